@@ -1,0 +1,62 @@
+#pragma once
+// TQCodeGenerator: the middle layer that the COM object, the C API and the
+// command-line tool all wrap. It keeps six settings and builds everything an
+// operation needs from them at the moment of the call; nothing is cached.
+// One object is used by one thread at a time; separate objects share nothing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "generator/Destination.h"
+
+namespace QRCodeGenerator {
+
+// The module grid of a symbol, quiet zone included: Rows x Columns cells,
+// row-major, 1 = dark, row 0 at the top.
+struct TModuleGrid {
+    int32_t Rows = 0;
+    int32_t Columns = 0;
+    std::vector<uint8_t> Cells;
+    bool IsBlack(int32_t row, int32_t column) const {
+        return Cells[static_cast<size_t>(row) * static_cast<size_t>(Columns) + static_cast<size_t>(column)] != 0;
+    }
+};
+
+class TQCodeGenerator {
+public:
+    TQCodeGenerator() = default;
+
+    // Settings: stored as given, unchecked; they take effect in the next operation.
+    int32_t GetColor() const noexcept { return FColor; }
+    void SetColor(int32_t value) noexcept { FColor = value; }
+    int32_t GetBackgroundColor() const noexcept { return FBackgroundColor; }
+    void SetBackgroundColor(int32_t value) noexcept { FBackgroundColor = value; }
+    int32_t GetSize() const noexcept { return FSize; }
+    void SetSize(int32_t value) noexcept { FSize = value; }
+    int32_t GetQuietZone() const noexcept { return FQuietZone; }
+    void SetQuietZone(int32_t value) noexcept { FQuietZone = value; }
+    uint32_t GetEncoding() const noexcept { return FEncoding; }
+    void SetEncoding(uint32_t value) noexcept { FEncoding = value; }
+    const std::u16string& GetData() const noexcept { return FData; }
+    void SetData(std::u16string value) { FData = std::move(value); }
+
+    // The module grid of the current settings. Raises Varno::Common::Exception
+    // (or a subclass) when the text cannot be encoded.
+    TModuleGrid GetMatrix() const;
+
+    // Render a Size x Size picture first, then open the destination, write, and
+    // commit. A failure before the commit leaves a file destination untouched.
+    void SaveBitmap(IDestination& destination) const;
+    void SavePNG(IDestination& destination) const;
+
+private:
+    int32_t FColor = 0;                      // black
+    int32_t FBackgroundColor = 0x00FFFFFF;   // white
+    int32_t FSize = 200;
+    int32_t FQuietZone = 4;
+    std::u16string FData;
+    uint32_t FEncoding = 0;                  // qrAuto
+};
+
+} // namespace QRCodeGenerator
