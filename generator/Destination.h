@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/streams/Stream.h"
+#include "generator/platform/FileSystem.h"
 
 namespace QRCodeGenerator {
 
@@ -29,21 +30,37 @@ private:
     Varno::Common::Streams::TStream& FStream;
 };
 
+class TPictureFileStream;
+
 // A file: missing folders are created, the picture goes to a new temporary file
 // beside the target, which is renamed over the target on Commit. Without a
 // commit (a failure) the temporary file is removed and the target is untouched.
+// A name without a folder part is a file in the current directory.
+//
+// Open raises EFCreateError "Cannot create folder \"%s\". %s" for a folder that
+// cannot be made (before any file exists) and "Cannot create file \"%s\". %s"
+// for a file that cannot be created or put in place; writes that fail raise
+// EWriteError "Cannot write file \"%s\". %s".
 class TFileDestination final : public IDestination {
 public:
     explicit TFileDestination(std::filesystem::path fileName);
+    // The same over another file system (tests make the operating system fail).
+    TFileDestination(std::filesystem::path fileName, Platform::IFileSystem& fileSystem);
     ~TFileDestination() override;
     Varno::Common::Streams::TStream& Open() override;
     void Commit() override;
 
+    const std::filesystem::path& TemporaryName() const noexcept { return FTemporaryName; }
+
 private:
+    void CreateFolder(const std::filesystem::path& folder);
+    void Discard() noexcept;
+
     std::filesystem::path FFileName;
     std::filesystem::path FTemporaryName;
-    std::unique_ptr<Varno::Common::Streams::TStream> FStream;
+    std::unique_ptr<TPictureFileStream> FStream;
     bool FCommitted = false;
+    Platform::IFileSystem& FFileSystem;
 };
 
 } // namespace QRCodeGenerator
