@@ -60,19 +60,19 @@ std::u16string CommonStrings::IntToBinary(int64_t value, int32_t digits) {
     return text;
 }
 
-char16_t CommonStrings::CharLower(char16_t c) { return PlatformText::CharLower(c); }
+char16_t CommonStrings::LowerCaseChar(char16_t c) { return PlatformText::LowerCaseChar(c); }
 
-char16_t CommonStrings::CharUpper(char16_t c) { return PlatformText::CharUpper(c); }
+char16_t CommonStrings::UpperCaseChar(char16_t c) { return PlatformText::UpperCaseChar(c); }
 
 std::u16string CommonStrings::LowerCase(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out) c = PlatformText::CharLower(c);
+    for (char16_t& c : out) c = PlatformText::LowerCaseChar(c);
     return out;
 }
 
 std::u16string CommonStrings::UpperCase(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out) c = PlatformText::CharUpper(c);
+    for (char16_t& c : out) c = PlatformText::UpperCaseChar(c);
     return out;
 }
 

@@ -46,8 +46,8 @@ public:
     // Single-character case mapping of the operating system (CharLowerW /
     // CharUpperW on Windows, the user's locale on POSIX); code units outside
     // the basic plane's letters come back unchanged.
-    static char16_t CharLower(char16_t c);
-    static char16_t CharUpper(char16_t c);
+    static char16_t LowerCaseChar(char16_t c);
+    static char16_t UpperCaseChar(char16_t c);
     static std::u16string LowerCase(std::u16string_view text);
     static std::u16string UpperCase(std::u16string_view text);
 

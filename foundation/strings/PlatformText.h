@@ -8,8 +8,8 @@
 
 namespace Varno::Common::Strings::PlatformText {
 
-char16_t CharLower(char16_t c);
-char16_t CharUpper(char16_t c);
+char16_t LowerCaseChar(char16_t c);
+char16_t UpperCaseChar(char16_t c);
 
 // Whether the two runs of length code units are equal ignoring case, under
 // the user's locale.

@@ -35,8 +35,8 @@ const char16_t* CommonStrings::SearchStringBuf(const char16_t* buf, int64_t bufL
     }
 
     const char16_t last = searchString.back();
-    const char16_t lower = PlatformText::CharLower(last);
-    const char16_t upper = PlatformText::CharUpper(last);
+    const char16_t lower = PlatformText::LowerCaseChar(last);
+    const char16_t upper = PlatformText::UpperCaseChar(last);
     const char16_t* const end = buf + length;
     // Candidates are the positions, from patternLength - 1 on, that hold the
     // pattern's last character in either case.

@@ -147,11 +147,11 @@ TEST(CommonStrings, SearchStringBuf) {
 }
 
 TEST(CommonStrings, CaseMappingAndComparison) {
-    EXPECT_EQ(CommonStrings::CharLower(u'A'), u'a');
-    EXPECT_EQ(CommonStrings::CharUpper(u'\u00E9'), u'\u00C9');
-    EXPECT_EQ(CommonStrings::CharLower(u'\u0394'), u'\u03B4');
-    EXPECT_EQ(CommonStrings::CharUpper(u'1'), u'1');
-    EXPECT_EQ(CommonStrings::CharUpper(u'\xD83D'), u'\xD83D'); // a surrogate half is no letter
+    EXPECT_EQ(CommonStrings::LowerCaseChar(u'A'), u'a');
+    EXPECT_EQ(CommonStrings::UpperCaseChar(u'\u00E9'), u'\u00C9');
+    EXPECT_EQ(CommonStrings::LowerCaseChar(u'\u0394'), u'\u03B4');
+    EXPECT_EQ(CommonStrings::UpperCaseChar(u'1'), u'1');
+    EXPECT_EQ(CommonStrings::UpperCaseChar(u'\xD83D'), u'\xD83D'); // a surrogate half is no letter
     EXPECT_EQ(U8(CommonStrings::UpperCase(u"stra\u00DFe 1")), U8(u"STRA\u00DFE 1"));
     EXPECT_EQ(CommonStrings::CompareText(u"abc", u"ABC", true), 0);
     EXPECT_NE(CommonStrings::CompareText(u"abc", u"ABC", false), 0);

@@ -55,12 +55,12 @@ std::wstring Folded(std::u16string_view text, bool ignoreCase, locale_t locale) 
 
 } // namespace
 
-char16_t CharLower(char16_t c) {
+char16_t LowerCaseChar(char16_t c) {
     if (IsSurrogate(c)) return c;
     return Narrow(towlower_l(c, UserLocale()), c);
 }
 
-char16_t CharUpper(char16_t c) {
+char16_t UpperCaseChar(char16_t c) {
     if (IsSurrogate(c)) return c;
     return Narrow(towupper_l(c, UserLocale()), c);
 }

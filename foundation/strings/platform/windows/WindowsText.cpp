@@ -2,9 +2,6 @@
 // characters and CompareStringW under the user's default locale.
 
 #include <windows.h>
-// <windows.h> maps these names to their W forms; here they are our own functions.
-#undef CharLower
-#undef CharUpper
 
 #include <string>
 
@@ -35,9 +32,9 @@ int CompareRuns(const char16_t* a, int lengthA, const char16_t* b, int lengthB, 
 
 } // namespace
 
-char16_t CharLower(char16_t c) { return MapCharacter(&::CharLowerW, c); }
+char16_t LowerCaseChar(char16_t c) { return MapCharacter(&::CharLowerW, c); }
 
-char16_t CharUpper(char16_t c) { return MapCharacter(&::CharUpperW, c); }
+char16_t UpperCaseChar(char16_t c) { return MapCharacter(&::CharUpperW, c); }
 
 bool EqualIgnoreCase(const char16_t* a, const char16_t* b, std::size_t length) {
     if (length > 0x7FFFFFFF) return std::u16string_view(a, length) == std::u16string_view(b, length);
