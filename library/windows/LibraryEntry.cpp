@@ -1,0 +1,67 @@
+// The entry point of Tessera.dll: records the module handle, then runs the
+// start-up table on process attach and its shutdowns on process detach.
+// The table lists the modules of this library that do work at load; the last
+// one registers the class factory of QRCodeCreator.
+
+#include <windows.h>
+
+#include "generator/com/ComServer.h"
+#include "generator/com/GeneratorModule.h"
+#include "library/windows/ModuleSequence.h"
+
+namespace {
+
+using Varno::Common::Startup::TModuleEntry;
+using Varno::Common::Startup::TModuleGuard;
+using Varno::Common::Startup::TModuleSequence;
+
+TModuleGuard ComServerGuard;
+TModuleGuard GeneratorGuard;
+
+// The COM server framework: it comes first, and releases the factories and the
+// type library last.
+void StopComServer() {
+    if (ComServerGuard.EnterShutdown())
+        QRCodeGenerator::Com::TComServer::Instance().ReleaseFactories();
+}
+void StartComServer() { ComServerGuard.EnterStartup(); }
+
+void StartGenerator() {
+    if (GeneratorGuard.EnterStartup())
+        QRCodeGenerator::Com::StartGeneratorModule();
+}
+void StopGenerator() {
+    if (GeneratorGuard.EnterShutdown())
+        QRCodeGenerator::Com::StopGeneratorModule();
+}
+
+constexpr TModuleEntry StartupTable[] = {
+    {"ComServer", &StartComServer, &StopComServer},
+    {"QRCodeGenerator", &StartGenerator, &StopGenerator},
+};
+
+TModuleSequence Modules(StartupTable);
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        QRCodeGenerator::Com::TComServer::Instance().SetModule(instance);
+        try {
+            Modules.Startup();
+        } catch (...) {
+            return FALSE;
+        }
+        return TRUE;
+    case DLL_PROCESS_DETACH:
+        try {
+            Modules.Shutdown();
+        } catch (...) {
+            // Nothing more can be done while unloading.
+        }
+        return TRUE;
+    default:
+        return TRUE;
+    }
+}
