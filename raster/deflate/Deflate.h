@@ -1,0 +1,51 @@
+#pragma once
+// Streaming zlib (RFC 1950) / deflate (RFC 1951) compressor of our own, tuned
+// for PNG image data: Sub-filtered rows of two-colour pictures, where rows
+// repeat and differ only at module edges. Any input is accepted and never
+// grows much beyond the stored-block overhead.
+//
+// Guarantees: the output depends only on the bytes written and on the row
+// length hint (never on how the bytes are split over Write calls, nor on the
+// platform); memory is bounded (about 0.8 MiB per encoder, allocated once);
+// one encoder is used by one thread at a time, different encoders are
+// independent.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Varno::Common::Deflate {
+
+// Receives compressed bytes as they are produced. An exception thrown by the
+// sink propagates out of Write or Finish and leaves the encoder unusable.
+using TSink = void (*)(void* context, const uint8_t* data, size_t size);
+
+class TZlibEncoder {
+public:
+    // sink must not be null; context is handed to it unchanged.
+    TZlibEncoder(TSink sink, void* context);
+    ~TZlibEncoder();
+    TZlibEncoder(const TZlibEncoder&) = delete;
+    TZlibEncoder& operator=(const TZlibEncoder&) = delete;
+
+    // Hint for image data: the length of one filtered row (1 + 3 × width for
+    // truecolour), tried first as match distance. 0 switches the hint off;
+    // lengths beyond the 32 KiB window are ignored.
+    void SetRowLength(size_t rowLength);
+    // Appends size bytes; may be called row by row. Raises EArgumentError for
+    // a null data pointer with a non-zero size, Exception after Finish.
+    void Write(const uint8_t* data, size_t size);
+    // Writes the last block and the Adler-32 trailer and hands every pending
+    // byte to the sink. Raises Exception when called twice.
+    void Finish();
+
+    // Bytes given to Write so far, and bytes handed to the sink so far.
+    uint64_t TotalIn() const noexcept;
+    uint64_t TotalOut() const noexcept;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+} // namespace Varno::Common::Deflate

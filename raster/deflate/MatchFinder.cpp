@@ -1,0 +1,140 @@
+#include "raster/deflate/MatchFinder.h"
+
+#include <bit>
+#include <cstring>
+
+namespace Varno::Common::Deflate {
+
+namespace {
+
+// A longer match than this is taken at once, without looking one byte further.
+constexpr uint32_t kLazyLimit = 32;
+// A match this long counts positions inside it into the hash table only sparsely.
+constexpr uint32_t kDenseInsertLimit = 16;
+// Beyond this distance a 3-byte match costs more than its literals.
+constexpr uint32_t kFarDistance = 4096;
+
+inline uint32_t Load32(const uint8_t* p) noexcept {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) noexcept {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Number of equal bytes at a and b, at most limit.
+inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) noexcept {
+    uint32_t length = 0;
+    while (length + 8 <= limit) {
+        const uint64_t diff = Load64(a + length) ^ Load64(b + length);
+        if (diff != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return length + uint32_t(std::countr_zero(diff)) / 8;
+            else
+                return length + uint32_t(std::countl_zero(diff)) / 8;
+        }
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+// The hash of four bytes; the byte order of the load does not matter across
+// platforms for the output as long as it is the same for every position.
+inline uint32_t Hash4(const uint8_t* p, int bits) noexcept {
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return (v * 0x9E3779B1u) >> (32 - bits);
+}
+
+} // namespace
+
+TMatchFinder::TMatchFinder() : FHead(new uint32_t[size_t(1) << kHashBits]) {
+    // A fixed start keeps the output deterministic; stale entries are harmless
+    // because every candidate is compared byte for byte.
+    std::memset(FHead.get(), 0, sizeof(uint32_t) << kHashBits);
+}
+
+TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t position, size_t end,
+                                           uint32_t base) noexcept {
+    const uint8_t* here = window + position;
+    const uint32_t limit = end - position < kMaxMatch ? uint32_t(end - position) : kMaxMatch;
+    TMatch best{0, 0};
+    const uint32_t reach = position < kWindowSize ? uint32_t(position) : kWindowSize;
+
+    const uint32_t row = FRowDistance;
+    if (row != 0 && row <= reach) {
+        best.Length = MatchLength(here, here - row, limit);
+        best.Distance = row;
+        if (best.Length == limit)
+            return best;
+    }
+    if (reach >= 1 && row != 1 && here[best.Length] == (here - 1)[best.Length]) {
+        const uint32_t length = MatchLength(here, here - 1, limit);
+        if (length > best.Length) {
+            best = {length, 1};
+            if (length == limit)
+                return best;
+        }
+    }
+    const uint32_t h = Hash4(here, kHashBits);
+    const uint32_t candidate = FHead[h];
+    const uint32_t offset = base + uint32_t(position);
+    FHead[h] = offset;
+    const uint32_t distance = offset - candidate;
+    if (distance >= 1 && distance <= reach && distance != row &&
+        here[best.Length] == (here - distance)[best.Length]) {
+        const uint32_t length = MatchLength(here, here - distance, limit);
+        if (length > best.Length && (length > kMinMatch || distance <= kFarDistance))
+            best = {length, distance};
+    }
+    return best;
+}
+
+size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
+                         TBlockSymbols& symbols) noexcept {
+    // The last few bytes cannot start a 4-byte hash: they go out as literals.
+    const size_t matchEnd = end >= 4 ? end - 3 : 0;
+    TMatch pending{0, 0};
+    bool havePending = false;
+    while (position < matchEnd && !symbols.Full()) {
+        TMatch match = havePending ? pending : Longest(window, position, end, base);
+        havePending = false;
+        if (match.Length < kMinMatch) {
+            symbols.AddLiteral(window[position]);
+            ++position;
+            continue;
+        }
+        if (match.Length < kLazyLimit && position + 1 < matchEnd) {
+            const TMatch next = Longest(window, position + 1, end, base);
+            if (next.Length > match.Length) {
+                symbols.AddLiteral(window[position]);
+                ++position;
+                pending = next;
+                havePending = true;
+                continue;
+            }
+        }
+        symbols.AddMatch(match.Length, match.Distance);
+        // Positions inside the match feed the hash table: all of a short match
+        // (the next one was inserted by the lazy look already), the tail of a long one.
+        const size_t stop = position + match.Length;
+        size_t insert = match.Length < kDenseInsertLimit ? position + 2 : stop - 4;
+        if (insert < position + 2)
+            insert = position + 2;
+        for (; insert < stop && insert < matchEnd; ++insert)
+            FHead[Hash4(window + insert, kHashBits)] = base + uint32_t(insert);
+        position = stop;
+    }
+    while (position < end && !symbols.Full() && position >= matchEnd) {
+        symbols.AddLiteral(window[position]);
+        ++position;
+    }
+    return position;
+}
+
+} // namespace Varno::Common::Deflate

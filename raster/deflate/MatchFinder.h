@@ -1,0 +1,43 @@
+#pragma once
+// LZ77 match finder for deflate, tuned for filtered image rows. At each
+// position it tries, cheapest first: the distance of one row back (identical
+// rows become maximal 258-byte matches), a distance of one byte (runs), and
+// the most recent position with the same four bytes (a hash table). One step
+// of lazy evaluation lets a longer match at the next byte win.
+
+#include "raster/deflate/BlockSymbols.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Varno::Common::Deflate {
+
+class TMatchFinder {
+public:
+    TMatchFinder();
+
+    // 0 or a distance beyond the window switches the row candidate off.
+    void SetRowDistance(size_t distance) noexcept {
+        FRowDistance = distance >= 1 && distance <= kWindowSize ? uint32_t(distance) : 0;
+    }
+
+    // Turns window[position, end) into symbols, stopping early when symbols
+    // is full; returns the position reached. Matches may reach back to
+    // window[0]; base is the stream offset of window[0] (modulo 2^32).
+    size_t Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
+               TBlockSymbols& symbols) noexcept;
+
+private:
+    struct TMatch {
+        uint32_t Length;
+        uint32_t Distance;
+    };
+    TMatch Longest(const uint8_t* window, size_t position, size_t end, uint32_t base) noexcept;
+
+    static constexpr int kHashBits = 15;
+    std::unique_ptr<uint32_t[]> FHead; // stream offset of the last position per hash of 4 bytes
+    uint32_t FRowDistance = 0;
+};
+
+} // namespace Varno::Common::Deflate

@@ -1,0 +1,140 @@
+#include "raster/deflate/Deflate.h"
+
+#include "foundation/core/Exception.h"
+#include "raster/deflate/Adler32.h"
+#include "raster/deflate/BitWriter.h"
+#include "raster/deflate/BlockWriter.h"
+#include "raster/deflate/MatchFinder.h"
+
+#include <cstring>
+
+namespace Varno::Common::Deflate {
+
+namespace {
+
+// Input is gathered in a window: 32 KiB of history the matches may reach
+// back into, then this much new input, compressed when the window is full.
+// A block never spans two fills, so its bytes are at hand for the stored form.
+constexpr size_t kInputSize = size_t(256) << 10;
+constexpr size_t kWindowCapacity = kWindowSize + kInputSize;
+constexpr size_t kMaxBlockSymbols = size_t(32) << 10;
+constexpr size_t kOutputCapacity = size_t(64) << 10;
+
+// CM 8 (deflate), CINFO 7 (32 KiB window), FLEVEL 1 (fast), FCHECK making the pair a multiple of 31.
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x5E};
+
+} // namespace
+
+struct TZlibEncoder::TState {
+    TState(TSink sink, void* context)
+        : Window(new uint8_t[kWindowCapacity]), SymbolData(new uint32_t[kMaxBlockSymbols]),
+          Output(new uint8_t[kOutputCapacity]), Writer(sink, context, Output.get(), kOutputCapacity) {
+        Symbols.Data = SymbolData.get();
+        Symbols.Capacity = kMaxBlockSymbols;
+    }
+
+    std::unique_ptr<uint8_t[]> Window;
+    std::unique_ptr<uint32_t[]> SymbolData;
+    std::unique_ptr<uint8_t[]> Output;
+    TBitWriter Writer;
+    TMatchFinder Matcher;
+    TBlockSymbols Symbols;
+    size_t Fill = 0;       // bytes in the window
+    size_t Done = 0;       // bytes of the window already turned into symbols
+    size_t BlockStart = 0; // window offset of the first byte of the pending block
+    uint32_t Base = 0;     // stream offset of Window[0], modulo 2^32
+    uint32_t Adler = 1;
+    uint64_t TotalIn = 0;
+    bool Finished = false;
+    bool Broken = false;
+
+    void EmitBlock(bool final) {
+        WriteBlock(Writer, Symbols, Window.get() + BlockStart, Done - BlockStart, final);
+        Symbols.Clear();
+        BlockStart = Done;
+    }
+
+    // Turns the window's new bytes into blocks; the last one is final when asked.
+    void Compress(bool final) {
+        while (Done < Fill) {
+            Done = Matcher.Run(Window.get(), Done, Fill, Base, Symbols);
+            if (Symbols.Full())
+                EmitBlock(false);
+        }
+        if (final || Symbols.Count > 0)
+            EmitBlock(final);
+    }
+
+    // Keeps the last 32 KiB as history for the next fill.
+    void Slide() {
+        const size_t shift = Fill - kWindowSize;
+        std::memmove(Window.get(), Window.get() + shift, kWindowSize);
+        Base += uint32_t(shift);
+        Fill = Done = BlockStart = kWindowSize;
+    }
+};
+
+TZlibEncoder::TZlibEncoder(TSink sink, void* context) {
+    if (sink == nullptr)
+        throw EArgumentError("Deflate encoder needs a sink for its output");
+    FState = std::make_unique<TState>(sink, context);
+    FState->Writer.Put(kZlibHeader[0] | kZlibHeader[1] << 8, 16);
+}
+
+TZlibEncoder::~TZlibEncoder() = default;
+
+void TZlibEncoder::SetRowLength(size_t rowLength) { FState->Matcher.SetRowDistance(rowLength); }
+
+void TZlibEncoder::Write(const uint8_t* data, size_t size) {
+    TState& s = *FState;
+    if (s.Finished || s.Broken)
+        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
+                                 : "Deflate stream written after it was finished");
+    if (size == 0)
+        return;
+    if (data == nullptr)
+        throw EArgumentError("Deflate input is a null pointer");
+    s.Adler = Adler32(s.Adler, data, size);
+    s.TotalIn += size;
+    try {
+        while (size > 0) {
+            const size_t room = kWindowCapacity - s.Fill;
+            const size_t n = size < room ? size : room;
+            std::memcpy(s.Window.get() + s.Fill, data, n);
+            s.Fill += n;
+            data += n;
+            size -= n;
+            if (s.Fill == kWindowCapacity) {
+                s.Compress(false);
+                s.Slide();
+            }
+        }
+    } catch (...) {
+        s.Broken = true;
+        throw;
+    }
+}
+
+void TZlibEncoder::Finish() {
+    TState& s = *FState;
+    if (s.Finished || s.Broken)
+        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
+                                 : "Deflate stream finished twice");
+    try {
+        s.Compress(true);
+        s.Writer.AlignToByte();
+        const uint32_t a = s.Adler;
+        s.Writer.Put((a >> 24) | ((a >> 8) & 0xFF00) | ((a << 8) & 0xFF0000) | ((a << 24) & 0xFF000000u), 32);
+        s.Writer.Drain();
+        s.Finished = true;
+    } catch (...) {
+        s.Broken = true;
+        throw;
+    }
+}
+
+uint64_t TZlibEncoder::TotalIn() const noexcept { return FState->TotalIn; }
+
+uint64_t TZlibEncoder::TotalOut() const noexcept { return FState->Writer.BytesDrained(); }
+
+} // namespace Varno::Common::Deflate
