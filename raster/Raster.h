@@ -1,0 +1,127 @@
+#pragma once
+// TRaster: an in-memory picture of Width x Height pixels with up to eleven
+// panes (the colour picture and pictures derived from it). Every pane is one
+// block laid out exactly as an uncompressed 24-bit BMP file image, so BMP
+// output is a single write and a bitmap writer can fill a pane directly.
+//
+// Panes are made on request and all dropped when the size changes to or from
+// zero. A raster is used by one thread at a time; only ForRowRanges spreads a
+// row operation over worker threads (more than 1,024 rows), and it joins them
+// before it returns.
+//
+// Limits: Width and Height are non-negative and PaneSize must fit a signed
+// 32-bit integer (a square picture up to 26,754 pixels a side); SetSize
+// refuses other sizes with EArgumentError before anything is allocated.
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/smp/SMPThread.h"
+#include "foundation/streams/Stream.h"
+#include "raster/RasterTypes.h"
+
+namespace Varno::Common::Raster {
+
+class IGraphic;
+
+class TRaster {
+public:
+    // Empty; ThreadCount = TSMPThread::RecommendedThreadCount().
+    TRaster();
+    virtual ~TRaster();
+    TRaster(const TRaster&) = delete;
+    TRaster& operator=(const TRaster&) = delete;
+
+    int32_t GetWidth() const noexcept { return FWidth; }
+    int32_t GetHeight() const noexcept { return FHeight; }
+    // A different value: SetSize(value, Height, false) / SetSize(Width, value, false).
+    void SetWidth(int32_t value);
+    void SetHeight(int32_t value);
+    bool HasImage() const noexcept { return FWidth != 0 && FHeight != 0; }
+    bool HasAlpha() const noexcept { return FPanes[rpAlpha] != nullptr; }
+
+    // Row ranges for operations on more than 1,024 rows; below 1 they run on the calling thread.
+    int32_t GetThreadCount() const noexcept { return FThreadCount; }
+    void SetThreadCount(int32_t value) noexcept { FThreadCount = value; }
+    // Fill colour of new panes; 0 leaves them black.
+    TColor GetDefaultColor() const noexcept { return FDefaultColor; }
+    void SetDefaultColor(TColor value) noexcept { FDefaultColor = value; }
+
+    // The assigned colour; unassigned: DefaultColor when empty, else the
+    // bottom-left pixel of the representation pane (which may create panes).
+    TColor GetTransparentColor();
+    // clDefaultMarker (0x1FFFFFFF) clears the assignment; any other value is stored as it is.
+    void SetTransparentColor(TColor value) noexcept;
+    bool GetTransparentColorAssigned() const noexcept { return FTransparentColorAssigned; }
+
+    // Changes the picture size keeping the pixels that fit: at the top-left,
+    // or, with Center, in the middle of a dimension that grows. Raises
+    // EArgumentError for a negative size or one whose PaneSize leaves 32 bits.
+    void SetSize(int32_t NewWidth, int32_t NewHeight, bool Center = false);
+
+    // The pane block, created on demand; null when the raster is empty.
+    // Derived panes (rpR ... rpS) come from the pane operations, not built here.
+    PBitmapData LockPane(TRasterPane Pane);
+    // The pane if it exists, else null; creates nothing.
+    PBitmapData GetPane(TRasterPane Pane) const noexcept { return FPanes[Pane]; }
+
+    // 3 x Width rounded up to a multiple of 4.
+    static int32_t RowStride(int32_t width) noexcept { return 3 * width + (width & 3); }
+    int32_t RowStride() const noexcept { return RowStride(FWidth); }
+    // RowStride x Height + 54: the byte size of every pane.
+    int32_t PaneSize() const noexcept { return RowStride() * FHeight + kPaneHeaderSize; }
+    // Address of picture row R (0 = top) in a pane of this raster.
+    uint8_t* PaneRow(PBitmapData pane, int32_t row) const noexcept {
+        return pane->Bytes() + kPaneHeaderSize + static_cast<intptr_t>(RowStride()) * (FHeight - 1 - row);
+    }
+    // The same for an existing pane.
+    uint8_t* PaneRow(TRasterPane pane, int32_t row) const noexcept { return PaneRow(FPanes[pane], row); }
+
+    // Copies size, panes and transparent colour of Source; DefaultColor
+    // becomes 0 and ThreadCount stays.
+    virtual void Assign(const TRaster& Source);
+    virtual void AssignTo(TRaster& Dest) const;
+
+    // (Re)allocates one pane at PaneSize bytes: zeroed, filled with
+    // DefaultColor when that is not 0, header written.
+    void InitPane(TRasterPane Pane);
+    void ReleasePanes() noexcept;
+    void ReleasePane(TRasterPane Pane) noexcept;
+    // The pane that stands for the whole picture in BMP output: rpRGB, or
+    // rpAlphaBetha (composed on demand) when there is an opacity pane.
+    TRasterPane ReprestationPane();
+
+    // Runs Operation over rows 0 .. Count-1: one range on the calling thread
+    // up to 1,024 rows, else ThreadCount ranges on worker threads, joined
+    // before it returns. Operation receives a TRowRange*. A failing range
+    // raises its exception here after all ranges have ended.
+    void ForRowRanges(const SMP::TDeferredProcedureReference& Operation, void* Context, int32_t Count);
+    // Row operation (Context = the raster): rpAlphaBetha := rpRGB over rpBetha by rpAlpha.
+    static void ComposeRows(void* rowRange);
+
+    // A system colour (top bit set) replaced by the platform's colour; other values unchanged.
+    static TColor ResolveColor(TColor color) noexcept;
+
+    // Output: the representation pane as a BMP file, in one write.
+    void SaveBitmapToStream(Streams::TStream& Stream);
+    // Output: the colour pane (and averaged opacity) as PNG; nothing when empty.
+    void SavePNGImageToStream(Streams::TStream& Stream);
+
+    // Takes the picture of Graphic into Pane through a white 24-bit bitmap.
+    void LoadPaneFromGraphic(TRasterPane Pane, IGraphic& Graphic);
+
+private:
+    static void CheckSize(int32_t width, int32_t height);
+    static void FillDefaultRows(void* rowRange);
+    static void CopyResizedRows(void* rowRange);
+
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    std::array<PBitmapData, kPaneCount> FPanes{};
+    int32_t FThreadCount = 1;
+    TColor FDefaultColor = 0;
+    TColor FTransparentColor = 0;
+    bool FTransparentColorAssigned = false;
+};
+
+} // namespace Varno::Common::Raster

@@ -1,0 +1,25 @@
+#pragma once
+// The one place where PNG image data is compressed: the filtered rows go in,
+// one zlib stream comes out through a sink (the IDAT writer).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Varno::Common::Raster::Png {
+
+using TCompressedSink = void (*)(void* context, const uint8_t* data, size_t size);
+
+class IImageDataCompressor {
+public:
+    virtual ~IImageDataCompressor() = default;
+    // Filtered image data, any piece size (the writer gives whole rows).
+    virtual void Write(const uint8_t* data, size_t size) = 0;
+    // Ends the zlib stream; everything has gone to the sink afterwards.
+    virtual void Finish() = 0;
+};
+
+// rowLength: bytes of one filtered row (filter byte included), a hint for the encoder.
+std::unique_ptr<IImageDataCompressor> CreateImageDataCompressor(size_t rowLength, TCompressedSink sink, void* context);
+
+} // namespace Varno::Common::Raster::Png
