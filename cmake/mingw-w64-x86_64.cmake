@@ -29,3 +29,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Wine's IDL compiler and the IDL files of libwine-dev build the type library.
 set(TESSERA_WIDL /usr/lib/wine/widl CACHE FILEPATH "IDL compiler for the type library")
 set(TESSERA_WIDL_INCLUDE /usr/include/wine/wine/windows CACHE PATH "Folder of oaidl.idl and ocidl.idl")
+# stdole2.tlb for importlib: widl looks for it under the target's own folder,
+# which Debian ships only for x86-64.
+set(TESSERA_WIDL_LIBRARY /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH "Folder of stdole2.tlb")
