@@ -1,0 +1,32 @@
+#include "encoder/Mode.h"
+
+#include "encoder/Version.h"
+
+namespace Varno::Common::QRCode {
+namespace {
+
+struct TModeRow {
+    int32_t Indicator;
+    int32_t Width[3]; // versions 1-9, 10-26, 27-40
+};
+
+constexpr TModeRow ModeTable[10] = {
+    {0x0, {0, 0, 0}},   {0x1, {10, 12, 14}}, {0x2, {9, 11, 13}}, {0x3, {0, 0, 0}}, {0x4, {8, 16, 16}},
+    {0x7, {0, 0, 0}},   {0x8, {8, 10, 12}},  {0x5, {0, 0, 0}},   {0x9, {0, 0, 0}}, {0xD, {8, 10, 12}},
+};
+
+} // namespace
+
+int32_t ModeIndicator(TMode mode) noexcept { return mode <= qmHanzi ? ModeTable[mode].Indicator : 0; }
+
+int32_t CountFieldWidth(TMode mode, int32_t versionNumber) noexcept {
+    if (mode > qmHanzi) return 0;
+    const int32_t range = versionNumber <= 9 ? 0 : versionNumber <= 26 ? 1 : 2;
+    return ModeTable[mode].Width[range];
+}
+
+int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept {
+    return CountFieldWidth(mode, version.GetVersionNumber());
+}
+
+} // namespace Varno::Common::QRCode

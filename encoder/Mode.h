@@ -1,0 +1,30 @@
+#pragma once
+// The data modes of a segment, with their 4-bit mode indicators and the
+// width of the character-count field by version range (1-9, 10-26, 27-40).
+// The encoder selects numeric, alphanumeric and byte mode only.
+
+#include <cstdint>
+
+namespace Varno::Common::QRCode {
+
+class TVersion;
+
+enum TMode : uint8_t {
+    qmTerminator = 0,
+    qmNumeric = 1,
+    qmAlphanumeric = 2,
+    qmStructuredAppend = 3,
+    qmByte = 4,
+    qmECI = 5,
+    qmKanji = 6,
+    qmFNC1FirstPosition = 7,
+    qmFNC1SecondPosition = 8,
+    qmHanzi = 9,
+};
+
+int32_t ModeIndicator(TMode mode) noexcept;
+int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept;
+// The same for a version number 1 .. 40.
+int32_t CountFieldWidth(TMode mode, int32_t versionNumber) noexcept;
+
+} // namespace Varno::Common::QRCode

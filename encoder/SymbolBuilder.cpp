@@ -1,0 +1,98 @@
+#include "encoder/SymbolBuilder.h"
+
+#include <array>
+#include <cstring>
+
+#include "encoder/BitGridPenalty.h"
+#include "encoder/SymbolLayout.h"
+
+namespace Varno::Common::QRCode::Detail {
+namespace {
+
+struct TExpandTable {
+    uint8_t Bytes[256][8];
+    constexpr TExpandTable() : Bytes{} {
+        for (int32_t v = 0; v < 256; ++v)
+            for (int32_t b = 0; b < 8; ++b) Bytes[v][b] = static_cast<uint8_t>((v >> b) & 1);
+    }
+};
+constexpr TExpandTable Expand;
+
+// One trial: function cells, masked data cells, then the format word.
+void ComposeTrial(const TBitGrid& function, const TBitGrid& data, const TBitGrid& dataCells, const TBitGrid& mask,
+                  int32_t side, TBitGrid& out) noexcept {
+    const int32_t words = WordsForSide(side);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t j = 0; j < words; ++j)
+            out.Line[y][j] = function.Line[y][j] | ((data.Line[y][j] ^ mask.Line[y][j]) & dataCells.Line[y][j]);
+}
+
+void PlaceFormat(const TSymbolLayout& layout, uint32_t word, bool transposed, TBitGrid& out) noexcept {
+    for (int32_t i = 0; i < 15; ++i) {
+        if (((word >> i) & 1) == 0) continue;
+        for (int32_t c = 0; c < 2; ++c) {
+            const int32_t x = layout.FormatX[i][c];
+            const int32_t y = layout.FormatY[i][c];
+            if (transposed) out.Set(y, x);
+            else out.Set(x, y);
+        }
+    }
+}
+
+void WriteCells(const TBitGrid& rows, int32_t side, TByteMatrix& matrix) noexcept {
+    uint8_t* cells = matrix.Cells().data();
+    for (int32_t y = 0; y < side; ++y) {
+        uint8_t* out = cells + static_cast<size_t>(y) * static_cast<size_t>(side);
+        for (int32_t x = 0; x < side; x += 8) {
+            const uint32_t v = static_cast<uint32_t>(rows.Line[y][x >> 6] >> (x & 63)) & 0xFF;
+            const int32_t n = side - x < 8 ? side - x : 8;
+            std::memcpy(out + x, Expand.Bytes[v], static_cast<size_t>(n));
+        }
+    }
+}
+
+} // namespace
+
+int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix) {
+    const TSymbolLayout& layout = SymbolLayout(version);
+    const int32_t side = layout.Side;
+    const int32_t lines = 64 * WordsForSide(side);
+
+    // The stream placed once, unmasked; every trial derives from it.
+    TBitGrid data, dataT, trial, trialT;
+    data.ClearLines(lines);
+    uint64_t* flat = &data.Line[0][0];
+    const uint16_t* order = layout.Order.data();
+    const size_t streamBits = layout.Order.size();
+    for (size_t i = 0; i < streamBits; i += 8) {
+        const uint32_t byte = codewords[i >> 3];
+        for (int32_t b = 0; b < 8; ++b) {
+            const uint32_t p = order[i + static_cast<size_t>(b)];
+            flat[p >> 6] |= static_cast<uint64_t>((byte >> (7 - b)) & 1) << (p & 63);
+        }
+    }
+    Transpose(data, dataT, side);
+
+    int32_t best = 2147483647;
+    int32_t chosen = -1;
+    uint32_t words[8];
+    for (int32_t mask = 0; mask < 8; ++mask) {
+        words[mask] = FormatWord(levelBits, mask);
+        ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
+        PlaceFormat(layout, words[mask], false, trial);
+        ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
+        PlaceFormat(layout, words[mask], true, trialT);
+        const int32_t penalty = GridMaskPenalty(trial, trialT, side, best);
+        if (penalty < best) {
+            best = penalty;
+            chosen = mask;
+        }
+    }
+
+    ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
+    PlaceFormat(layout, words[chosen], false, trial);
+    WriteCells(trial, side, matrix);
+    return chosen;
+}
+
+} // namespace Varno::Common::QRCode::Detail

@@ -1,0 +1,42 @@
+#pragma once
+// What every symbol of one version shares, worked out once per version and
+// process (thread-safe, immutable afterwards): the function patterns with
+// the version information, the data cells, the order in which the codeword
+// bits fill them, and where the format word goes. Also the eight data masks
+// as bit grids, the same for every version (a mask depends on (X, Y) only).
+// All of it comes from TMatrixUtil's own steps, so a grid built from a layout
+// equals TMatrixUtil::BuildMatrix cell for cell.
+
+#include <cstdint>
+#include <vector>
+
+#include "encoder/BitGrid.h"
+
+namespace Varno::Common::QRCode::Detail {
+
+struct TSymbolLayout {
+    int32_t Version = 0;
+    int32_t Side = 0;
+    TBitGrid Function;     // values of the function cells; format and data cells 0
+    TBitGrid FunctionT;    // the same, transposed
+    TBitGrid DataCells;    // 1 for every cell that PlaceDataBits fills (remainder cells included)
+    TBitGrid DataCellsT;
+    // For stream bit i (i < 8 * total codewords): y * 192 + x of its cell,
+    // that is the bit's position in TBitGrid::Line read as one flat array.
+    std::vector<uint16_t> Order;
+    // Format bit i goes to (FormatX[i][c], FormatY[i][c]) for both copies c.
+    uint8_t FormatX[15][2];
+    uint8_t FormatY[15][2];
+};
+
+const TSymbolLayout& SymbolLayout(int32_t version);
+
+// Mask m's inverted cells, row by row (rows) and transposed (columns).
+const TBitGrid& MaskRows(int32_t mask);
+const TBitGrid& MaskColumns(int32_t mask);
+
+// The 15-bit format word for the level bits and mask as TMatrixUtil makes it
+// (bit 0 is the one that goes to (8, 0)).
+uint32_t FormatWord(int32_t levelBits, int32_t mask);
+
+} // namespace Varno::Common::QRCode::Detail
