@@ -1,0 +1,205 @@
+// The exported C functions: thin wrappers over QRCodeGenerator::TQCodeGenerator.
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ApiErrors.h"
+#include "CallbackStream.h"
+#include "generator/QCodeGenerator.h"
+#include "generator/TextConversion.h"
+#include "tessera.h"
+
+struct tessera_generator {
+    QRCodeGenerator::TQCodeGenerator Generator;
+};
+
+namespace Tessera::CApi {
+const char* LastErrorDescription() noexcept;
+const char* LastErrorSource() noexcept;
+} // namespace Tessera::CApi
+
+using namespace Tessera::CApi;
+using QRCodeGenerator::TQCodeGenerator;
+
+namespace {
+
+// malloc'ed, so that tessera_free is free().
+template <typename T>
+T* AllocateCopy(const T* data, size_t count, size_t extra) {
+    void* memory = std::malloc((count + extra) * sizeof(T));
+    if (!memory) throw std::bad_alloc();
+    if (count) std::memcpy(memory, data, count * sizeof(T));
+    std::memset(static_cast<T*>(memory) + count, 0, extra * sizeof(T));
+    return static_cast<T*>(memory);
+}
+
+template <typename Setter>
+int32_t SetSetting(tessera_generator* generator, const char* function, Setter set) {
+    return Guarded([&] { set(RequirePointer(generator, function, "generator")->Generator); });
+}
+
+template <typename Getter>
+int32_t GetSetting(const tessera_generator* generator, int32_t* value, const char* function, Getter get) {
+    return Guarded([&] {
+        const TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
+        *RequirePointer(value, function, "value") = get(object);
+    });
+}
+
+template <typename Save>
+int32_t SaveToFile(tessera_generator* generator, const char* path, const char* function, Save save) {
+    return Guarded([&] {
+        TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
+        RequirePointer(path, function, "path");
+        const std::string_view name(path);
+        std::u16string checked;
+        const size_t offset = QRCodeGenerator::Utf8ToUtf16(name, checked);
+        if (offset != QRCodeGenerator::kValidUtf8)
+            throw TApiError(kInvalidArgument, std::string(function) + ": the path is not valid UTF-8 (byte offset " +
+                                                  std::to_string(offset) + ").");
+        if (name.empty()) throw TApiError(kInvalidArgument, std::string(function) + ": the path is empty.");
+        QRCodeGenerator::TFileDestination destination(QRCodeGenerator::Utf8ToPath(name));
+        save(object, destination);
+    });
+}
+
+template <typename Save>
+int32_t SaveToStream(tessera_generator* generator, const tessera_stream* stream, const char* function, Save save) {
+    return Guarded([&] {
+        TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
+        RequirePointer(stream, function, "stream");
+        if (!stream->write) throw TApiError(kPointer, std::string(function) + ": the stream has no write callback.");
+        TCallbackStream callbacks(*stream);
+        QRCodeGenerator::TStreamDestination destination(callbacks);
+        save(object, destination);
+    });
+}
+
+void SaveBitmap(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
+    generator.SaveBitmap(destination);
+}
+void SavePNG(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
+    generator.SavePNG(destination);
+}
+
+} // namespace
+
+extern "C" {
+
+TESSERA_API tessera_generator* tessera_generator_new(void) {
+    tessera_generator* generator = nullptr;
+    const int32_t result = Guarded([&] { generator = new tessera_generator; });
+    return result == kOk ? generator : nullptr;
+}
+
+TESSERA_API void tessera_generator_free(tessera_generator* generator) { delete generator; }
+
+TESSERA_API int32_t tessera_set_color(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_color", [&](TQCodeGenerator& o) { o.SetColor(value); });
+}
+TESSERA_API int32_t tessera_get_color(const tessera_generator* g, int32_t* value) {
+    return GetSetting(g, value, "tessera_get_color", [](const TQCodeGenerator& o) { return o.GetColor(); });
+}
+TESSERA_API int32_t tessera_set_background_color(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_background_color", [&](TQCodeGenerator& o) { o.SetBackgroundColor(value); });
+}
+TESSERA_API int32_t tessera_get_background_color(const tessera_generator* g, int32_t* value) {
+    return GetSetting(g, value, "tessera_get_background_color",
+                      [](const TQCodeGenerator& o) { return o.GetBackgroundColor(); });
+}
+TESSERA_API int32_t tessera_set_size(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_size", [&](TQCodeGenerator& o) { o.SetSize(value); });
+}
+TESSERA_API int32_t tessera_get_size(const tessera_generator* g, int32_t* value) {
+    return GetSetting(g, value, "tessera_get_size", [](const TQCodeGenerator& o) { return o.GetSize(); });
+}
+TESSERA_API int32_t tessera_set_quiet_zone(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_quiet_zone", [&](TQCodeGenerator& o) { o.SetQuietZone(value); });
+}
+TESSERA_API int32_t tessera_get_quiet_zone(const tessera_generator* g, int32_t* value) {
+    return GetSetting(g, value, "tessera_get_quiet_zone", [](const TQCodeGenerator& o) { return o.GetQuietZone(); });
+}
+TESSERA_API int32_t tessera_set_encoding(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_encoding",
+                      [&](TQCodeGenerator& o) { o.SetEncoding(static_cast<uint32_t>(value)); });
+}
+TESSERA_API int32_t tessera_get_encoding(const tessera_generator* g, int32_t* value) {
+    return GetSetting(g, value, "tessera_get_encoding",
+                      [](const TQCodeGenerator& o) { return static_cast<int32_t>(o.GetEncoding()); });
+}
+
+TESSERA_API int32_t tessera_set_data_utf16(tessera_generator* g, const uint16_t* units, size_t count) {
+    return Guarded([&] {
+        TQCodeGenerator& object = RequirePointer(g, "tessera_set_data_utf16", "generator")->Generator;
+        if (count) RequirePointer(units, "tessera_set_data_utf16", "units");
+        object.SetData(std::u16string(reinterpret_cast<const char16_t*>(units), count));
+    });
+}
+
+TESSERA_API int32_t tessera_set_data_utf8(tessera_generator* g, const char* text, size_t length) {
+    return Guarded([&] {
+        TQCodeGenerator& object = RequirePointer(g, "tessera_set_data_utf8", "generator")->Generator;
+        if (length) RequirePointer(text, "tessera_set_data_utf8", "text");
+        std::u16string data;
+        const size_t offset = QRCodeGenerator::Utf8ToUtf16(std::string_view(text ? text : "", length), data);
+        if (offset != QRCodeGenerator::kValidUtf8)
+            throw TApiError(kInvalidArgument,
+                            "tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) + ".");
+        object.SetData(std::move(data));
+    });
+}
+
+TESSERA_API int32_t tessera_get_data_utf16(const tessera_generator* g, uint16_t** units, size_t* count) {
+    return Guarded([&] {
+        const TQCodeGenerator& object = RequirePointer(g, "tessera_get_data_utf16", "generator")->Generator;
+        RequirePointer(units, "tessera_get_data_utf16", "units");
+        const std::u16string& data = object.GetData();
+        *units = AllocateCopy(reinterpret_cast<const uint16_t*>(data.data()), data.size(), 1);
+        if (count) *count = data.size();
+    });
+}
+
+TESSERA_API int32_t tessera_get_data_utf8(const tessera_generator* g, char** text, size_t* length) {
+    return Guarded([&] {
+        const TQCodeGenerator& object = RequirePointer(g, "tessera_get_data_utf8", "generator")->Generator;
+        RequirePointer(text, "tessera_get_data_utf8", "text");
+        const std::string data = QRCodeGenerator::Utf16ToUtf8(object.GetData());
+        *text = AllocateCopy(data.data(), data.size(), 1);
+        if (length) *length = data.size();
+    });
+}
+
+TESSERA_API int32_t tessera_get_matrix(tessera_generator* g, int32_t* rows, int32_t* columns, uint8_t** cells) {
+    return Guarded([&] {
+        const TQCodeGenerator& object = RequirePointer(g, "tessera_get_matrix", "generator")->Generator;
+        RequirePointer(rows, "tessera_get_matrix", "rows");
+        RequirePointer(columns, "tessera_get_matrix", "columns");
+        RequirePointer(cells, "tessera_get_matrix", "cells");
+        const QRCodeGenerator::TModuleGrid grid = object.GetMatrix();
+        uint8_t* copy = grid.Cells.empty() ? nullptr : AllocateCopy(grid.Cells.data(), grid.Cells.size(), 0);
+        *rows = grid.Rows;
+        *columns = grid.Columns;
+        *cells = copy;
+    });
+}
+
+TESSERA_API int32_t tessera_save_bitmap_file(tessera_generator* g, const char* path) {
+    return SaveToFile(g, path, "tessera_save_bitmap_file", SaveBitmap);
+}
+TESSERA_API int32_t tessera_save_png_file(tessera_generator* g, const char* path) {
+    return SaveToFile(g, path, "tessera_save_png_file", SavePNG);
+}
+TESSERA_API int32_t tessera_save_bitmap_stream(tessera_generator* g, const tessera_stream* stream) {
+    return SaveToStream(g, stream, "tessera_save_bitmap_stream", SaveBitmap);
+}
+TESSERA_API int32_t tessera_save_png_stream(tessera_generator* g, const tessera_stream* stream) {
+    return SaveToStream(g, stream, "tessera_save_png_stream", SavePNG);
+}
+
+TESSERA_API const char* tessera_error_description(void) { return LastErrorDescription(); }
+TESSERA_API const char* tessera_error_source(void) { return LastErrorSource(); }
+
+TESSERA_API void tessera_free(void* memory) { std::free(memory); }
+
+} // extern "C"

@@ -1,0 +1,231 @@
+// File destinations: folders made, files replaced whole, and every failure
+// leaving the old file as it was and no temporary file behind.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FailingFileSystem.h"
+#include "foundation/streams/Stream.h"
+#include "generator/Destination.h"
+#include "generator/TextConversion.h"
+
+using namespace QRCodeGenerator;
+namespace fs = std::filesystem;
+
+using TesseraTest::TFailingFileSystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileDestinationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tessera-destination-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(Folder, ignored);
+    }
+    // Writes content in pieces of 7 bytes, as a picture writer would.
+    static void WritePicture(IDestination& destination, const std::string& content) {
+        Varno::Common::Streams::TStream& stream = destination.Open();
+        for (std::size_t i = 0; i < content.size(); i += 7)
+            stream.WriteBuffer(content.data() + i, static_cast<int64_t>(std::min<std::size_t>(7, content.size() - i)));
+        destination.Commit();
+    }
+    fs::path Folder;
+};
+
+} // namespace
+
+TEST_F(FileDestinationTest, CreatesMissingFoldersAndReplacesTheWholeFile) {
+    const fs::path target = Folder / "a" / "b" / "picture.png";
+    {
+        TFileDestination destination(target);
+        WritePicture(destination, std::string(100000, 'x'));
+    }
+    EXPECT_EQ(ReadFile(target), std::string(100000, 'x'));
+    {
+        TFileDestination destination(target);
+        WritePicture(destination, "short");
+    }
+    EXPECT_EQ(ReadFile(target), "short"); // no stale bytes from the longer file
+    EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"picture.png"});
+}
+
+TEST_F(FileDestinationTest, NewFileHasNormalPermissions) {
+    const mode_t old = ::umask(022);
+    {
+        TFileDestination destination(Folder / "p.bmp");
+        WritePicture(destination, "BM");
+    }
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat((Folder / "p.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(FileDestinationTest, WithoutCommitTheTargetIsUntouchedAndNoTemporaryFileStays) {
+    const fs::path target = Folder / "keep.png";
+    WriteFile(target, "old picture");
+    {
+        TFileDestination destination(target);
+        destination.Open().WriteBuffer("new", 3);
+        EXPECT_TRUE(fs::exists(destination.TemporaryName()));
+        EXPECT_EQ(destination.TemporaryName().parent_path(), Folder); // same folder: rename stays atomic
+    } // a failure of the writer: destroyed without Commit
+    EXPECT_EQ(ReadFile(target), "old picture");
+    EXPECT_EQ(Entries(Folder), std::vector<std::string>{"keep.png"});
+}
+
+TEST_F(FileDestinationTest, NameWithoutFolderIsAFileInTheCurrentDirectory) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(Folder);
+    {
+        TFileDestination destination("plain.png");
+        WritePicture(destination, "data");
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(ReadFile(Folder / "plain.png"), "data");
+}
+
+TEST_F(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
+    fs::create_directories(Folder / "there");
+    {
+        TFileDestination destination(Folder / "there" / "x.png");
+        WritePicture(destination, "1");
+    }
+    WriteFile(Folder / "blocker", "not a folder");
+    TFileDestination destination(Folder / "blocker" / "sub" / "x.png");
+    try {
+        destination.Open();
+        FAIL() << "a file in place of a folder was accepted";
+    } catch (const Varno::Common::Streams::EFCreateError& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot create folder \"" + (Folder / "blocker").string() + "\""),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadFile(Folder / "blocker"), "not a folder");
+}
+
+TEST_F(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
+    TFailingFileSystem fileSystem;
+    fileSystem.MakeDirectoryError = EACCES;
+    TFileDestination destination(Folder / "new" / "x.png", fileSystem);
+    EXPECT_THROW(
+        {
+            try {
+                destination.Open();
+            } catch (const Varno::Common::Streams::EFCreateError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Cannot create folder \"" + (Folder / "new").string() + "\". Permission denied");
+                throw;
+            }
+        },
+        Varno::Common::Streams::EFCreateError);
+    EXPECT_TRUE(Entries(Folder).empty());
+}
+
+TEST_F(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
+    TFailingFileSystem fileSystem;
+    fileSystem.CreateError = EROFS;
+    TFileDestination destination(Folder / "x.png", fileSystem);
+    try {
+        destination.Open();
+        FAIL();
+    } catch (const Varno::Common::Streams::EFCreateError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + (Folder / "x.png").string() + "\". Read-only file system");
+    }
+}
+
+TEST_F(FileDestinationTest, TakenTemporaryNamesArePassedOver) {
+    TFailingFileSystem fileSystem;
+    fileSystem.ExistingNames = 5;
+    {
+        TFileDestination destination(Folder / "x.png", fileSystem);
+        WritePicture(destination, "ok");
+    }
+    EXPECT_EQ(ReadFile(Folder / "x.png"), "ok");
+}
+
+TEST_F(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) {
+    struct TCase {
+        const char* Name;
+        std::size_t WriteLimit;
+        uint32_t CloseError;
+        uint32_t RenameError;
+        const char* Message;
+    } const cases[] = {
+        {"disk full half-way", 70000, 0, 0, "Cannot write file"},
+        {"disk full at once", 0, 0, 0, "Cannot write file"},
+        {"close reports a delayed write error", SIZE_MAX, EIO, 0, "Cannot write file"},
+        {"rename refused", SIZE_MAX, 0, EACCES, "Cannot create file"},
+    };
+    const fs::path target = Folder / "old.png";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(target, "the previous picture");
+        TFailingFileSystem fileSystem;
+        fileSystem.WriteLimit = c.WriteLimit;
+        fileSystem.CloseError = c.CloseError;
+        fileSystem.RenameError = c.RenameError;
+        {
+            TFileDestination destination(target, fileSystem);
+            try {
+                WritePicture(destination, std::string(200000, 'p'));
+                FAIL() << "no failure";
+            } catch (const Varno::Common::Exception& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + target.string() + "\". ", 0),
+                          0u)
+                    << error.what();
+            }
+        }
+        EXPECT_EQ(ReadFile(target), "the previous picture");
+        EXPECT_EQ(Entries(Folder), std::vector<std::string>{"old.png"});
+    }
+}
+
+TEST_F(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCalls) {
+    TFailingFileSystem fileSystem;
+    {
+        TFileDestination destination(Folder / "x.png", fileSystem);
+        WritePicture(destination, std::string(30000, 'q')); // about 4,300 writes of 7 bytes
+    }
+    EXPECT_EQ(fileSystem.WriteCalls, 1);
+    EXPECT_EQ(ReadFile(Folder / "x.png"), std::string(30000, 'q'));
+}
+
+TEST_F(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
+    // A name planted in a shared folder, as a file or as a link, is never opened.
+    Platform::IFileSystem& system = Platform::SystemFileSystem();
+    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
+    WriteFile(Folder / "file", "theirs");
+    EXPECT_TRUE(system.IsAlreadyExists(system.CreateNewFile(Folder / "file", handle)));
+    fs::create_symlink(Folder / "victim", Folder / "link");
+    EXPECT_TRUE(system.IsAlreadyExists(system.CreateNewFile(Folder / "link", handle)));
+    EXPECT_FALSE(fs::exists(Folder / "victim"));
+    EXPECT_EQ(ReadFile(Folder / "file"), "theirs");
+}

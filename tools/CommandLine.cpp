@@ -1,0 +1,220 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace Tessera::Tool {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::optional<int32_t> ParseInteger(const std::string& text) {
+    int32_t value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last) return std::nullopt;
+    return value;
+}
+
+int32_t RequireInteger(const std::string& option, const std::string& value) {
+    const auto number = ParseInteger(value);
+    if (!number) throw TUsageError("invalid number '" + value + "' for " + option);
+    return *number;
+}
+
+enum class TOptionId { Output, Type, Size, QuietZone, Encoding, Color, Background, Input, Batch, Jobs, Help, Version };
+
+struct TOptionSpec {
+    const char* Long;
+    char Short; // 0: long form only
+    bool TakesValue;
+    TOptionId Id;
+};
+
+constexpr TOptionSpec kOptions[] = {
+    {"output", 'o', true, TOptionId::Output},       {"type", 't', true, TOptionId::Type},
+    {"size", 's', true, TOptionId::Size},           {"quiet-zone", 'q', true, TOptionId::QuietZone},
+    {"encoding", 'e', true, TOptionId::Encoding},   {"color", 0, true, TOptionId::Color},
+    {"background", 0, true, TOptionId::Background}, {"input", 'i', true, TOptionId::Input},
+    {"batch", 0, true, TOptionId::Batch},           {"jobs", 'j', true, TOptionId::Jobs},
+    {"help", 'h', false, TOptionId::Help},          {"version", 0, false, TOptionId::Version},
+};
+
+void Apply(TOptions& options, const TOptionSpec& spec, const std::string& name, const std::string& value) {
+    switch (spec.Id) {
+    case TOptionId::Output: options.Output = value; break;
+    case TOptionId::Type:
+        options.Type = ParseOutputType(value);
+        if (!options.Type) throw TUsageError("invalid type '" + value + "' (png, bmp, text or utf8)");
+        break;
+    case TOptionId::Size: options.Size = RequireInteger(name, value); break;
+    case TOptionId::QuietZone: options.QuietZone = RequireInteger(name, value); break;
+    case TOptionId::Encoding:
+        options.Encoding = ParseEncoding(value);
+        if (!options.Encoding)
+            throw TUsageError("invalid encoding '" + value +
+                              "' (auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom or 0-5)");
+        break;
+    case TOptionId::Color:
+    case TOptionId::Background: {
+        const auto color = ParseColor(value);
+        if (!color) throw TUsageError("invalid colour '" + value + "' for " + name + " (RRGGBB or #RRGGBB)");
+        (spec.Id == TOptionId::Color ? options.Color : options.Background) = *color;
+        break;
+    }
+    case TOptionId::Input: options.Input = value; break;
+    case TOptionId::Batch: options.Batch = value; break;
+    case TOptionId::Jobs:
+        options.Jobs = RequireInteger(name, value);
+        if (*options.Jobs < 1) throw TUsageError("invalid number of jobs '" + value + "' (1 or more)");
+        break;
+    case TOptionId::Help: options.Help = true; break;
+    case TOptionId::Version: options.Version = true; break;
+    }
+}
+
+void AddOperand(TOptions& options, const std::string& operand) {
+    if (options.Text) throw TUsageError("only one TEXT may be given (quote a text that contains spaces)");
+    options.Text = operand;
+}
+
+} // namespace
+
+TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
+    TOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            for (++i; i < arguments.size(); ++i) AddOperand(options, arguments[i]);
+            break;
+        }
+        if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const TOptionSpec* spec = nullptr;
+            for (const TOptionSpec& candidate : kOptions)
+                if (name == candidate.Long) spec = &candidate;
+            if (!spec) throw TUsageError("unknown option '--" + name + "'");
+            std::string value;
+            if (spec->TakesValue) {
+                if (equals != std::string::npos)
+                    value = argument.substr(equals + 1);
+                else if (i + 1 < arguments.size())
+                    value = arguments[++i];
+                else
+                    throw TUsageError("option '--" + name + "' needs a value");
+            } else if (equals != std::string::npos) {
+                throw TUsageError("option '--" + name + "' takes no value");
+            }
+            Apply(options, *spec, "--" + name, value);
+            continue;
+        }
+        if (argument.size() > 1 && argument[0] == '-') {
+            // A cluster of short options; one that takes a value ends it.
+            for (std::size_t k = 1; k < argument.size(); ++k) {
+                const char letter = argument[k];
+                const TOptionSpec* spec = nullptr;
+                for (const TOptionSpec& candidate : kOptions)
+                    if (candidate.Short != 0 && candidate.Short == letter) spec = &candidate;
+                if (!spec) throw TUsageError(std::string("unknown option '-") + letter + "'");
+                const std::string name = std::string("-") + letter;
+                if (!spec->TakesValue) {
+                    Apply(options, *spec, name, {});
+                    continue;
+                }
+                std::string value;
+                if (k + 1 < argument.size())
+                    value = argument.substr(k + 1);
+                else if (i + 1 < arguments.size())
+                    value = arguments[++i];
+                else
+                    throw TUsageError("option '" + name + "' needs a value");
+                Apply(options, *spec, name, value);
+                break;
+            }
+            continue;
+        }
+        AddOperand(options, argument); // "-" alone is an ordinary text
+    }
+    return options;
+}
+
+std::optional<int32_t> ParseColor(const std::string& text) {
+    std::string digits = text;
+    if (!digits.empty() && digits[0] == '#') digits.erase(0, 1);
+    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    const uint32_t rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+    const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+    return static_cast<int32_t>(red | green << 8 | blue << 16);
+}
+
+std::optional<uint32_t> ParseEncoding(const std::string& text) {
+    static const char* const kNames[] = {"auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"};
+    const std::string name = Lower(text);
+    for (uint32_t i = 0; i < 6; ++i)
+        if (name == kNames[i]) return i;
+    if (name == "utf8") return 4u;
+    if (name == "utf8-bom") return 5u;
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return static_cast<uint32_t>(text[0] - '0');
+    return std::nullopt;
+}
+
+std::optional<TOutputType> ParseOutputType(const std::string& text) {
+    const std::string name = Lower(text);
+    if (name == "png") return TOutputType::Png;
+    if (name == "bmp") return TOutputType::Bmp;
+    if (name == "text") return TOutputType::Text;
+    if (name == "utf8") return TOutputType::Utf8;
+    return std::nullopt;
+}
+
+std::optional<TOutputType> TypeFromFileName(const std::string& fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t slash = fileName.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    const std::string extension = Lower(fileName.substr(dot + 1));
+    if (extension == "png") return TOutputType::Png;
+    if (extension == "bmp") return TOutputType::Bmp;
+    if (extension == "txt") return TOutputType::Text;
+    return std::nullopt;
+}
+
+const char* UsageText() {
+    return "Usage: tessera [OPTIONS] [--] TEXT\n"
+           "       tessera [OPTIONS] -i FILE\n"
+           "       tessera [OPTIONS] --batch FILE -o FOLDER\n"
+           "Make a QR code symbol of TEXT (UTF-8) and write it as a picture or as text.\n"
+           "\n"
+           "  -o, --output FILE        write to FILE ('-': standard output); missing folders\n"
+           "                           are made, and FILE is replaced only by a complete picture\n"
+           "  -t, --type TYPE          png, bmp, text (lines of 'X' and '.') or utf8 (half blocks\n"
+           "                           for a terminal); default: from FILE's extension, else png\n"
+           "  -s, --size N             picture side in pixels (default 200)\n"
+           "  -q, --quiet-zone N       light border in modules, 0 to 100 (default 4)\n"
+           "  -e, --encoding ENC       auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom\n"
+           "                           or 0-5 (default auto)\n"
+           "      --color RRGGBB       colour of dark modules (default 000000)\n"
+           "      --background RRGGBB  colour of light modules (default FFFFFF)\n"
+           "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"
+           "                           line end is dropped\n"
+           "      --batch FILE         one text per line of FILE ('-': standard input); writes\n"
+           "                           FOLDER/N.png (or .bmp, .txt) for line N, on all processors\n"
+           "  -j, --jobs N             batch workers (default: one per processor)\n"
+           "  -h, --help               show this help and exit\n"
+           "      --version            show the version and exit\n"
+           "\n"
+           "Text and utf8 output go to standard output unless -o is given. A PNG or BMP picture\n"
+           "needs -o, or a standard output that is not a terminal.\n"
+           "Exit status: 0 on success, 1 when the symbol or a file cannot be made, 2 for a\n"
+           "wrong command line.\n";
+}
+
+} // namespace Tessera::Tool

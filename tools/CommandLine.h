@@ -1,0 +1,50 @@
+#pragma once
+// The options of the tessera tool, parsed GNU-style: short and long options,
+// values attached (-s200, --size=200) or separate, options and the text in any
+// order, "--" ending the options.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Tessera::Tool {
+
+enum class TOutputType { Png, Bmp, Text, Utf8 };
+
+struct TOptions {
+    std::optional<std::string> Output;   // -o; "-" = standard output
+    std::optional<TOutputType> Type;     // -t
+    std::optional<int32_t> Size;         // -s
+    std::optional<int32_t> QuietZone;    // -q
+    std::optional<uint32_t> Encoding;    // -e
+    std::optional<int32_t> Color;        // --color, as 0x00BBGGRR
+    std::optional<int32_t> Background;   // --background
+    std::optional<std::string> Input;    // -i; "-" = standard input
+    std::optional<std::string> Batch;    // --batch
+    std::optional<int32_t> Jobs;         // -j (batch workers)
+    std::optional<std::string> Text;     // the TEXT operand
+    bool Help = false;
+    bool Version = false;
+};
+
+// A wrong command line; the message names what was wrong.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// arguments: the command line without the program name, in UTF-8.
+TOptions ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "RRGGBB" or "#RRGGBB" as 0x00BBGGRR; empty when malformed.
+std::optional<int32_t> ParseColor(const std::string& text);
+std::optional<uint32_t> ParseEncoding(const std::string& text);
+std::optional<TOutputType> ParseOutputType(const std::string& text);
+// The type a file name's extension suggests (.png, .bmp, .txt), if any.
+std::optional<TOutputType> TypeFromFileName(const std::string& fileName);
+
+const char* UsageText();
+
+} // namespace Tessera::Tool

@@ -1,0 +1,125 @@
+// tessera: QR code symbols from the command line.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "Batch.h"
+#include "CommandLine.h"
+#include "Console.h"
+#include "OutputWriter.h"
+#include "StandardOutputStream.h"
+#include "generator/TextConversion.h"
+
+namespace {
+
+using namespace Tessera::Tool;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// A failure of the job (not of the command line): exit status 1.
+class TJobError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ReadInputText(const std::string& input) {
+    std::string text;
+    if (input == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream file(QRCodeGenerator::Utf8ToPath(input), std::ios::binary);
+        if (!file) throw TJobError("cannot open input file \"" + input + "\"");
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad()) throw TJobError("cannot read input file \"" + input + "\"");
+    }
+    // One final line end, as editors and echo add it.
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    return text;
+}
+
+QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
+    QRCodeGenerator::TQCodeGenerator generator;
+    if (options.Size) generator.SetSize(*options.Size);
+    if (options.QuietZone) generator.SetQuietZone(*options.QuietZone);
+    if (options.Encoding) generator.SetEncoding(*options.Encoding);
+    if (options.Color) generator.SetColor(*options.Color);
+    if (options.Background) generator.SetBackgroundColor(*options.Background);
+    return generator;
+}
+
+int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
+    if (options.Text || options.Input) throw TUsageError("--batch takes its texts from its file, not from TEXT or -i");
+    if (!options.Output || *options.Output == "-") throw TUsageError("--batch needs an output folder (-o FOLDER)");
+    TBatchJob job;
+    job.ListFile = *options.Batch;
+    job.Folder = *options.Output;
+    job.Type = options.Type.value_or(TOutputType::Png);
+    job.Workers = options.Jobs ? static_cast<unsigned>(*options.Jobs) : Console::ProcessorCount();
+    job.ShowProgress = Console::IsTerminal(2);
+    return RunBatch(generator, job);
+}
+
+int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generator) {
+    if (options.Text && options.Input) throw TUsageError("give either TEXT or -i FILE, not both");
+    if (!options.Text && !options.Input) throw TUsageError("no text given (TEXT or -i FILE)");
+
+    const std::string text = options.Text ? *options.Text : ReadInputText(*options.Input);
+    std::u16string data;
+    const std::size_t offset = QRCodeGenerator::Utf8ToUtf16(text, data);
+    if (offset != QRCodeGenerator::kValidUtf8)
+        throw TJobError("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
+    generator.SetData(std::move(data));
+
+    const bool toStandardOutput = !options.Output || *options.Output == "-";
+    TOutputType type = TOutputType::Png;
+    if (options.Type)
+        type = *options.Type;
+    else if (!toStandardOutput)
+        type = TypeFromFileName(*options.Output).value_or(TOutputType::Png);
+
+    if (toStandardOutput) {
+        const bool picture = type == TOutputType::Png || type == TOutputType::Bmp;
+        if (picture && !options.Output && Console::IsTerminal(1))
+            throw TUsageError("a picture is not written to a terminal: give -o FILE, -o - or -t utf8");
+        TStandardOutputStream stream;
+        QRCodeGenerator::TStreamDestination destination(stream);
+        WritePicture(generator, type, destination);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw TJobError("cannot write to standard output");
+        return 0;
+    }
+    QRCodeGenerator::TFileDestination destination(QRCodeGenerator::Utf8ToPath(*options.Output));
+    WritePicture(generator, type, destination);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Console::UseBinaryStandardStreams();
+    try {
+        const TOptions options = ParseCommandLine(Console::Arguments(argc, argv));
+        if (options.Help) {
+            std::fputs(UsageText(), stdout);
+            return 0;
+        }
+        if (options.Version) {
+            std::printf("tessera %s\n", TESSERA_VERSION);
+            return 0;
+        }
+        QRCodeGenerator::TQCodeGenerator generator = MakeGenerator(options);
+        if (options.Batch) return RunBatchMode(options, generator);
+        return RunSingle(options, generator);
+    } catch (const TUsageError& error) {
+        std::fprintf(stderr, "tessera: %s\nTry 'tessera --help' for more information.\n", error.what());
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessera: %s\n", error.what());
+        return kExitFailure;
+    }
+}
