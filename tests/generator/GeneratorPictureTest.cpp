@@ -94,7 +94,9 @@ TEST_P(GeneratorPictureSizes, EveryPixelShowsItsModuleAndTheSymbolDecodes) {
         }
     EXPECT_EQ(colours.size(), 2u);
     EXPECT_EQ(picture.At(0, 0), 0x00E0F0FFu); // quiet zone in the corner
-    if (size >= 58) EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO WORLD"});
+    if (size >= 58) {
+        EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO WORLD"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratorPictureSizes, ::testing::Values(29, 58, 87, 200, 211, 1000));

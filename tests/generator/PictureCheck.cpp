@@ -8,6 +8,7 @@
 #include <zbar.h>
 
 namespace TesseraTest {
+using namespace zbar;
 
 uint32_t TPicture::At(int32_t x, int32_t y) const {
     const uint8_t* p = &Rgb[(static_cast<size_t>(y) * Width + x) * 3];
