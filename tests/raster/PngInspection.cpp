@@ -1,0 +1,139 @@
+#include "PngInspection.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace Testing {
+
+namespace {
+
+struct TMemoryReader {
+    const std::vector<uint8_t>* File;
+    size_t Offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<TMemoryReader*>(png_get_io_ptr(png));
+    if (reader->Offset + length > reader->File->size()) png_error(png, "read past the end of the file");
+    std::memcpy(out, reader->File->data() + reader->Offset, length);
+    reader->Offset += length;
+}
+
+void OnError(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = std::string("error: ") + message;
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) += std::string("warning: ") + message + "; ";
+}
+
+uint32_t BigEndian(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+} // namespace
+
+TDecodedPng DecodePng(const std::vector<uint8_t>& file) {
+    TDecodedPng result;
+    std::string error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
+    png_infop info = png_create_info_struct(png);
+    TMemoryReader reader{&file, 0};
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        result.Ok = false;
+        result.Error = error;
+        return result;
+    }
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    result.Width = png_get_image_width(png, info);
+    result.Height = png_get_image_height(png, info);
+    result.ColorType = png_get_color_type(png, info);
+    result.BitDepth = png_get_bit_depth(png, info);
+    result.Interlace = png_get_interlace_type(png, info);
+    result.Channels = png_get_channels(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    result.Pixels.resize(rowBytes * result.Height);
+    for (uint32_t y = 0; y < result.Height; ++y) rows.push_back(result.Pixels.data() + y * rowBytes);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    result.Ok = error.empty();
+    result.Error = error;
+    return result;
+}
+
+std::vector<TChunk> SplitChunks(const std::vector<uint8_t>& file) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) throw std::runtime_error("no PNG signature");
+    std::vector<TChunk> chunks;
+    size_t offset = 8;
+    while (offset < file.size()) {
+        if (offset + 12 > file.size()) throw std::runtime_error("truncated chunk");
+        const uint32_t length = BigEndian(file.data() + offset);
+        if (offset + 12 + length > file.size()) throw std::runtime_error("chunk longer than the file");
+        TChunk chunk;
+        chunk.Type.assign(reinterpret_cast<const char*>(file.data() + offset + 4), 4);
+        chunk.Data.assign(file.begin() + static_cast<std::ptrdiff_t>(offset + 8),
+                          file.begin() + static_cast<std::ptrdiff_t>(offset + 8 + length));
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + offset + 4, 4 + length));
+        chunk.CrcOk = crc == BigEndian(file.data() + offset + 8 + length);
+        chunks.push_back(std::move(chunk));
+        offset += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<uint8_t> InflateImageData(const std::vector<TChunk>& chunks) {
+    std::vector<uint8_t> compressed;
+    for (const TChunk& chunk : chunks)
+        if (chunk.Type == "IDAT") compressed.insert(compressed.end(), chunk.Data.begin(), chunk.Data.end());
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw std::runtime_error("inflateInit failed");
+    stream.next_in = compressed.data();
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    std::vector<uint8_t> out;
+    std::array<uint8_t, 65536> buffer;
+    int result;
+    do {
+        stream.next_out = buffer.data();
+        stream.avail_out = buffer.size();
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            inflateEnd(&stream);
+            throw std::runtime_error("inflate failed: " + std::to_string(result));
+        }
+        out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+    } while (result != Z_STREAM_END);
+    const bool trailing = stream.avail_in != 0;
+    inflateEnd(&stream);
+    if (trailing) throw std::runtime_error("bytes after the end of the zlib stream");
+    return out;
+}
+
+std::string PngCheck(const std::vector<uint8_t>& file, const std::filesystem::path& folder) {
+    const std::filesystem::path name = folder / "check.png";
+    {
+        std::ofstream out(name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    const std::string command = "pngcheck -q '" + name.string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "pngcheck could not be started";
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    std::filesystem::remove(name);
+    if (status != 0) return output.empty() ? "pngcheck failed with status " + std::to_string(status) : output;
+    return {};
+}
+
+} // namespace Testing
