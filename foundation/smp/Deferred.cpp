@@ -10,6 +10,11 @@ void TInterfaceList::Add(PDeferred item) {
     FItems.push_back(std::move(item));
 }
 
+void TInterfaceList::Clear() {
+    std::lock_guard lock(FLock);
+    FItems.clear();
+}
+
 size_t TInterfaceList::Count() const {
     std::lock_guard lock(FLock);
     return FItems.size();

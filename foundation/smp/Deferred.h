@@ -28,6 +28,7 @@ using PDeferred = std::shared_ptr<IDeferred>;
 class TInterfaceList {
 public:
     void Add(PDeferred item);
+    void Clear();
     size_t Count() const;
     // A copy of the entries, taken under the list's lock.
     std::vector<PDeferred> LockedCopy() const;
