@@ -21,6 +21,16 @@ public:
         assert(capacity > 2 * kSlack);
     }
 
+    // Starts over with another sink, forgetting everything written.
+    void Reset(TSink sink, void* context) noexcept {
+        FSink = sink;
+        FContext = context;
+        FOut = FBuffer;
+        FAccumulator = 0;
+        FCount = 0;
+        FTotal = 0;
+    }
+
     // Appends count bits (count ≤ 56; bits holds nothing above them).
     void Put(uint64_t bits, int count) noexcept {
         FAccumulator |= bits << FCount;

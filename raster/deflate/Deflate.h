@@ -6,9 +6,10 @@
 //
 // Guarantees: the output depends only on the bytes written and on the row
 // length hint (never on how the bytes are split over Write calls, nor on the
-// platform); memory is bounded (about 0.8 MiB per encoder, allocated once);
+// platform); memory is bounded (about 0.7 MiB per encoder, allocated once
+// and kept for the next encoder when it is done, up to a few spare states);
 // one encoder is used by one thread at a time, different encoders are
-// independent.
+// independent and may run on different threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,14 @@ public:
     uint64_t TotalIn() const noexcept;
     uint64_t TotalOut() const noexcept;
 
-private:
     struct TState;
+    // Frees the states kept for reuse (also done at exit).
+    static void FreeSpareStates() noexcept;
+
+private:
+    static std::unique_ptr<TState> TakeState();
+    static void GiveState(std::unique_ptr<TState> state) noexcept;
+
     std::unique_ptr<TState> FState;
 };
 

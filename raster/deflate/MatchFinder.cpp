@@ -13,6 +13,16 @@ constexpr uint32_t kLazyLimit = 32;
 constexpr uint32_t kDenseInsertLimit = 16;
 // Beyond this distance a 3-byte match costs more than its literals.
 constexpr uint32_t kFarDistance = 4096;
+// After this many literals in a row the data looks incompressible: the hash
+// table is searched at every second position, after twice as many at every
+// fourth, and so on up to every 16th (the row and run distances are cheap
+// and always tried). Any match starts over.
+constexpr uint32_t kSkipAfter = 64;
+constexpr uint32_t kMaxSkipShift = 4;
+// Candidates looked at per position beyond the row and run distances, and
+// the length that ends the search early.
+constexpr int kMaxChain = 16;
+constexpr uint32_t kNiceLength = 128;
 
 inline uint32_t Load32(const uint8_t* p) noexcept {
     uint32_t v;
@@ -53,14 +63,28 @@ inline uint32_t Hash4(const uint8_t* p, int bits) noexcept {
 
 } // namespace
 
-TMatchFinder::TMatchFinder() : FHead(new uint32_t[size_t(1) << kHashBits]) {
-    // A fixed start keeps the output deterministic; stale entries are harmless
-    // because every candidate is compared byte for byte.
+TMatchFinder::TMatchFinder() : FHead(new uint32_t[size_t(1) << kHashBits]), FChain(new uint16_t[kWindowSize]) {
+    Clear();
+}
+
+void TMatchFinder::Clear() noexcept {
+    // A fixed start keeps the output deterministic; later, stale entries of the same
+    // stream are harmless because every candidate is compared byte for byte.
+    FRowDistance = 0;
     std::memset(FHead.get(), 0, sizeof(uint32_t) << kHashBits);
+    std::memset(FChain.get(), 0, sizeof(uint16_t) * kWindowSize);
+}
+
+inline void TMatchFinder::Insert(const uint8_t* window, size_t position, uint32_t base) noexcept {
+    const uint32_t h = Hash4(window + position, kHashBits);
+    const uint32_t offset = base + uint32_t(position);
+    const uint32_t distance = offset - FHead[h];
+    FChain[offset & kChainMask] = uint16_t(distance <= kWindowSize ? distance : 0);
+    FHead[h] = offset;
 }
 
 TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t position, size_t end,
-                                           uint32_t base) noexcept {
+                                           uint32_t base, bool searchHash) noexcept {
     const uint8_t* here = window + position;
     const uint32_t limit = end - position < kMaxMatch ? uint32_t(end - position) : kMaxMatch;
     TMatch best{0, 0};
@@ -81,17 +105,28 @@ TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t positio
                 return best;
         }
     }
+    if (!searchHash)
+        return best;
+    // Walk the chain before inserting this position: its slot may hold the
+    // link of the position exactly one window back.
     const uint32_t h = Hash4(here, kHashBits);
-    const uint32_t candidate = FHead[h];
     const uint32_t offset = base + uint32_t(position);
-    FHead[h] = offset;
-    const uint32_t distance = offset - candidate;
-    if (distance >= 1 && distance <= reach && distance != row &&
-        here[best.Length] == (here - distance)[best.Length]) {
-        const uint32_t length = MatchLength(here, here - distance, limit);
-        if (length > best.Length && (length > kMinMatch || distance <= kFarDistance))
-            best = {length, distance};
+    uint32_t distance = offset - FHead[h];
+    for (int depth = 0; depth < kMaxChain && distance >= 1 && distance <= reach; ++depth) {
+        if (distance != row && here[best.Length] == (here - distance)[best.Length]) {
+            const uint32_t length = MatchLength(here, here - distance, limit);
+            if (length > best.Length && (length > kMinMatch || distance <= kFarDistance)) {
+                best = {length, distance};
+                if (length >= kNiceLength || length == limit)
+                    break;
+            }
+        }
+        const uint32_t link = FChain[(offset - distance) & kChainMask];
+        if (link == 0)
+            break;
+        distance += link;
     }
+    Insert(window, position, base);
     return best;
 }
 
@@ -101,16 +136,26 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uin
     const size_t matchEnd = end >= 4 ? end - 3 : 0;
     TMatch pending{0, 0};
     bool havePending = false;
+    uint32_t misses = 0;
     while (position < matchEnd && !symbols.Full()) {
-        TMatch match = havePending ? pending : Longest(window, position, end, base);
+        bool search = true;
+        if (misses >= kSkipAfter) {
+            uint32_t shift = 1;
+            while (shift < kMaxSkipShift && misses >= (kSkipAfter << shift))
+                ++shift;
+            search = ((base + position) & ((1u << shift) - 1)) == 0;
+        }
+        TMatch match = havePending ? pending : Longest(window, position, end, base, search);
         havePending = false;
         if (match.Length < kMinMatch) {
             symbols.AddLiteral(window[position]);
             ++position;
+            ++misses;
             continue;
         }
+        misses = 0;
         if (match.Length < kLazyLimit && position + 1 < matchEnd) {
-            const TMatch next = Longest(window, position + 1, end, base);
+            const TMatch next = Longest(window, position + 1, end, base, true);
             if (next.Length > match.Length) {
                 symbols.AddLiteral(window[position]);
                 ++position;
@@ -127,7 +172,7 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uin
         if (insert < position + 2)
             insert = position + 2;
         for (; insert < stop && insert < matchEnd; ++insert)
-            FHead[Hash4(window + insert, kHashBits)] = base + uint32_t(insert);
+            Insert(window, insert, base);
         position = stop;
     }
     while (position < end && !symbols.Full() && position >= matchEnd) {

@@ -2,8 +2,9 @@
 // LZ77 match finder for deflate, tuned for filtered image rows. At each
 // position it tries, cheapest first: the distance of one row back (identical
 // rows become maximal 258-byte matches), a distance of one byte (runs), and
-// the most recent position with the same four bytes (a hash table). One step
-// of lazy evaluation lets a longer match at the next byte win.
+// the recent positions with the same four bytes (a hash table with chains
+// of bounded depth). One step of lazy evaluation lets a longer match at the
+// next byte win.
 
 #include "raster/deflate/BlockSymbols.h"
 
@@ -16,6 +17,9 @@ namespace Varno::Common::Deflate {
 class TMatchFinder {
 public:
     TMatchFinder();
+
+    // Forgets every position and the row distance, for a new stream.
+    void Clear() noexcept;
 
     // 0 or a distance beyond the window switches the row candidate off.
     void SetRowDistance(size_t distance) noexcept {
@@ -33,10 +37,15 @@ private:
         uint32_t Length;
         uint32_t Distance;
     };
-    TMatch Longest(const uint8_t* window, size_t position, size_t end, uint32_t base) noexcept;
+    // searchHash false: only the row and run distances, and no insertion.
+    TMatch Longest(const uint8_t* window, size_t position, size_t end, uint32_t base, bool searchHash) noexcept;
+
+    void Insert(const uint8_t* window, size_t position, uint32_t base) noexcept;
 
     static constexpr int kHashBits = 15;
-    std::unique_ptr<uint32_t[]> FHead; // stream offset of the last position per hash of 4 bytes
+    static constexpr uint32_t kChainMask = kWindowSize - 1;
+    std::unique_ptr<uint32_t[]> FHead;  // stream offset of the last position per hash of 4 bytes
+    std::unique_ptr<uint16_t[]> FChain; // per position (mod 32 Ki): distance to the previous one of its hash, 0 at the end
     uint32_t FRowDistance = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "raster/deflate/BlockWriter.h"
 #include "raster/deflate/MatchFinder.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Varno::Common::Deflate {
@@ -26,11 +27,23 @@ constexpr uint8_t kZlibHeader[2] = {0x78, 0x5E};
 } // namespace
 
 struct TZlibEncoder::TState {
-    TState(TSink sink, void* context)
+    TState()
         : Window(new uint8_t[kWindowCapacity]), SymbolData(new uint32_t[kMaxBlockSymbols]),
-          Output(new uint8_t[kOutputCapacity]), Writer(sink, context, Output.get(), kOutputCapacity) {
+          Output(new uint8_t[kOutputCapacity]), Writer(nullptr, nullptr, Output.get(), kOutputCapacity) {
         Symbols.Data = SymbolData.get();
         Symbols.Capacity = kMaxBlockSymbols;
+    }
+
+    // Makes the state that of a new stream; everything but the buffers is forgotten.
+    void Reset(TSink sink, void* context) noexcept {
+        Writer.Reset(sink, context);
+        Matcher.Clear();
+        Symbols.Clear();
+        Fill = Done = BlockStart = 0;
+        Base = 0;
+        Adler = 1;
+        TotalIn = 0;
+        Finished = Broken = false;
     }
 
     std::unique_ptr<uint8_t[]> Window;
@@ -56,6 +69,8 @@ struct TZlibEncoder::TState {
 
     // Turns the window's new bytes into blocks; the last one is final when asked.
     void Compress(bool final) {
+        // The checksum is taken here, over a whole fill, rather than per Write call.
+        Adler = Adler32(Adler, Window.get() + Done, Fill - Done);
         while (Done < Fill) {
             Done = Matcher.Run(Window.get(), Done, Fill, Base, Symbols);
             if (Symbols.Full())
@@ -74,14 +89,54 @@ struct TZlibEncoder::TState {
     }
 };
 
+namespace {
+
+// A few states of finished encoders are kept for the next ones: their
+// buffers are warm, so a small picture costs no page faults. The slots are
+// constant-initialised and never destroyed; TSpareStates frees what is left
+// at exit.
+constexpr int kSpareSlots = 8;
+constinit std::atomic<TZlibEncoder::TState*> gSpare[kSpareSlots] = {};
+
+struct TSpareStates {
+    ~TSpareStates();
+} gSpareOwner;
+
+} // namespace
+
+std::unique_ptr<TZlibEncoder::TState> TZlibEncoder::TakeState() {
+    for (auto& slot : gSpare)
+        if (TState* state = slot.exchange(nullptr, std::memory_order_acquire))
+            return std::unique_ptr<TState>(state);
+    return std::make_unique<TState>();
+}
+
+void TZlibEncoder::GiveState(std::unique_ptr<TState> state) noexcept {
+    for (auto& slot : gSpare) {
+        TState* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, state.get(), std::memory_order_release)) {
+            state.release();
+            return;
+        }
+    }
+}
+
+void TZlibEncoder::FreeSpareStates() noexcept {
+    for (auto& slot : gSpare)
+        delete slot.exchange(nullptr, std::memory_order_acquire);
+}
+
+TSpareStates::~TSpareStates() { TZlibEncoder::FreeSpareStates(); }
+
 TZlibEncoder::TZlibEncoder(TSink sink, void* context) {
     if (sink == nullptr)
         throw EArgumentError("Deflate encoder needs a sink for its output");
-    FState = std::make_unique<TState>(sink, context);
+    FState = TakeState();
+    FState->Reset(sink, context);
     FState->Writer.Put(kZlibHeader[0] | kZlibHeader[1] << 8, 16);
 }
 
-TZlibEncoder::~TZlibEncoder() = default;
+TZlibEncoder::~TZlibEncoder() { GiveState(std::move(FState)); }
 
 void TZlibEncoder::SetRowLength(size_t rowLength) { FState->Matcher.SetRowDistance(rowLength); }
 
@@ -94,7 +149,6 @@ void TZlibEncoder::Write(const uint8_t* data, size_t size) {
         return;
     if (data == nullptr)
         throw EArgumentError("Deflate input is a null pointer");
-    s.Adler = Adler32(s.Adler, data, size);
     s.TotalIn += size;
     try {
         while (size > 0) {
