@@ -1,0 +1,146 @@
+#include "foundation/filetools/TemporaryFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include "foundation/core/Exception.h"
+#include "foundation/filetools/FileToolsPlatform.h"
+#include "foundation/strings/CommonStrings.h"
+#include "foundation/strings/Utf16.h"
+
+namespace Varno::Common::FileTools {
+
+namespace {
+
+using Strings::CommonStrings;
+using Strings::Utf16ToUtf8;
+
+// Names compare without regard to case (Windows file names do not).
+struct TCaseInsensitiveLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t x = CommonStrings::UpperCaseChar(a[i]);
+            const char16_t y = CommonStrings::UpperCaseChar(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+struct TModuleState {
+    std::mutex Lock; // the temporary-name lock
+    std::u16string Folder;
+    bool FolderCached = false;
+    std::set<std::u16string, TCaseInsensitiveLess> HandedOut;
+
+    // Deletes the handed-out files and forgets the folder; the caller holds Lock.
+    void Release() {
+        IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+        for (const std::u16string& name : HandedOut) platform.RemoveFile(name);
+        HandedOut.clear();
+        Folder.clear();
+        FolderCached = false;
+    }
+
+    // Process exit counts as the module's unload.
+    ~TModuleState() {
+        std::lock_guard<std::mutex> guard(Lock);
+        Release();
+    }
+};
+
+TModuleState& State() {
+    // The platform first, so that it is there when the state goes at exit.
+    SystemFileToolsPlatform();
+    static TModuleState state;
+    return state;
+}
+
+std::u16string Ascii(const char* text) {
+    std::u16string out;
+    while (*text != '\0') out.push_back(static_cast<char16_t>(*text++));
+    return out;
+}
+
+std::u16string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.*X", digits, value);
+    return Ascii(text);
+}
+
+bool EndsWithDelimiter(const std::u16string& path) {
+    return !path.empty() && (path.back() == kPathDelimiter || path.back() == u'/');
+}
+
+std::u16string WithoutTrailingDelimiter(std::u16string path) {
+    while (path.size() > 1 && EndsWithDelimiter(path)) path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::u16string GetTemporaryFolder() {
+    TModuleState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    if (state.FolderCached) return state.Folder;
+
+    IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    state.Folder = platform.SystemTemporaryPath();
+    state.FolderCached = true;
+    if (!platform.FolderExists(state.Folder)) platform.ForceFolders(state.Folder);
+
+    const std::u16string probe = state.Folder + Hex(platform.ProcessId(), 8) + u"$$$.$$$";
+    const uint32_t error = platform.CreateNewFile(probe);
+    if (error != 0)
+        throw EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error);
+    platform.RemoveFile(probe);
+    return state.Folder;
+}
+
+namespace Detail {
+
+std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16string& extension,
+                                   const std::function<bool(const std::u16string& name)>& create) {
+    IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    std::u16string base = folder;
+    if (!base.empty()) platform.ForceFolders(base);
+    if (base.empty() || platform.FileExists(WithoutTrailingDelimiter(base)) || !platform.FolderExists(base))
+        base = GetTemporaryFolder();
+    if (!EndsWithDelimiter(base)) base.push_back(kPathDelimiter);
+
+    std::u16string suffix = extension.empty() ? u".TMP" : extension;
+    if (suffix.front() != u'.') suffix.insert(suffix.begin(), u'.');
+
+    uint16_t counter = static_cast<uint16_t>(platform.ProcessId() & 0x7FFF);
+    TModuleState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    const std::u16string prefix = base + u"VKT" + Hex(static_cast<uint32_t>(state.HandedOut.size() % 65535), 4);
+    while (true) {
+        const std::u16string name = prefix + Hex(counter, 4) + suffix;
+        if (counter == 0xFFFE) throw Exception("Cannot assign temporary file name \"" + Utf16ToUtf8(name) + "\".");
+        ++counter;
+        if (state.HandedOut.count(name) != 0 || platform.PathExists(name)) continue;
+        if (!create(name)) continue;
+        state.HandedOut.insert(name);
+        return name;
+    }
+}
+
+} // namespace Detail
+
+std::u16string GetTemporaryFileName(const std::u16string& folder, const std::u16string& extension) {
+    IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    return Detail::AssignTemporaryName(folder, extension,
+                                       [&platform](const std::u16string& name) { return platform.CreateNewFile(name) == 0; });
+}
+
+void Finalize() {
+    TModuleState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    state.Release();
+}
+
+} // namespace Varno::Common::FileTools

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "FileToolsTestSupport.h"
+#include "foundation/filetools/TemporaryStream.h"
+#include "foundation/streams/FileSystem.h"
+#include "foundation/streams/Stream.h"
+
+using namespace TesseraTest;
+using Varno::Common::FileTools::TTemporaryStream;
+using Varno::Common::Streams::EWriteError;
+using Varno::Common::Streams::IFileSystem;
+using Varno::Common::Streams::TSeekOrigin;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Pattern(std::size_t count) {
+    std::vector<uint8_t> data(count);
+    for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    return data;
+}
+
+// The system's file calls, except that writes fail as on a full disk.
+class TFullDisk : public IFileSystem {
+public:
+    THandle Open(const fs::path& fileName, const TOpenRequest& request, uint32_t& errorCode) override {
+        return System().Open(fileName, request, errorCode);
+    }
+    int64_t Read(THandle handle, void* buffer, int32_t count, uint32_t& errorCode) override {
+        return System().Read(handle, buffer, count, errorCode);
+    }
+    int64_t Write(THandle, const void*, int32_t, uint32_t& errorCode) override {
+        errorCode = 28; // ENOSPC
+        return -1;
+    }
+    int64_t Seek(THandle handle, int64_t offset, TSeekOrigin origin, uint32_t& errorCode) override {
+        return System().Seek(handle, offset, origin, errorCode);
+    }
+    bool Truncate(THandle handle, int64_t size, uint32_t& errorCode) override {
+        return System().Truncate(handle, size, errorCode);
+    }
+    void Close(THandle handle) noexcept override { System().Close(handle); }
+    std::string ErrorText(uint32_t errorCode) override { return System().ErrorText(errorCode); }
+
+private:
+    static IFileSystem& System() { return Varno::Common::Streams::SystemFileSystem(); }
+};
+
+// The system's file calls, but the first file to be created exclusively is
+// planted as a link to victim just before the creation, as a quicker
+// attacker in a shared folder would.
+class TRacingFileSystem : public TFullDisk {
+public:
+    explicit TRacingFileSystem(fs::path victim) : FVictim(std::move(victim)) {}
+    THandle Open(const fs::path& fileName, const TOpenRequest& request, uint32_t& errorCode) override {
+        if (request.Disposition == TDisposition::CreateNew && Planted == 0) {
+            fs::create_symlink(FVictim, fileName);
+            ++Planted;
+        }
+        return TFullDisk::Open(fileName, request, errorCode);
+    }
+    int64_t Write(THandle handle, const void* buffer, int32_t count, uint32_t& errorCode) override {
+        return Varno::Common::Streams::SystemFileSystem().Write(handle, buffer, count, errorCode);
+    }
+    int Planted = 0;
+
+private:
+    fs::path FVictim;
+};
+
+} // namespace
+
+TEST(TemporaryStream, SmallDataNeverTouchesTheDisk) {
+    TPlatformScope scope;
+    TScratchFolder folder;
+    {
+        TTemporaryStream stream(folder.Folder());
+        const std::vector<uint8_t> data = Pattern(100);
+        stream.WriteBuffer(data.data(), 100);
+        std::vector<uint8_t> back(100);
+        stream.SetPosition(0);
+        stream.ReadBuffer(back.data(), 100);
+        EXPECT_EQ(back, data);
+        EXPECT_TRUE(stream.GetFileName().empty());
+        EXPECT_TRUE(folder.Entries().empty());
+    }
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(TemporaryStream, LargeDataSpillsIntoOneFileThatGoesWithTheStream) {
+    TPlatformScope scope;
+    scope.Platform.Pid = 0x4321;
+    TScratchFolder folder;
+    const std::vector<uint8_t> data = Pattern(5 << 20);
+    {
+        TTemporaryStream stream(folder.Folder());
+        stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        EXPECT_EQ(U8(stream.GetFileName()), U8(folder.Folder()) + "VKT00004321.bin");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VKT00004321.bin"});
+        EXPECT_EQ(fs::status(U8(stream.GetFileName())).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+
+        // Everything reads back, across the part in the file and the part in the buffer.
+        std::vector<uint8_t> back(data.size());
+        stream.SetPosition(0);
+        stream.ReadBuffer(back.data(), static_cast<int64_t>(back.size()));
+        EXPECT_EQ(back, data);
+        // A change in the middle survives moves of the buffer.
+        const uint8_t marks[3] = {1, 2, 3};
+        stream.Seek(3 << 20, TSeekOrigin::soBeginning);
+        stream.WriteBuffer(marks, 3);
+        stream.SetPosition(0);
+        stream.ReadBuffer(back.data(), static_cast<int64_t>(back.size()));
+        EXPECT_EQ(back[(3 << 20) + 1], 2);
+        EXPECT_EQ(back[(3 << 20) + 3], data[(3 << 20) + 3]);
+    }
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(TemporaryStream, ANamePlantedAheadOrDuringTheCreationIsPassedOver) {
+    TPlatformScope scope;
+    scope.Platform.Pid = 0x0500;
+    TScratchFolder folder;
+    const fs::path victim = folder.Path() / "victim";
+    // Planted before: the name check passes it over.
+    fs::create_symlink(victim, folder.Path() / "VKT00000500.bin");
+    // Planted between the check and the creation: the exclusive creation refuses it.
+    TRacingFileSystem racing(victim);
+    scope.Platform.FileSystemOverride = &racing;
+    {
+        TTemporaryStream stream(folder.Folder());
+        const std::vector<uint8_t> data = Pattern(5 << 20);
+        stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        EXPECT_EQ(U8(stream.GetFileName()), U8(folder.Folder()) + "VKT00000502.bin");
+        EXPECT_EQ(racing.Planted, 1);
+    }
+    EXPECT_FALSE(fs::exists(victim)) << "a planted link was followed";
+}
+
+TEST(TemporaryStream, AFullDiskRaisesAndLeavesNoFile) {
+    TPlatformScope scope;
+    TFullDisk fullDisk;
+    scope.Platform.FileSystemOverride = &fullDisk;
+    TScratchFolder folder;
+    {
+        TTemporaryStream stream(folder.Folder());
+        const std::vector<uint8_t> data = Pattern(5 << 20);
+        EXPECT_THROW(stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size())), EWriteError);
+    }
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(TemporaryStream, UsesTheTemporaryFolderWithoutAPath) {
+    TPlatformScope scope;
+    TScratchFolder temporary;
+    scope.Platform.TemporaryPath = temporary.Folder();
+    TTemporaryStream stream;
+    EXPECT_EQ(stream.GetPath(), temporary.Folder());
+    const std::vector<uint8_t> data = Pattern(5 << 20);
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(U8(stream.GetFileName()).rfind(U8(temporary.Folder()), 0), 0u) << U8(stream.GetFileName());
+    EXPECT_EQ(temporary.Entries().size(), 1u);
+}
