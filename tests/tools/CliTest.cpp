@@ -1,0 +1,243 @@
+// The real tessera binary: options, outputs, exit codes, messages, batch mode.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "PictureCheck.h"
+#include "generator/QCodeGenerator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class ToolCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tessera-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    // Runs the tool in Folder with the given standard input; output captured in files.
+    TRun Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+        const fs::path in = Folder / ".stdin", out = Folder / ".stdout", err = Folder / ".stderr";
+        WriteText(in, input);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::chdir(Folder.c_str());
+            const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                                ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+            for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
+            std::vector<char*> argv{const_cast<char*>(TESSERA_CLI)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TESSERA_CLI, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        TRun run;
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.Out = ReadText(out);
+        run.Err = ReadText(err);
+        fs::remove(in), fs::remove(out), fs::remove(err);
+        return run;
+    }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(Folder))
+            names.push_back(fs::relative(entry.path(), Folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Folder;
+};
+
+std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
+    QRCodeGenerator::TQCodeGenerator generator;
+    generator.SetData(data);
+    generator.SetQuietZone(quietZone);
+    const QRCodeGenerator::TModuleGrid grid = generator.GetMatrix();
+    std::string text;
+    for (int32_t r = 0; r < grid.Rows; ++r) {
+        for (int32_t c = 0; c < grid.Columns; ++c) text += grid.IsBlack(r, c) ? 'X' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(ToolCli, WritesTheReadmePicture) {
+    const TRun run = Run({"-o", "hello.png", "HELLO WORLD"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "");
+    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "hello.png").string()));
+    EXPECT_EQ(picture.Width, 200);
+    EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO WORLD"});
+}
+
+TEST_F(ToolCli, TypeFollowsTheOptionOrTheFileName) {
+    ASSERT_EQ(Run({"-o", "a.bmp", "HELLO WORLD"}).ExitCode, 0);
+    EXPECT_EQ(fs::file_size(Folder / "a.bmp"), 120054u);
+    ASSERT_EQ(Run({"-o", "grid.txt", "-q", "0", "HELLO WORLD"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Folder / "grid.txt"), ExpectedText(u"HELLO WORLD", 0));
+    ASSERT_EQ(Run({"-o", "picture.dat", "HELLO WORLD"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Folder / "picture.dat").substr(0, 4), "\x89PNG");
+    ASSERT_EQ(Run({"-t", "bmp", "-o", "really.png", "HELLO WORLD"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Folder / "really.png").substr(0, 2), "BM");
+}
+
+TEST_F(ToolCli, TextAndHalfBlocksGoToStandardOutput) {
+    const TRun text = Run({"-t", "text", "-q", "1", "--", "HELLO WORLD"});
+    EXPECT_EQ(text.ExitCode, 0);
+    EXPECT_EQ(text.Out, ExpectedText(u"HELLO WORLD", 1));
+    const TRun empty = Run({"-t", "text", "-e", "4", ""});
+    EXPECT_EQ(empty.ExitCode, 0);
+    EXPECT_EQ(empty.Out, ""); // a grid without modules prints nothing
+    const TRun blocks = Run({"-t", "utf8", "HELLO WORLD"});
+    EXPECT_EQ(blocks.ExitCode, 0);
+    EXPECT_EQ(std::count(blocks.Out.begin(), blocks.Out.end(), '\n'), 15); // 29 rows, two per line
+    EXPECT_NE(blocks.Out.find("\xE2\x96\x88"), std::string::npos);
+    const TRun dash = Run({"-t", "text", "--", "-s"});
+    EXPECT_EQ(dash.ExitCode, 0);
+    EXPECT_EQ(dash.Out, ExpectedText(u"-s", 4));
+}
+
+TEST_F(ToolCli, PicturesToStandardOutputEqualTheFile) {
+    ASSERT_EQ(Run({"-o", "file.png", "-s", "120", "HELLO"}).ExitCode, 0);
+    const TRun dash = Run({"-o", "-", "-s", "120", "HELLO"});
+    EXPECT_EQ(dash.ExitCode, 0);
+    EXPECT_EQ(dash.Out, ReadText(Folder / "file.png"));
+    const TRun piped = Run({"-s", "120", "HELLO"}); // no -o, standard output is no terminal
+    EXPECT_EQ(piped.Out, dash.Out);
+    const TRun bmp = Run({"-o", "-", "-t", "bmp", "HELLO"});
+    EXPECT_EQ(bmp.Out.size(), 120054u);
+}
+
+TEST_F(ToolCli, SizeQuietZoneColoursAndEncoding) {
+    const TRun run = Run({"-s", "58", "-q", "4", "--color", "FF0000", "--background=#00FF00", "-e", "alphanumeric",
+                          "-o", "c.png", "HELLO WORLD"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "c.png").string()));
+    EXPECT_EQ(picture.Width, 58);
+    EXPECT_EQ(picture.At(0, 0), 0x0000FF00u);  // green quiet zone
+    EXPECT_EQ(picture.At(8, 8), 0x000000FFu);  // red finder corner (module 4 at 2 pixels)
+    const TRun utf8 = Run({"-e", "utf-8-bom", "-o", "bom.png", "\xE2\x82\xAC"});
+    ASSERT_EQ(utf8.ExitCode, 0);
+    EXPECT_EQ(TesseraTest::DecodeQr(TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "bom.png").string()))),
+              std::vector<std::string>{"\xEF\xBB\xBF\xE2\x82\xAC"});
+}
+
+TEST_F(ToolCli, TextFromAFileOrStandardInput) {
+    WriteText(Folder / "in.txt", "HELLO WORLD\n");
+    const TRun file = Run({"-t", "text", "-i", "in.txt"});
+    EXPECT_EQ(file.ExitCode, 0);
+    EXPECT_EQ(file.Out, ExpectedText(u"HELLO WORLD", 4)); // the final line end is dropped
+    const TRun input = Run({"-t", "text", "-i", "-"}, "HELLO WORLD\r\n");
+    EXPECT_EQ(input.Out, file.Out);
+    const TRun lines = Run({"-t", "text", "--input=-"}, "two\nlines\n");
+    EXPECT_EQ(lines.Out, ExpectedText(u"two\nlines", 4));
+}
+
+TEST_F(ToolCli, HelpAndVersion) {
+    const TRun help = Run({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: tessera", 0), 0u);
+    for (const char* option : {"--output", "--type", "--size", "--quiet-zone", "--encoding", "--color", "--background",
+                               "--input", "--batch", "--version"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    const TRun version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "tessera 1.0.0\n");
+}
+
+TEST_F(ToolCli, FailuresExitNonZeroWithTheMessageAndLeaveNoFile) {
+    WriteText(Folder / "digits.txt", std::string(7090, '7'));
+    WriteText(Folder / "blocker", "a file");
+    WriteText(Folder / "keep.png", "previous");
+    struct TCase {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        const char* Message;
+    } const cases[] = {
+        {{"--bogus", "x"}, 2, "tessera: unknown option '--bogus'\nTry 'tessera --help' for more information.\n"},
+        {{"-s", "big", "x"}, 2, "tessera: invalid number 'big' for -s\n"},
+        {{"-o", "x.png"}, 2, "tessera: no text given"},
+        {{"-i", "digits.txt", "x"}, 2, "tessera: give either TEXT or -i FILE, not both"},
+        {{"-s", "0", "-o", "new.png", "x"}, 1, "tessera: Picture size 0 is out of range"},
+        {{"-s", "26755", "-o", "keep.png", "x"}, 1, "tessera: Picture size 26755 is out of range"},
+        {{"-e", "numeric", "-i", "digits.txt", "-o", "sub/new.png"}, 1, "tessera: "},
+        {{"-e", "4", "-o", "new.png", ""}, 1, "tessera: Nothing to draw"},
+        {{"-o", "blocker/sub/x.png", "x"}, 1, "tessera: Cannot create folder \""},
+        {{"-o", "new.png", "bad\xC3"}, 1, "tessera: the text is not valid UTF-8 (byte offset 3)\n"},
+        {{"-i", "missing.txt"}, 1, "tessera: cannot open input file \"missing.txt\"\n"},
+        {{"--batch", "digits.txt"}, 2, "tessera: --batch needs an output folder"},
+    };
+    const std::vector<std::string> before = Entries();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments.front());
+        const TRun run = Run(c.Arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
+        EXPECT_GT(run.Err.size(), std::string("tessera: ").size());
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(Entries(), before); // no new, partial or temporary file
+        EXPECT_EQ(ReadText(Folder / "keep.png"), "previous");
+    }
+}
+
+TEST_F(ToolCli, BatchWritesOnePicturePerLine) {
+    const std::vector<std::string> texts = {"first", "", "third line", "HELLO WORLD", "5", "six", "seven", "eight"};
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i) list += texts[i] + (i == 2 ? "\r\n" : "\n");
+    WriteText(Folder / "list.txt", list);
+    const TRun run = Run({"--batch", "list.txt", "-o", "out/pictures", "-j", "3", "-s", "150"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, ""); // standard error is no terminal: no progress bar
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const fs::path picture = Folder / "out" / "pictures" / (std::to_string(i + 1) + ".png");
+        const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadFileBytes(picture.string()));
+        EXPECT_EQ(png.Width, 150);
+        if (!texts[i].empty()) {
+            EXPECT_EQ(TesseraTest::DecodeQr(png), std::vector<std::string>{texts[i]}) << i;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out" / "pictures"), fs::directory_iterator()), 8);
+}
+
+TEST_F(ToolCli, BatchReportsFailingLinesAndWritesTheOthers) {
+    WriteText(Folder / "list.txt", "ok one\n" + std::string(3000, 'x') + "\nok three\nbad \xFF\n");
+    const TRun run = Run({"--batch", "-", "-o", "out", "-t", "bmp"}, ReadText(Folder / "list.txt"));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("tessera: line 2: "), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("tessera: line 4: the text is not valid UTF-8 (byte offset 4)"), std::string::npos) << run.Err;
+    EXPECT_LT(run.Err.find("line 2"), run.Err.find("line 4"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.bmp", "3.bmp"}));
+}
