@@ -11,6 +11,8 @@
 #include "RasterFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
+#include "raster/png/ImageDataCompressor.h"
+#include <zlib.h>
 
 using namespace Varno::Common::Raster;
 using Varno::Common::Streams::TMemoryStream;
@@ -67,6 +69,20 @@ std::vector<uint8_t> ExpectedFilteredRows(const TRaster& raster) {
         }
     }
     return out;
+}
+
+using Png::TImageDataEncoder;
+
+// Runs check once with each deflate encoder, then puts the default back.
+template <typename F>
+void ForEachEncoder(F&& check) {
+    const TImageDataEncoder saved = Png::GetImageDataEncoder();
+    for (TImageDataEncoder encoder : {TImageDataEncoder::Tessera, TImageDataEncoder::Zlib}) {
+        SCOPED_TRACE(encoder == TImageDataEncoder::Zlib ? "zlib" : "own deflate");
+        Png::SetImageDataEncoder(encoder);
+        check();
+    }
+    Png::SetImageDataEncoder(saved);
 }
 
 class PngOutput : public ::testing::Test {
@@ -215,14 +231,16 @@ TEST_F(PngOutput, EmptyRasterWritesNothing) {
 }
 
 TEST_F(PngOutput, OneBlackPixel) {
-    TRaster raster;
-    raster.SetSize(1, 1, false); // no pane yet: made black
-    const auto file = SavePng(raster);
-    const auto chunks = CheckPng(raster, file);
-    ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(Testing::InflateImageData(chunks), (std::vector<uint8_t>{1, 0, 0, 0}));
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    EXPECT_EQ(0, std::memcmp(file.data(), signature, 8));
+    ForEachEncoder([&] {
+        TRaster raster;
+        raster.SetSize(1, 1, false); // no pane yet: made black
+        const auto file = SavePng(raster);
+        const auto chunks = CheckPng(raster, file);
+        ASSERT_EQ(chunks.size(), 3u);
+        EXPECT_EQ(Testing::InflateImageData(chunks), (std::vector<uint8_t>{1, 0, 0, 0}));
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        EXPECT_EQ(0, std::memcmp(file.data(), signature, 8));
+    });
 }
 
 TEST_F(PngOutput, PicturesReadBackPixelForPixel) {
@@ -242,7 +260,7 @@ TEST_F(PngOutput, PicturesReadBackPixelForPixel) {
             raster.InitPane(rpAlpha);
             Testing::FillDistinct(raster, rpAlpha, 77);
         }
-        CheckPng(raster, SavePng(raster));
+        ForEachEncoder([&] { CheckPng(raster, SavePng(raster)); });
     }
 }
 
@@ -270,8 +288,10 @@ TEST_F(PngOutput, LargeImageDataIsCutIntoIdatChunksOf65535Bytes) {
         uint8_t* row = raster.PaneRow(rpRGB, y);
         for (int32_t i = 0; i < 900; ++i) row[i] = static_cast<uint8_t>(random());
     }
-    const auto chunks = CheckPng(raster, SavePng(raster));
-    EXPECT_GE(chunks.size(), 6u) << "noise of 234,000 bytes needs at least 4 IDAT chunks";
+    ForEachEncoder([&] {
+        const auto chunks = CheckPng(raster, SavePng(raster));
+        EXPECT_GE(chunks.size(), 6u) << "noise of 234,000 bytes needs at least 4 IDAT chunks";
+    });
 }
 
 TEST_F(PngOutput, WritesAtTheStreamPositionAndKeepsTheBytesBefore) {
@@ -302,6 +322,27 @@ TEST_F(PngOutput, QrLikePicturesWithRepeatedRows) {
                 const bool dark = grid[static_cast<size_t>((y / 7) * modules + x / 7)] != 0;
                 SetPixel(raster, rpRGB, x, y, dark ? TBgr{0, 0, 0} : TBgr{255, 255, 255});
             }
-        CheckPng(raster, SavePng(raster));
+        ForEachEncoder([&] { CheckPng(raster, SavePng(raster)); });
     }
+}
+
+TEST_F(PngOutput, TheZlibEncoderWritesZlibLevel7WithDefaultParameters) {
+    TRaster raster;
+    raster.SetSize(120, 90, false);
+    raster.LockPane(rpRGB);
+    Testing::FillDistinct(raster, rpRGB, 3);
+    const TImageDataEncoder saved = Png::GetImageDataEncoder();
+    Png::SetImageDataEncoder(TImageDataEncoder::Zlib);
+    const auto chunks = Testing::SplitChunks(SavePng(raster));
+    Png::SetImageDataEncoder(saved);
+
+    const std::vector<uint8_t> filtered = ExpectedFilteredRows(raster);
+    std::vector<uint8_t> reference(compressBound(static_cast<uLong>(filtered.size())));
+    uLongf length = static_cast<uLongf>(reference.size());
+    ASSERT_EQ(compress2(reference.data(), &length, filtered.data(), static_cast<uLong>(filtered.size()), 7), Z_OK);
+    reference.resize(length);
+    std::vector<uint8_t> written;
+    for (const auto& chunk : chunks)
+        if (chunk.Type == "IDAT") written.insert(written.end(), chunk.Data.begin(), chunk.Data.end());
+    EXPECT_EQ(written, reference);
 }

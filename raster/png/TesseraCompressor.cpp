@@ -1,0 +1,28 @@
+// PNG image data compressed by our own deflate encoder, with the row length as its match hint.
+
+#include "raster/deflate/Deflate.h"
+#include "raster/png/ImageDataCompressor.h"
+
+namespace Varno::Common::Raster::Png {
+
+namespace {
+
+class TTesseraCompressor final : public IImageDataCompressor {
+public:
+    TTesseraCompressor(size_t rowLength, TCompressedSink sink, void* context) : FEncoder(sink, context) {
+        FEncoder.SetRowLength(rowLength);
+    }
+    void Write(const uint8_t* data, size_t size) override { FEncoder.Write(data, size); }
+    void Finish() override { FEncoder.Finish(); }
+
+private:
+    Deflate::TZlibEncoder FEncoder;
+};
+
+} // namespace
+
+std::unique_ptr<IImageDataCompressor> CreateTesseraCompressor(size_t rowLength, TCompressedSink sink, void* context) {
+    return std::make_unique<TTesseraCompressor>(rowLength, sink, context);
+}
+
+} // namespace Varno::Common::Raster::Png
