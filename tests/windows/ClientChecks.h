@@ -48,3 +48,4 @@ void CheckDispatch(TCheckList& checks, const TClientSetting& setting);
 void CheckErrors(TCheckList& checks, const TClientSetting& setting);
 void CheckDestinations(TCheckList& checks, const TClientSetting& setting);
 void CheckServer(TCheckList& checks, const TClientSetting& setting);
+void CheckRegistration(TCheckList& checks, const TClientSetting& setting);

@@ -1,7 +1,10 @@
 // Usage: tessera_com_client.exe DLL_PATH OUTPUT_FOLDER
-// Binds to Tessera.dll early through the vtable (registered: CoCreateInstance)
-// and directly through its exports, in a single-threaded apartment, where the
-// error information of vtable calls reaches the caller.
+//        tessera_com_client.exe --registration DLL_PATH
+// Binds to the registered Tessera.dll early through the vtable
+// (CoCreateInstance) and directly through its exports, in a single-threaded
+// apartment, where the error information of vtable calls reaches the caller.
+// --registration runs the self-registration checks alone; they end with the
+// server unregistered.
 
 #include "ClientChecks.h"
 
@@ -30,21 +33,26 @@ IQRCodeCreator* CreateCreator() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        std::printf("usage: tessera_com_client DLL_PATH OUTPUT_FOLDER\n");
+        std::printf("usage: tessera_com_client DLL_PATH OUTPUT_FOLDER | --registration DLL_PATH\n");
         return 2;
     }
-    TClientSetting setting{argv[1], argv[2]};
+    const bool registration = std::wstring(argv[1]) == L"--registration";
+    TClientSetting setting{registration ? argv[2] : argv[1], registration ? L"" : argv[2]};
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         std::printf("FAIL CoInitializeEx\n");
         return 1;
     }
     TCheckList checks;
-    CheckTypeLibrary(checks, setting);
-    CheckObject(checks, setting);
-    CheckDispatch(checks, setting);
-    CheckErrors(checks, setting);
-    CheckDestinations(checks, setting);
-    CheckServer(checks, setting);
+    if (registration) {
+        CheckRegistration(checks, setting);
+    } else {
+        CheckTypeLibrary(checks, setting);
+        CheckObject(checks, setting);
+        CheckDispatch(checks, setting);
+        CheckErrors(checks, setting);
+        CheckDestinations(checks, setting);
+        CheckServer(checks, setting);
+    }
     CoUninitialize();
 
     if (checks.Failed() != 0) {

@@ -66,7 +66,7 @@ void CheckDispatch(TCheckList& checks, const TClientSetting&) {
         LPOLESTR text = const_cast<LPOLESTR>(named.Name);
         DISPID id = -1;
         if (object->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id) != S_OK || id != named.Id)
-            wrongIds += " " + Narrow(named.Name) + "=" + std::to_string(id);
+            wrongIds.append(" ").append(Narrow(named.Name)).append("=").append(std::to_string(id));
     }
     checks.Check(wrongIds.empty(), "dispatch: GetIDsOfNames gives DISPIDs 201-209 (names in any case)", wrongIds);
     LPOLESTR unknown = const_cast<LPOLESTR>(L"Colour");
