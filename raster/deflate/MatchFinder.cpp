@@ -9,8 +9,10 @@ namespace {
 
 // A longer match than this is taken at once, without looking one byte further.
 constexpr uint32_t kLazyLimit = 32;
-// A match this long counts positions inside it into the hash table only sparsely.
-constexpr uint32_t kDenseInsertLimit = 16;
+// Positions inside a match go into the hash table, except in matches at the
+// row distance (copies of the row above, whose bytes were counted there) and
+// in matches this long: of those only the last few.
+constexpr uint32_t kDenseInsertLimit = 64;
 // Beyond this distance a 3-byte match costs more than its literals.
 constexpr uint32_t kFarDistance = 4096;
 // After this many literals in a row the data looks incompressible: the hash
@@ -21,8 +23,10 @@ constexpr uint32_t kSkipAfter = 64;
 constexpr uint32_t kMaxSkipShift = 4;
 // Candidates looked at per position beyond the row and run distances, and
 // the length that ends the search early.
-constexpr int kMaxChain = 16;
+constexpr int kMaxChain = 32;
 constexpr uint32_t kNiceLength = 128;
+// With a match this long from the row or run distance, a quarter of the chain is enough.
+constexpr uint32_t kGoodLength = 16;
 
 inline uint32_t Load32(const uint8_t* p) noexcept {
     uint32_t v;
@@ -112,7 +116,8 @@ TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t positio
     const uint32_t h = Hash4(here, kHashBits);
     const uint32_t offset = base + uint32_t(position);
     uint32_t distance = offset - FHead[h];
-    for (int depth = 0; depth < kMaxChain && distance >= 1 && distance <= reach; ++depth) {
+    const int maxDepth = best.Length >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+    for (int depth = 0; depth < maxDepth && distance >= 1 && distance <= reach; ++depth) {
         if (distance != row && here[best.Length] == (here - distance)[best.Length]) {
             const uint32_t length = MatchLength(here, here - distance, limit);
             if (length > best.Length && (length > kMinMatch || distance <= kFarDistance)) {
@@ -165,10 +170,10 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uin
             }
         }
         symbols.AddMatch(match.Length, match.Distance);
-        // Positions inside the match feed the hash table: all of a short match
-        // (the next one was inserted by the lazy look already), the tail of a long one.
+        // Positions inside the match feed the hash table (the next one was inserted
+        // by the lazy look already).
         const size_t stop = position + match.Length;
-        size_t insert = match.Length < kDenseInsertLimit ? position + 2 : stop - 4;
+        size_t insert = match.Distance != FRowDistance && match.Length < kDenseInsertLimit ? position + 2 : stop - 4;
         if (insert < position + 2)
             insert = position + 2;
         for (; insert < stop && insert < matchEnd; ++insert)

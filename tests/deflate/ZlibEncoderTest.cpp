@@ -2,10 +2,12 @@
 
 #include "InflateHelper.h"
 #include "SubFilteredPicture.h"
+#include "TestInputs.h"
 #include "foundation/core/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace Varno::Common::Deflate {
@@ -13,37 +15,10 @@ namespace {
 
 using Testing::Compress;
 using Testing::Inflate;
-
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
-
-// Bytes drawn from a few values with runs, like sparse image data or text.
-std::vector<uint8_t> SkewedBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t value = uint8_t("\0\0\0\x01\xFF" "abc"[random() % 8]);
-        for (size_t run = 1 + random() % 20; run > 0 && i < size; --run)
-            bytes[i++] = value;
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> Repeated(const std::vector<uint8_t>& row, size_t times) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < times; ++i)
-        bytes.insert(bytes.end(), row.begin(), row.end());
-    return bytes;
-}
-
-std::vector<uint8_t> PictureBytes(size_t modules, size_t size, uint32_t seed) {
-    return Testing::QRLikePicture(modules, size, seed).Data;
-}
+using Testing::PictureBytes;
+using Testing::RandomBytes;
+using Testing::Repeated;
+using Testing::SkewedBytes;
 
 struct TRoundTripCase {
     const char* Name;
@@ -111,13 +86,39 @@ TEST(ZlibEncoder, OutputDoesNotDependOnPieceSizes) {
     }
 }
 
+TEST(ZlibEncoder, EncodersAliveTogetherOrReusedAreIndependent) {
+    // Finished encoders hand their buffers to the next ones: nothing of an
+    // earlier stream may show in a later one, nor one live encoder in another.
+    const std::vector<uint8_t> picture = PictureBytes(57, 399, 41);
+    const std::vector<uint8_t> skewed = SkewedBytes(500000, 42);
+    const std::vector<uint8_t> pictureAlone = Compress(picture, {}, 1198);
+    const std::vector<uint8_t> skewedAlone = Compress(skewed);
+
+    std::vector<uint8_t> first, second;
+    {
+        TZlibEncoder a(Testing::AppendTo, &first), b(Testing::AppendTo, &second);
+        a.SetRowLength(1198);
+        for (size_t at = 0; at < std::max(picture.size(), skewed.size()); at += 1198) {
+            if (at < picture.size())
+                a.Write(picture.data() + at, std::min<size_t>(1198, picture.size() - at));
+            if (at < skewed.size())
+                b.Write(skewed.data() + at, std::min<size_t>(1198, skewed.size() - at));
+        }
+        a.Finish();
+        b.Finish();
+    }
+    EXPECT_TRUE(first == pictureAlone);
+    EXPECT_TRUE(second == skewedAlone);
+    EXPECT_TRUE(Compress(picture, {}, 1198) == pictureAlone);
+}
+
 TEST(ZlibEncoder, StaysWithinAQuarterOfZlibLevel7OnQRPictures) {
     struct TCase {
         size_t Modules, Size;
     };
     // 1, 3, 7 and 10 pixels per module, and scales that do not divide.
-    for (const TCase c : {TCase{37, 37}, TCase{41, 123}, TCase{29, 203}, TCase{57, 570}, TCase{37, 200},
-                          TCase{185, 1000}}) {
+    for (const TCase c : {TCase{37, 37}, TCase{200, 200}, TCase{41, 123}, TCase{29, 203}, TCase{57, 570},
+                          TCase{37, 200}, TCase{185, 1000}}) {
         SCOPED_TRACE(testing::Message() << c.Modules << " modules at " << c.Size << " pixels");
         const Testing::TFilteredPicture picture = Testing::QRLikePicture(c.Modules, c.Size, uint32_t(c.Size));
         const size_t ours = Compress(picture.Data, {picture.RowLength()}, picture.RowLength()).size();
