@@ -46,13 +46,18 @@ public:
     uint32_t FailCreateError = 17; // EEXIST
     std::vector<std::u16string> CreatedFiles;
     std::vector<std::u16string> RemovedFiles;
+    // Every path asked about with FileExists, in order.
+    std::vector<std::u16string> Probed;
 
     IFileToolsPlatform& System() { return SystemFileToolsPlatform(); }
 
     uint32_t ProcessId() override { return Pid ? *Pid : System().ProcessId(); }
     std::u16string SystemTemporaryPath() override { return TemporaryPath ? *TemporaryPath : System().SystemTemporaryPath(); }
     void ForceFolders(const std::u16string& folder) override { System().ForceFolders(folder); }
-    bool FileExists(const std::u16string& path) override { return System().FileExists(path); }
+    bool FileExists(const std::u16string& path) override {
+        Probed.push_back(path);
+        return System().FileExists(path);
+    }
     bool FolderExists(const std::u16string& path) override { return System().FolderExists(path); }
     bool PathExists(const std::u16string& path) override { return System().PathExists(path); }
     uint32_t CreateNewFile(const std::u16string& path) override {
