@@ -76,6 +76,14 @@ void RunCase(const char* name, const TFilteredPicture& picture, int repetitions)
         oursTimes.push_back(TimeOnce([&] { oursSize = Ours(picture, ours); }));
         zlibTimes.push_back(TimeOnce([&] { zlibSize = Zlib7(picture, zlib); }));
     }
+    // A size means nothing unless the stream inflates to the input.
+    std::vector<uint8_t> inflated(picture.Data.size());
+    uLongf inflatedSize = uLongf(inflated.size());
+    if (uncompress(inflated.data(), &inflatedSize, ours.data(), uLong(ours.size())) != Z_OK ||
+        inflatedSize != picture.Data.size() || inflated != picture.Data) {
+        std::printf("%s FAILED: our stream does not inflate to the input\n", name);
+        std::exit(1);
+    }
     const double o = Median(oursTimes), z = Median(zlibTimes);
     std::printf("%s ours=%.1f zlib7=%.1f ratio=%.2f size_ours=%zu size_zlib7=%zu\n", name, o, z, z / o, oursSize,
                 zlibSize);

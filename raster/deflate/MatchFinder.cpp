@@ -72,17 +72,21 @@ TMatchFinder::TMatchFinder() : FHead(new uint32_t[size_t(1) << kHashBits]), FCha
 }
 
 void TMatchFinder::Clear() noexcept {
-    // A fixed start keeps the output deterministic; later, stale entries of the same
+    // Every head starts at offset 0, more than a window before the first
+    // position of a stream (see kStreamStart), so it never gives a candidate.
+    // Chain slots need no clearing: a slot is only read for a position that
+    // was inserted, and inserting writes it. Later, stale entries of the same
     // stream are harmless because every candidate is compared byte for byte.
     FRowDistance = 0;
     std::memset(FHead.get(), 0, sizeof(uint32_t) << kHashBits);
-    std::memset(FChain.get(), 0, sizeof(uint16_t) * kWindowSize);
 }
 
 inline void TMatchFinder::Insert(const uint8_t* window, size_t position, uint32_t base) noexcept {
     const uint32_t h = Hash4(window + position, kHashBits);
     const uint32_t offset = base + uint32_t(position);
     const uint32_t distance = offset - FHead[h];
+    if (distance == 0)
+        return; // inserted already (a search repeated after a full block)
     FChain[offset & kChainMask] = uint16_t(distance <= kWindowSize ? distance : 0);
     FHead[h] = offset;
 }

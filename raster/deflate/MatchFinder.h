@@ -18,6 +18,10 @@ class TMatchFinder {
 public:
     TMatchFinder();
 
+    // Stream offset of the first byte of a stream: hash heads are cleared to
+    // 0, which is then out of reach.
+    static constexpr uint32_t kStreamStart = 2 * kWindowSize;
+
     // Forgets every position and the row distance, for a new stream.
     void Clear() noexcept;
 

@@ -40,7 +40,7 @@ struct TZlibEncoder::TState {
         Matcher.Clear();
         Symbols.Clear();
         Fill = Done = BlockStart = 0;
-        Base = 0;
+        Base = TMatchFinder::kStreamStart;
         Adler = 1;
         TotalIn = 0;
         Finished = Broken = false;
