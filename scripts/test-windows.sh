@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 COM server Tessera.dll with mingw-w64 and tests it under
+# Wine with real clients: a fresh Wine prefix inside the build folder, regsvr32,
+# the C++, VBScript and JScript clients, the registry before and after, per-user
+# registration, and the same pictures as the Linux build for a table of texts
+# and settings. One line per check, then "N passed, N failed"; exits non-zero on
+# any failure. Called by scripts/test.sh after the Linux tests.
+#
+# Environment: TESSERA_WINDOWS_BUILD (default build/windows), TESSERA_LINUX_CLI
+# (default build/release/tools/tessera, built when missing), WINE_TOOLS (the
+# folder of wine64 and wineserver, default /usr/lib/wine).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=${TESSERA_WINDOWS_BUILD:-build/windows}
+linux_cli=${TESSERA_LINUX_CLI:-build/release/tools/tessera}
+wine_tools=${WINE_TOOLS:-/usr/lib/wine}
+wine=$wine_tools/wine64
+wineserver=$wine_tools/wineserver
+objdump=x86_64-w64-mingw32-objdump
+
+passed=0
+failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1${2:+: $2}"; failed=$((failed + 1)); }
+check() {   # name, command...: passes when the command succeeds
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+summary() {
+  echo "test-windows: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# A Unix path as Wine sees it on drive Z:.
+winpath() {
+  local p
+  p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# ---------------------------------------------------------------- build
+echo "=== windows: build ($build)"
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+     -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=OFF >/dev/null \
+   || ! cmake --build "$build" -j "$(nproc)"; then
+  fail "cross build with mingw-w64"
+  summary
+  exit 1
+fi
+pass "cross build with mingw-w64"
+
+dll=$build/library/windows/Tessera.dll
+client=$build/tests/windows/tessera_com_client.exe
+
+# Imports: system DLLs only (no libstdc++, libgcc, libwinpthread or zlib DLL).
+system_dlls='^(kernel32|advapi32|ole32|oleaut32|msvcrt|user32|gdi32|shell32|shlwapi|version|ws2_32|rpcrt4|psapi|dbghelp|bcrypt|ntdll)\.dll$'
+imports=$($objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
+foreign=$(printf '%s\n' "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
+if [ -n "$imports" ] && [ -z "$foreign" ]; then
+  pass "Tessera.dll imports only system DLLs ($(echo $imports))"
+else
+  fail "Tessera.dll imports only system DLLs" "$(echo $foreign)"
+fi
+exports=$($objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+  | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
+if [ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ]; then
+  pass "Tessera.dll exports exactly the five Dll* functions"
+else
+  fail "Tessera.dll exports exactly the five Dll* functions" "$exports"
+fi
+
+# The Linux command-line tool writes the reference pictures.
+if [ ! -x "$linux_cli" ] && [ "$linux_cli" = build/release/tools/tessera ]; then
+  echo "=== windows: building the Linux tool for the same-pictures check"
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null \
+    && cmake --build build/release -j "$(nproc)" --target tessera >/dev/null
+fi
+
+# ---------------------------------------------------------------- Wine
+wine_start=$(date +%s)
+export WINEPREFIX=$root/$build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+out=$root/$build/wine-out
+rm -rf "$WINEPREFIX" "$out"
+mkdir -p "$out"
+
+echo "=== windows: fresh Wine prefix"
+"$wine" wineboot --init </dev/null >"$out/wineboot.log" 2>&1
+"$wineserver" -w
+"$wineserver" -p
+trap '"$wineserver" -k >/dev/null 2>&1' EXIT
+run() { "$wine" "$@" </dev/null 2>>"$out/wine-stderr.log" | tr -d '\r'; }
+
+dll_win=$(winpath "$dll")
+clsid='{6DEA103C-F8D3-48D4-BACA-7BF4025D6C05}'
+libid='{B4519673-E69C-4602-807D-4CC5DA448BE8}'
+iid='{BBBAEA4A-D180-41EB-9AED-FE017368EE6A}'
+progid='Tessera.QRCodeCreator'
+
+# reg query KEY /s without blank lines and trailing blanks; fails when the key is missing.
+reg_list() {
+  local listing
+  listing=$("$wine" reg query "$1" /s </dev/null 2>/dev/null) || return 1
+  printf '%s\n' "$listing" | tr -d '\r' | sed -e 's/[[:space:]]*$//' -e '/^$/d'
+}
+reg_exists() { "$wine" reg query "$1" </dev/null >/dev/null 2>&1; }
+reg_missing() { ! reg_exists "$1"; }
+
+# Every key and value of the class and the ProgID under ROOT, and nothing more.
+expected_class_keys() {   # root
+  cat <<EOF
+$1\\CLSID\\$clsid
+    (Default)    REG_SZ
+$1\\CLSID\\$clsid\\InprocServer32
+    (Default)    REG_SZ    $dll_win
+    ThreadingModel    REG_SZ    Apartment
+$1\\CLSID\\$clsid\\ProgID
+    (Default)    REG_SZ    $progid
+$1\\CLSID\\$clsid\\TypeLib
+    (Default)    REG_SZ    $libid
+$1\\CLSID\\$clsid\\Version
+    (Default)    REG_SZ    1.0
+EOF
+}
+expected_progid_keys() {   # root
+  cat <<EOF
+$1\\$progid
+    (Default)    REG_SZ
+$1\\$progid\\Clsid
+    (Default)    REG_SZ    $clsid
+EOF
+}
+check_listing() {   # name, key, expected text
+  local got
+  got=$(reg_list "$2") || { fail "$1" "key $2 missing"; return; }
+  if [ "$got" = "$3" ]; then pass "$1"; else fail "$1" "$(diff <(printf '%s\n' "$3") <(printf '%s\n' "$got") | tr '\n' ' ')"; fi
+}
+
+# Runs a client; its own check lines count as checks, and it must end with OK.
+run_client() {   # name, command...
+  local name=$1; shift
+  local output status
+  output=$(run "$@"); status=$?
+  while IFS= read -r line; do
+    case $line in
+      "ok   "*) pass "$name: ${line#ok   }" ;;
+      "FAIL "*) fail "$name: ${line#FAIL }" ;;
+      "") ;;
+      *) echo "     $name: $line" ;;
+    esac
+  done <<<"$output"
+  if [ $status -eq 0 ] && [ "$(printf '%s\n' "$output" | tail -n 1)" = "OK" ]; then
+    pass "$name ran to its end (OK)"
+  else
+    fail "$name ran to its end (OK)" "exit $status, last line: $(printf '%s\n' "$output" | tail -n 1)"
+  fi
+}
+
+echo "=== windows: machine-wide registration"
+check "regsvr32 registers Tessera.dll" run regsvr32 /s "$dll_win"
+check_listing "registry: HKCR\\CLSID\\$clsid holds exactly its keys and values" \
+  "HKCR\\CLSID\\$clsid" "$(expected_class_keys HKEY_CLASSES_ROOT)"
+check_listing "registry: HKCR\\$progid holds exactly its keys and values" \
+  "HKCR\\$progid" "$(expected_progid_keys HKEY_CLASSES_ROOT)"
+check "registry: the type library is registered (HKCR\\TypeLib\\$libid)" reg_exists "HKCR\\TypeLib\\$libid\\1.0"
+check "registry: the interface is registered (HKCR\\Interface\\$iid)" reg_exists "HKCR\\Interface\\$iid"
+check "registry: nothing per user" reg_missing "HKCU\\Software\\Classes\\CLSID\\$clsid"
+
+echo "=== windows: clients"
+run_client "C++ client" "$client" "$dll_win" "$(winpath "$out/cpp")"
+run_client "client.vbs" cscript //nologo "$(winpath tests/windows/client.vbs)" "$(winpath "$out")"
+run_client "client.js" cscript //nologo "$(winpath tests/windows/client.js)" "$(winpath "$out")"
+
+# Picture headers written by the VBScript client, read on this side.
+png=$out/vbs/level1/level2/hello.png
+if [ -f "$png" ] && [ "$(od -An -v -tx1 -j12 -N14 "$png" | tr -d ' \n')" = "49484452000000c8000000c80802" ]; then
+  pass "SavePNG from VBScript: PNG of 200 x 200 pixels, 8-bit truecolour (colour type 2)"
+else
+  fail "SavePNG from VBScript: PNG of 200 x 200 pixels, 8-bit truecolour (colour type 2)"
+fi
+
+echo "=== windows: same pictures as the Linux build"
+# name|type|size|quiet zone|encoding|colour RRGGBB|background RRGGBB|text
+pictures=(
+  "hello|png|200|4|0|000000|FFFFFF|HELLO WORLD"
+  "hello|bmp|200|4|0|000000|FFFFFF|HELLO WORLD"
+  "one-pixel-modules|bmp|29|4|0|000000|FFFFFF|HELLO WORLD"
+  "below-module-count|png|10|4|0|000000|FFFFFF|HELLO WORLD"
+  "red-on-white|bmp|58|4|0|FF0000|FFFFFF|HELLO WORLD"
+  "colours|png|333|2|0|1E90FF|102030|https://example.com/tessera?q=1&r=2"
+  "numeric|png|97|0|1|000000|FFFFFF|31415926535897932384626433832795"
+  "alphanumeric|bmp|121|6|2|203040|F0E0D0|TESSERA \$%*+-./: 2026"
+  "latin1|png|150|4|3|000000|FFFFFF|café crème brûlée"
+  "utf8|bmp|131|4|4|000000|FFFFFF|中文 テキスト Grüße"
+  "utf8-bom|png|177|4|5|000000|FFFFFF|Grüße 😀"
+  "quiet-zone-150|png|200|150|0|000000|FFFFFF|HELLO WORLD"
+  "empty-text|png|200|4|0|000000|FFFFFF|"
+  "version-10|png|400|4|0|000000|FFFFFF|$(printf 'Tessera %.0s' {1..30})"
+  "large|png|1000|4|0|000000|FFFFFF|$(printf 'x%.0s' {1..800})"
+)
+tcolor() { local c=$1; echo $((16#${c:4:2}${c:2:2}${c:0:2})); }
+units() {
+  local hex
+  hex=$(printf '%s' "$1" | iconv -f UTF-8 -t UTF-16BE | od -An -v -tx1 | tr -d ' \n')
+  printf '%s' "${hex:--}"
+}
+mkdir -p "$out/pictures"
+if [ ! -x "$linux_cli" ]; then
+  fail "same pictures: the Linux tool $linux_cli is there"
+else
+  for row in "${pictures[@]}"; do
+    IFS='|' read -r name type size quiet encoding color background text <<<"$row"
+    linux_file=$out/pictures/$name.linux.$type
+    windows_file=$out/pictures/$name.windows.$type
+    label="same pictures: $name.$type (size $size, quiet zone $quiet, encoding $encoding)"
+    if ! "$linux_cli" -o "$linux_file" -t "$type" -s "$size" -q "$quiet" -e "$encoding" \
+         --color "$color" --background "$background" -- "$text" </dev/null 2>"$out/pictures/$name.linux.err"; then
+      fail "$label" "Linux tool: $(cat "$out/pictures/$name.linux.err")"
+      continue
+    fi
+    said=$(run cscript //nologo "$(winpath tests/windows/save_picture.js)" "$(winpath "$windows_file")" "$type" \
+           "$size" "$quiet" "$encoding" "$(tcolor "$color")" "$(tcolor "$background")" "$(units "$text")")
+    if [ "$said" != "OK" ]; then
+      fail "$label" "Tessera.dll did not save the picture"
+    elif cmp -s "$linux_file" "$windows_file"; then
+      pass "$label: $(stat -c %s "$windows_file") identical bytes"
+    else
+      fail "$label" "bytes differ ($(stat -c %s "$linux_file") on Linux, $(stat -c %s "$windows_file") on Windows)"
+    fi
+  done
+fi
+
+echo "=== windows: unregistration"
+check "regsvr32 /u unregisters Tessera.dll" run regsvr32 /u /s "$dll_win"
+for key in "HKCR\\CLSID\\$clsid" "HKCR\\$progid" "HKCR\\TypeLib\\$libid" "HKCR\\Interface\\$iid"; do
+  check "registry: $key is gone" reg_missing "$key"
+done
+
+echo "=== windows: per-user registration"
+user_root='HKEY_CURRENT_USER\Software\Classes'
+check "DllInstall(TRUE, \"USER\") through regsvr32 /n /i:USER" run regsvr32 /s /n /i:USER "$dll_win"
+check_listing "registry: HKCU\\Software\\Classes\\CLSID\\$clsid holds exactly its keys and values" \
+  "HKCU\\Software\\Classes\\CLSID\\$clsid" "$(expected_class_keys "$user_root")"
+check_listing "registry: HKCU\\Software\\Classes\\$progid holds exactly its keys and values" \
+  "HKCU\\Software\\Classes\\$progid" "$(expected_progid_keys "$user_root")"
+check "registry: nothing machine-wide after the per-user registration" \
+  reg_missing "HKLM\\Software\\Classes\\CLSID\\$clsid"
+check "DllRegisterServer after it" run regsvr32 /s "$dll_win"
+check "registry: DllRegisterServer registers machine-wide again" reg_exists "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32"
+check "DllInstall(FALSE, \"user\") through regsvr32 /u /n /i:user" run regsvr32 /u /s /n /i:user "$dll_win"
+check "registry: the per-user keys are gone" reg_missing "HKCU\\Software\\Classes\\CLSID\\$clsid"
+check "registry: the per-user ProgID is gone" reg_missing "HKCU\\Software\\Classes\\$progid"
+check "regsvr32 /u again" run regsvr32 /u /s "$dll_win"
+check "registry: the machine-wide keys are gone" reg_missing "HKCR\\CLSID\\$clsid"
+
+echo "=== windows: registration in one process"
+run_client "C++ registration" "$client" --registration "$dll_win"
+
+"$wineserver" -k >/dev/null 2>&1
+trap - EXIT
+echo "test-windows: the Wine part took $(( $(date +%s) - wine_start )) s"
+summary
