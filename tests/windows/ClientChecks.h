@@ -48,4 +48,6 @@ void CheckDispatch(TCheckList& checks, const TClientSetting& setting);
 void CheckErrors(TCheckList& checks, const TClientSetting& setting);
 void CheckDestinations(TCheckList& checks, const TClientSetting& setting);
 void CheckServer(TCheckList& checks, const TClientSetting& setting);
+void CheckOleStream(TCheckList& checks, const TClientSetting& setting);
+void CheckModuleSequence(TCheckList& checks, const TClientSetting& setting);
 void CheckRegistration(TCheckList& checks, const TClientSetting& setting);

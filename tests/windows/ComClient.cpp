@@ -46,6 +46,8 @@ int wmain(int argc, wchar_t** argv) {
     if (registration) {
         CheckRegistration(checks, setting);
     } else {
+        CheckModuleSequence(checks, setting);
+        CheckOleStream(checks, setting);
         CheckTypeLibrary(checks, setting);
         CheckObject(checks, setting);
         CheckDispatch(checks, setting);
