@@ -23,7 +23,8 @@ using TSink = void (*)(void* context, const uint8_t* data, size_t size);
 
 class TZlibEncoder {
 public:
-    // sink must not be null; context is handed to it unchanged.
+    // sink must not be null (EArgumentError); context is handed to it
+    // unchanged. Raises EOutOfMemory when the buffers cannot be had.
     TZlibEncoder(TSink sink, void* context);
     ~TZlibEncoder();
     TZlibEncoder(const TZlibEncoder&) = delete;

@@ -28,12 +28,6 @@ constexpr uint32_t kNiceLength = 128;
 // With a match this long from the row or run distance, a quarter of the chain is enough.
 constexpr uint32_t kGoodLength = 16;
 
-inline uint32_t Load32(const uint8_t* p) noexcept {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 inline uint64_t Load64(const uint8_t* p) noexcept {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -58,8 +52,8 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) 
     return length;
 }
 
-// The hash of four bytes; the byte order of the load does not matter across
-// platforms for the output as long as it is the same for every position.
+// The hash of four bytes, assembled in a fixed order so that every platform
+// hashes (and so compresses) alike.
 inline uint32_t Hash4(const uint8_t* p, int bits) noexcept {
     uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     return (v * 0x9E3779B1u) >> (32 - bits);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace Varno::Common::Deflate {
 
@@ -131,7 +132,11 @@ TSpareStates::~TSpareStates() { TZlibEncoder::FreeSpareStates(); }
 TZlibEncoder::TZlibEncoder(TSink sink, void* context) {
     if (sink == nullptr)
         throw EArgumentError("Deflate encoder needs a sink for its output");
-    FState = TakeState();
+    try {
+        FState = TakeState();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Not enough memory for the deflate encoder's buffers");
+    }
     FState->Reset(sink, context);
     FState->Writer.Put(kZlibHeader[0] | kZlibHeader[1] << 8, 16);
 }
