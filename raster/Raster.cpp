@@ -1,6 +1,7 @@
 #include "raster/Raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -112,11 +113,14 @@ void TRaster::InitPane(TRasterPane Pane) {
     PBitmapData block = AllocatePane(size);
     std::free(FPanes[Pane]);
     FPanes[Pane] = block;
-    if (FDefaultColor != 0 && HasImage()) {
-        TFillSource source{this, block, FDefaultColor};
-        ForRowRanges(&TRaster::FillDefaultRows, &source, FHeight);
-    }
     WriteHeader(block, FWidth, FHeight, size);
+    FillDefault(block);
+}
+
+void TRaster::FillDefault(PBitmapData pane) {
+    if (FDefaultColor == 0 || !HasImage()) return;
+    TFillSource source{this, pane, FDefaultColor};
+    ForRowRanges(&TRaster::FillDefaultRows, &source, FHeight);
 }
 
 PBitmapData TRaster::LockPane(TRasterPane Pane) {
@@ -147,9 +151,9 @@ void TRaster::SetSize(int32_t NewWidth, int32_t NewHeight, bool Center) {
     CheckSize(NewWidth, NewHeight);
     const int32_t oldWidth = FWidth;
     const int32_t oldHeight = FHeight;
-    FWidth = NewWidth;
-    FHeight = NewHeight;
     if (NewWidth == 0 || NewHeight == 0 || oldWidth == 0 || oldHeight == 0) {
+        FWidth = NewWidth;
+        FHeight = NewHeight;
         ReleasePanes();
         return;
     }
@@ -159,18 +163,30 @@ void TRaster::SetSize(int32_t NewWidth, int32_t NewHeight, bool Center) {
     source.OffsetX = Center && NewWidth > oldWidth ? (NewWidth - oldWidth) / 2 : 0;
     source.OffsetY = Center && NewHeight > oldHeight ? (NewHeight - oldHeight) / 2 : 0;
     const int32_t rows = std::min(oldHeight, NewHeight);
+    // Every new block is had before anything changes: a failure leaves the raster as it was.
+    const int32_t newSize = static_cast<int32_t>(RowStride(NewWidth) * NewHeight + kPaneHeaderSize);
+    std::array<PBitmapData, kPaneCount> fresh{};
+    try {
+        for (int32_t slot = 0; slot < kPaneCount; ++slot)
+            if (FPanes[slot] != nullptr) fresh[slot] = AllocatePane(newSize);
+    } catch (...) {
+        for (PBitmapData block : fresh) std::free(block);
+        throw;
+    }
+    FWidth = NewWidth;
+    FHeight = NewHeight;
+    // Filling and copying raise nothing (rows without a thread run here), so
+    // each slot gets its new block and the old one goes.
     for (int32_t slot = 0; slot < kPaneCount; ++slot) {
         if (FPanes[slot] == nullptr) continue;
-        // The old block is detached first and freed whatever happens next.
-        struct TFreeOnExit {
-            PBitmapData Block;
-            ~TFreeOnExit() { std::free(Block); }
-        } old{FPanes[slot]};
-        FPanes[slot] = nullptr;
-        InitPane(static_cast<TRasterPane>(slot));
-        source.OldPane = old.Block;
-        source.NewPane = FPanes[slot];
+        PBitmapData old = FPanes[slot];
+        FPanes[slot] = fresh[slot];
+        WriteHeader(fresh[slot], FWidth, FHeight, newSize);
+        FillDefault(fresh[slot]);
+        source.OldPane = old;
+        source.NewPane = fresh[slot];
         ForRowRanges(&TRaster::CopyResizedRows, &source, rows);
+        std::free(old);
     }
 }
 

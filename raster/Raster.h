@@ -112,6 +112,7 @@ public:
 
 private:
     static void CheckSize(int32_t width, int32_t height);
+    void FillDefault(PBitmapData pane);
     static void FillDefaultRows(void* rowRange);
     static void CopyResizedRows(void* rowRange);
 

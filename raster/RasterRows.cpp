@@ -18,12 +18,23 @@ void TRaster::ForRowRanges(const SMP::TDeferredProcedureReference& Operation, vo
     // Below one worker the rows still run, on the calling thread: skipping
     // them would report success for rows never processed.
     const int32_t n = Count <= kRowsPerSingleRange || FThreadCount < 1 ? 1 : FThreadCount;
-    if (n == 1) {
+    std::vector<TRowRange> ranges;
+    std::vector<SMP::PDeferred> workers;
+    if (n > 1) {
+        // Room for every range and worker first: once a worker runs, nothing
+        // may fail before it has been waited for (it uses these ranges).
+        try {
+            ranges.resize(static_cast<size_t>(n));
+            workers.reserve(ranges.size());
+        } catch (...) {
+            ranges.clear(); // no memory for the split: one range, here
+        }
+    }
+    if (ranges.empty()) {
         TRowRange range{0, Count - 1, Context};
         Operation(&range);
         return;
     }
-    std::vector<TRowRange> ranges(static_cast<size_t>(n));
     const int32_t share = Count / n;
     for (int32_t i = 0; i < n; ++i) {
         TRowRange& range = ranges[static_cast<size_t>(i)];
@@ -31,23 +42,33 @@ void TRaster::ForRowRanges(const SMP::TDeferredProcedureReference& Operation, vo
         range.LastRow = i == n - 1 ? Count - 1 : range.FirstRow + share - 1;
         range.Context = Context;
     }
-    SMP::TInterfaceList workers;
-    try {
-        for (TRowRange& range : ranges) {
-            // An empty range would do nothing; it needs no thread.
-            if (range.LastRow < range.FirstRow) continue;
-            workers.Add(SMP::Defer([&Operation](void* data) { Operation(data); }, &range));
-        }
-    } catch (...) {
-        // A worker could not be started: the started ones use the ranges
-        // above, so they are waited for before the failure goes on.
+    std::exception_ptr failure;
+    for (TRowRange& range : ranges) {
+        // An empty range would do nothing; it needs no thread.
+        if (range.LastRow < range.FirstRow) continue;
+        SMP::PDeferred worker;
         try {
-            SMP::DeferList(workers)->WaitFor();
+            worker = SMP::Defer([&Operation](void* data) { Operation(data); }, &range);
         } catch (...) {
+            // No thread to be had: this range runs here instead.
         }
-        throw;
+        if (worker) {
+            workers.push_back(std::move(worker));
+            continue;
+        }
+        try {
+            Operation(&range);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
-    SMP::DeferList(workers)->WaitFor();
+    SMP::TDeferredList group(std::move(workers));
+    try {
+        group.WaitFor();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace Varno::Common::Raster

@@ -47,6 +47,8 @@ void TDeferred::Cancel() {
 
 TDeferredList::TDeferredList(const TInterfaceList& list) : FList(list.LockedCopy()) {}
 
+TDeferredList::TDeferredList(std::vector<PDeferred>&& items) noexcept : FList(std::move(items)) {}
+
 TDeferredList::~TDeferredList() { Cancel(); }
 
 void TDeferredList::WaitFor() {

@@ -55,6 +55,8 @@ private:
 class TDeferredList final : public IDeferred {
 public:
     explicit TDeferredList(const TInterfaceList& list);
+    // Takes the entries over as they are (no copy, so nothing can fail).
+    explicit TDeferredList(std::vector<PDeferred>&& items) noexcept;
     ~TDeferredList() override;
     void Cancel() override;
     // Waits for every entry in order, also when one raises; then raises the first failure.

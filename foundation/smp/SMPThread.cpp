@@ -31,8 +31,8 @@ TSMPThread::~TSMPThread() {
 void TSMPThread::Start() {
     std::lock_guard lock(FLock);
     if (FStarted) return;
+    FThread = std::thread(&TSMPThread::Run, this); // may raise: then the thread stays suspended
     FStarted = true;
-    FThread = std::thread(&TSMPThread::Run, this);
 }
 
 bool TSMPThread::GetSuspended() const noexcept {
