@@ -142,6 +142,10 @@ TEST(CommonStrings, SearchStringBuf) {
     }
     EXPECT_EQ(CommonStrings::SearchStringBuf(nullptr, 5, u"a", true), nullptr);
     EXPECT_EQ(CommonStrings::SearchStringBuf(buf, 0, u"x", true), nullptr);
+    // Final sigma has no upper-case form of its own: it meets sigma in upper case.
+    const std::u16string greek = u"\u039F\u0394\u039F\u03A3 \u03BF\u03B4\u03BF\u03C3";
+    EXPECT_EQ(CommonStrings::SearchStringBuf(greek.data(), static_cast<int64_t>(greek.size()), u"\u03BF\u03B4\u03BF\u03C2", false),
+              greek.data());
     // Only bufLen code units are searched.
     EXPECT_EQ(CommonStrings::SearchStringBuf(buf, 4, u"abc", false), nullptr);
 }

@@ -55,12 +55,16 @@ public:
     std::u16string SystemTemporaryPath() override { return TemporaryPath ? *TemporaryPath : System().SystemTemporaryPath(); }
     void ForceFolders(const std::u16string& folder) override { System().ForceFolders(folder); }
     bool FileExists(const std::u16string& path) override {
-        Probed.push_back(path);
+        {
+            std::lock_guard<std::mutex> guard(FRecordLock);
+            Probed.push_back(path);
+        }
         return System().FileExists(path);
     }
     bool FolderExists(const std::u16string& path) override { return System().FolderExists(path); }
     bool PathExists(const std::u16string& path) override { return System().PathExists(path); }
     uint32_t CreateNewFile(const std::u16string& path) override {
+        std::lock_guard<std::mutex> guard(FRecordLock);
         if (FailCreates > 0) {
             --FailCreates;
             return FailCreateError;
@@ -70,7 +74,10 @@ public:
         return error;
     }
     bool RemoveFile(const std::u16string& path) override {
-        RemovedFiles.push_back(path);
+        {
+            std::lock_guard<std::mutex> guard(FRecordLock);
+            RemovedFiles.push_back(path);
+        }
         return System().RemoveFile(path);
     }
     Varno::Common::Streams::IFileSystem& FileSystem() override {
@@ -100,6 +107,10 @@ public:
     std::string ErrorText(uint32_t errorCode) override { return System().ErrorText(errorCode); }
 
     Varno::Common::Streams::IFileSystem* FileSystemOverride = nullptr;
+
+private:
+    // The module calls the platform from any thread; the records are shared.
+    std::mutex FRecordLock;
 };
 
 // Installs a staged platform for one test and puts the module back in its

@@ -172,3 +172,18 @@ TEST(TemporaryFolder, ARealProbeInTheSystemFolder) {
     EXPECT_EQ(folder.back(), u'/');
     EXPECT_TRUE(fs::is_directory(U8(folder)));
 }
+
+TEST(TemporaryFileName, ProcessExitDeletesTheHandedOutNames) {
+    Finalize();
+    TScratchFolder folder;
+    const std::u16string where = folder.Folder();
+    // The child hands out a name and ends without any shutdown call: the
+    // module's static state deletes the file as the process exits.
+    EXPECT_EXIT(
+        {
+            const std::u16string name = GetTemporaryFileName(where, u"");
+            std::exit(std::filesystem::exists(U8(name)) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(folder.Entries().empty());
+}

@@ -67,15 +67,16 @@ char16_t UpperCaseChar(char16_t c) {
 
 bool EqualIgnoreCase(const char16_t* a, const char16_t* b, std::size_t length) {
     const locale_t locale = UserLocale();
-    bool hasNul = false;
-    bool equal = true;
     for (std::size_t i = 0; i < length; ++i) {
-        if (a[i] == 0 || b[i] == 0) hasNul = true;
-        if (a[i] != b[i] && FoldLower(a[i], locale) != FoldLower(b[i], locale)) equal = false;
+        if (a[i] == b[i] || IsSurrogate(a[i]) || IsSurrogate(b[i])) {
+            if (a[i] != b[i]) return false;
+            continue;
+        }
+        // Both mappings: final sigma and sigma differ in lower case but meet in upper case.
+        if (towlower_l(a[i], locale) != towlower_l(b[i], locale) && towupper_l(a[i], locale) != towupper_l(b[i], locale))
+            return false;
     }
-    if (equal || hasNul) return equal;
-    // Runs that differ after folding may still collate as equal in the locale.
-    return wcscoll_l(Folded({a, length}, true, locale).c_str(), Folded({b, length}, true, locale).c_str(), locale) == 0;
+    return true;
 }
 
 int Compare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
