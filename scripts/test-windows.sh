@@ -84,6 +84,9 @@ export WINEPREFIX=$root/$build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Wine stores Windows file names in the Unix locale's character set: without a
+# UTF-8 locale a name outside ASCII cannot be created.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 out=$root/$build/wine-out
 rm -rf "$WINEPREFIX" "$out"
