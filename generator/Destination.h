@@ -3,6 +3,7 @@
 // has been rendered, and committed only after it has been written whole.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "foundation/streams/Stream.h"
@@ -35,6 +36,9 @@ class TPictureFileStream;
 // A file: missing folders are created, the picture goes to a new temporary file
 // beside the target, which is renamed over the target on Commit. Without a
 // commit (a failure) the temporary file is removed and the target is untouched.
+// Where the system has unnamed files (Linux O_TMPFILE), the picture is written
+// to one and linked under the target's name when the target does not exist:
+// one folder update instead of two, and nothing left over after a crash.
 // A name without a folder part is a file in the current directory.
 //
 // Open raises EFCreateError "Cannot create folder \"%s\". %s" for a folder that
@@ -54,11 +58,17 @@ public:
 
 private:
     void CreateFolder(const std::filesystem::path& folder);
+    void OpenNamedTemporary();
+    void CreateNamedTemporary(const std::function<uint32_t(const std::filesystem::path&)>& create);
+    void PutInPlace();
     void Discard() noexcept;
 
     std::filesystem::path FFileName;
+    // Where the picture is written: an unnamed file (Linux) that gets its name
+    // only when complete, or a named temporary file beside the target.
     std::filesystem::path FTemporaryName;
     std::unique_ptr<TPictureFileStream> FStream;
+    bool FAnonymous = false;
     bool FCommitted = false;
     Platform::IFileSystem& FFileSystem;
 };

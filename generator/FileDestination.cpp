@@ -60,51 +60,97 @@ void TFileDestination::CreateFolder(const std::filesystem::path& folder) {
         throw EFCreateError("Cannot create folder \"" + DisplayName(folder) + "\". " + FFileSystem.ErrorText(error));
 }
 
-Varno::Common::Streams::TStream& TFileDestination::Open() {
-    if (FStream) return *FStream;
-    if (FFileName.empty() || !FFileName.has_filename())
-        throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
-    CreateFolder(FFileName.parent_path());
-
+// Tries fresh temporary names until create makes one (names taken by others are passed over).
+void TFileDestination::CreateNamedTemporary(const std::function<uint32_t(const std::filesystem::path&)>& create) {
     const uint32_t processId = FFileSystem.ProcessId();
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::filesystem::path candidate = TemporaryNameFor(FFileName, processId);
-        Platform::TFileHandle handle = Platform::kInvalidFileHandle;
-        const uint32_t error = FFileSystem.CreateNewFile(candidate, handle);
+        const uint32_t error = create(candidate);
         if (error == 0) {
             FTemporaryName = candidate;
-            try {
-                FStream = std::make_unique<TPictureFileStream>(FFileSystem, handle, FFileName);
-            } catch (...) {
-                FFileSystem.Close(handle);
-                Discard();
-                throw;
-            }
-            return *FStream;
+            return;
         }
         if (!FFileSystem.IsAlreadyExists(error)) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
     }
     throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
 }
 
+void TFileDestination::OpenNamedTemporary() {
+    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
+    CreateNamedTemporary([&](const std::filesystem::path& name) { return FFileSystem.CreateNewFile(name, handle); });
+    try {
+        FStream = std::make_unique<TPictureFileStream>(FFileSystem, handle, FFileName);
+    } catch (...) {
+        FFileSystem.Close(handle);
+        Discard();
+        throw;
+    }
+}
+
+Varno::Common::Streams::TStream& TFileDestination::Open() {
+    if (FStream) return *FStream;
+    if (FFileName.empty() || !FFileName.has_filename())
+        throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
+    CreateFolder(FFileName.parent_path());
+
+    const std::filesystem::path folder = FFileName.parent_path().empty() ? "." : FFileName.parent_path();
+    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
+    if (FFileSystem.CreateAnonymousFile(folder, handle) == 0) {
+        try {
+            FStream = std::make_unique<TPictureFileStream>(FFileSystem, handle, FFileName);
+        } catch (...) {
+            FFileSystem.Close(handle);
+            throw;
+        }
+        FAnonymous = true;
+        return *FStream;
+    }
+    OpenNamedTemporary(); // no unnamed files here: a named one, with its own errors
+    return *FStream;
+}
+
+// The complete picture takes the target's name: by a link when the target does
+// not exist yet, else (and for named temporary files) by a rename over it.
+void TFileDestination::PutInPlace() {
+    if (FAnonymous) {
+        FStream->Flush();
+        const Platform::TFileHandle handle = FStream->Handle();
+        const uint32_t error = FFileSystem.LinkAnonymousFile(handle, FFileName);
+        if (error == 0) {
+            try {
+                FStream->Close();
+            } catch (...) {
+                FFileSystem.RemoveFile(FFileName); // the name is ours: there was no file before
+                throw;
+            }
+            return;
+        }
+        if (!FFileSystem.IsAlreadyExists(error)) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+        // The target exists: link under a temporary name, then replace it in one step.
+        CreateNamedTemporary(
+            [&](const std::filesystem::path& name) { return FFileSystem.LinkAnonymousFile(handle, name); });
+    }
+    FStream->Close();
+    const uint32_t error = FFileSystem.Rename(FTemporaryName, FFileName);
+    if (error != 0) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+    FTemporaryName.clear();
+}
+
 void TFileDestination::Commit() {
     if (FCommitted) return;
     if (!FStream) Open(); // nothing was written: the target becomes an empty file
     try {
-        FStream->Close();
-        const uint32_t error = FFileSystem.Rename(FTemporaryName, FFileName);
-        if (error != 0) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+        PutInPlace();
     } catch (...) {
         Discard();
         throw;
     }
     FStream.reset();
-    FTemporaryName.clear();
     FCommitted = true;
 }
 
 void TFileDestination::Discard() noexcept {
-    FStream.reset(); // closes the file if it is still open
+    FStream.reset(); // closes the file if it is still open; an unnamed file vanishes with it
     if (!FTemporaryName.empty()) {
         FFileSystem.RemoveFile(FTemporaryName);
         FTemporaryName.clear();

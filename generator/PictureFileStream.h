@@ -23,12 +23,14 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, Varno::Common::Streams::TSeekOrigin origin) override;
 
+    // Writes out what is buffered; raises on failure.
+    void Flush();
     // Writes out what is buffered and closes the file; raises on failure
     // (the file is closed all the same).
     void Close();
+    Platform::TFileHandle Handle() const noexcept { return FHandle; }
 
 private:
-    void Flush();
     [[noreturn]] void RaiseWriteError(uint32_t errorCode) const;
 
     static constexpr std::size_t kBufferSize = 64 * 1024;

@@ -1,6 +1,8 @@
 // Batch throughput: COUNT short texts to PNG files in a temporary folder, with
 // 1, 2, 4, ... workers up to the processor count, each worker with its own
 // generator (as the tool's batch mode runs). Prints pictures per second.
+// "BatchBench COUNT memory" writes into memory instead, to tell the
+// encoder's scaling from the file system's.
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const bool toMemory = argc > 2 && std::string(argv[2]) == "memory";
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     char pattern[] = "/tmp/tessera-batch-bench-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
@@ -48,8 +52,14 @@ int main(int argc, char** argv) {
                 for (std::size_t i; (i = next.fetch_add(1)) < count;) {
                     try {
                         generator.SetData(texts[i]);
-                        QRCodeGenerator::TFileDestination destination(out / (std::to_string(i + 1) + ".png"));
-                        generator.SavePNG(destination);
+                        if (toMemory) {
+                            Varno::Common::Streams::TMemoryStream stream;
+                            QRCodeGenerator::TStreamDestination destination(stream);
+                            generator.SavePNG(destination);
+                        } else {
+                            QRCodeGenerator::TFileDestination destination(out / (std::to_string(i + 1) + ".png"));
+                            generator.SavePNG(destination);
+                        }
                     } catch (const std::exception& error) {
                         std::fprintf(stderr, "line %zu: %s\n", i + 1, error.what());
                         failed = true;
@@ -60,8 +70,8 @@ int main(int argc, char** argv) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double rate = static_cast<double>(count) / seconds;
         if (workers == 1) single = rate;
-        std::printf("batch_png workers=%u pictures=%zu seconds=%.2f pictures_per_second=%.0f speedup=%.2f%s\n",
-                    workers, count, seconds, rate, rate / single, failed ? " FAILED" : "");
+        std::printf("batch_png%s workers=%u pictures=%zu seconds=%.2f pictures_per_second=%.0f speedup=%.2f%s\n",
+                    toMemory ? "_memory" : "", workers, count, seconds, rate, rate / single, failed ? " FAILED" : "");
         std::fflush(stdout);
         fs::remove_all(out);
     }

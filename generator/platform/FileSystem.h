@@ -27,6 +27,13 @@ public:
     // IsAlreadyExists) when anything, a link included, has that name.
     // Permissions are those of a normal new file (0666 less the umask).
     virtual uint32_t CreateNewFile(const std::filesystem::path& path, TFileHandle& handle) = 0;
+    // Creates a file without a name in folder (Linux O_TMPFILE), to be named by
+    // LinkAnonymousFile once complete: nothing is left behind if the process
+    // dies, and no folder entry is made until then. Any non-zero code (also
+    // "not supported here") makes the caller use a named temporary file.
+    virtual uint32_t CreateAnonymousFile(const std::filesystem::path& folder, TFileHandle& handle) = 0;
+    // Gives an anonymous file its name; fails with an "exists" code when the name is taken.
+    virtual uint32_t LinkAnonymousFile(TFileHandle handle, const std::filesystem::path& name) = 0;
     // Writes up to count bytes; written receives the bytes accepted.
     virtual uint32_t Write(TFileHandle handle, const void* buffer, std::size_t count, std::size_t& written) = 0;
     // Moves the file position; origin 0 = beginning, 1 = current, 2 = end.

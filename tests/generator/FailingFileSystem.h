@@ -22,6 +22,8 @@ public:
     std::size_t WriteLimit = SIZE_MAX; // bytes accepted before the disk is "full"
     uint32_t RenameError = 0;
     uint32_t CloseError = 0;
+    bool AnonymousFiles = true;     // false: as on a system without unnamed files
+    uint32_t LinkError = 0;
     std::size_t Written = 0;
     int WriteCalls = 0;
 
@@ -32,6 +34,13 @@ public:
     uint32_t CreateNewFile(const fs::path& path, Platform::TFileHandle& handle) override {
         if (ExistingNames > 0) return --ExistingNames, EEXIST;
         return CreateError ? CreateError : Real.CreateNewFile(path, handle);
+    }
+    uint32_t CreateAnonymousFile(const fs::path& folder, Platform::TFileHandle& handle) override {
+        if (!AnonymousFiles) return ENOTSUP;
+        return CreateError ? CreateError : Real.CreateAnonymousFile(folder, handle);
+    }
+    uint32_t LinkAnonymousFile(Platform::TFileHandle handle, const fs::path& name) override {
+        return LinkError ? LinkError : Real.LinkAnonymousFile(handle, name);
     }
     uint32_t Write(Platform::TFileHandle handle, const void* buffer, std::size_t count, std::size_t& written) override {
         ++WriteCalls;

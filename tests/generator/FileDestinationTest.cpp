@@ -36,9 +36,11 @@ std::vector<std::string> Entries(const fs::path& folder) {
     return names;
 }
 
-class FileDestinationTest : public ::testing::Test {
+// Every case with unnamed files (Linux) and with named temporary files (elsewhere).
+class FileDestinationTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        FileSystem.AnonymousFiles = GetParam();
         char pattern[] = "/tmp/tessera-destination-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         Folder = pattern;
@@ -56,29 +58,33 @@ protected:
         destination.Commit();
     }
     fs::path Folder;
+    TFailingFileSystem FileSystem;
 };
 
 } // namespace
 
-TEST_F(FileDestinationTest, CreatesMissingFoldersAndReplacesTheWholeFile) {
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, FileDestinationTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(FileDestinationTest, CreatesMissingFoldersAndReplacesTheWholeFile) {
     const fs::path target = Folder / "a" / "b" / "picture.png";
     {
-        TFileDestination destination(target);
+        TFileDestination destination(target, FileSystem);
         WritePicture(destination, std::string(100000, 'x'));
     }
     EXPECT_EQ(ReadFile(target), std::string(100000, 'x'));
     {
-        TFileDestination destination(target);
+        TFileDestination destination(target, FileSystem);
         WritePicture(destination, "short");
     }
     EXPECT_EQ(ReadFile(target), "short"); // no stale bytes from the longer file
     EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"picture.png"});
 }
 
-TEST_F(FileDestinationTest, NewFileHasNormalPermissions) {
+TEST_P(FileDestinationTest, NewFileHasNormalPermissions) {
     const mode_t old = ::umask(022);
     {
-        TFileDestination destination(Folder / "p.bmp");
+        TFileDestination destination(Folder / "p.bmp", FileSystem);
         WritePicture(destination, "BM");
     }
     ::umask(old);
@@ -87,38 +93,42 @@ TEST_F(FileDestinationTest, NewFileHasNormalPermissions) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST_F(FileDestinationTest, WithoutCommitTheTargetIsUntouchedAndNoTemporaryFileStays) {
+TEST_P(FileDestinationTest, WithoutCommitTheTargetIsUntouchedAndNoTemporaryFileStays) {
     const fs::path target = Folder / "keep.png";
     WriteFile(target, "old picture");
     {
-        TFileDestination destination(target);
+        TFileDestination destination(target, FileSystem);
         destination.Open().WriteBuffer("new", 3);
-        EXPECT_TRUE(fs::exists(destination.TemporaryName()));
-        EXPECT_EQ(destination.TemporaryName().parent_path(), Folder); // same folder: rename stays atomic
+        if (GetParam()) {
+            EXPECT_EQ(Entries(Folder), std::vector<std::string>{"keep.png"}); // unnamed until complete
+        } else {
+            EXPECT_TRUE(fs::exists(destination.TemporaryName()));
+            EXPECT_EQ(destination.TemporaryName().parent_path(), Folder); // same folder: rename stays atomic
+        }
     } // a failure of the writer: destroyed without Commit
     EXPECT_EQ(ReadFile(target), "old picture");
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"keep.png"});
 }
 
-TEST_F(FileDestinationTest, NameWithoutFolderIsAFileInTheCurrentDirectory) {
+TEST_P(FileDestinationTest, NameWithoutFolderIsAFileInTheCurrentDirectory) {
     const fs::path previous = fs::current_path();
     fs::current_path(Folder);
     {
-        TFileDestination destination("plain.png");
+        TFileDestination destination("plain.png", FileSystem);
         WritePicture(destination, "data");
     }
     fs::current_path(previous);
     EXPECT_EQ(ReadFile(Folder / "plain.png"), "data");
 }
 
-TEST_F(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
+TEST_P(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
     fs::create_directories(Folder / "there");
     {
-        TFileDestination destination(Folder / "there" / "x.png");
+        TFileDestination destination(Folder / "there" / "x.png", FileSystem);
         WritePicture(destination, "1");
     }
     WriteFile(Folder / "blocker", "not a folder");
-    TFileDestination destination(Folder / "blocker" / "sub" / "x.png");
+    TFileDestination destination(Folder / "blocker" / "sub" / "x.png", FileSystem);
     try {
         destination.Open();
         FAIL() << "a file in place of a folder was accepted";
@@ -130,10 +140,9 @@ TEST_F(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
     EXPECT_EQ(ReadFile(Folder / "blocker"), "not a folder");
 }
 
-TEST_F(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
-    TFailingFileSystem fileSystem;
-    fileSystem.MakeDirectoryError = EACCES;
-    TFileDestination destination(Folder / "new" / "x.png", fileSystem);
+TEST_P(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
+    FileSystem.MakeDirectoryError = EACCES;
+    TFileDestination destination(Folder / "new" / "x.png", FileSystem);
     EXPECT_THROW(
         {
             try {
@@ -148,10 +157,9 @@ TEST_F(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
     EXPECT_TRUE(Entries(Folder).empty());
 }
 
-TEST_F(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
-    TFailingFileSystem fileSystem;
-    fileSystem.CreateError = EROFS;
-    TFileDestination destination(Folder / "x.png", fileSystem);
+TEST_P(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
+    FileSystem.CreateError = EROFS;
+    TFileDestination destination(Folder / "x.png", FileSystem);
     try {
         destination.Open();
         FAIL();
@@ -161,17 +169,16 @@ TEST_F(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
     }
 }
 
-TEST_F(FileDestinationTest, TakenTemporaryNamesArePassedOver) {
-    TFailingFileSystem fileSystem;
-    fileSystem.ExistingNames = 5;
+TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOver) {
+    FileSystem.ExistingNames = 5;
     {
-        TFileDestination destination(Folder / "x.png", fileSystem);
+        TFileDestination destination(Folder / "x.png", FileSystem);
         WritePicture(destination, "ok");
     }
     EXPECT_EQ(ReadFile(Folder / "x.png"), "ok");
 }
 
-TEST_F(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) {
+TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) {
     struct TCase {
         const char* Name;
         std::size_t WriteLimit;
@@ -184,11 +191,19 @@ TEST_F(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         {"close reports a delayed write error", SIZE_MAX, EIO, 0, "Cannot write file"},
         {"rename refused", SIZE_MAX, 0, EACCES, "Cannot create file"},
     };
+    // An unnamed file that cannot be linked (a new target).
+    FileSystem.LinkError = EPERM;
+    if (GetParam()) {
+        TFileDestination destination(Folder / "fresh.png", FileSystem);
+        EXPECT_THROW(WritePicture(destination, "data"), Varno::Common::Streams::EFCreateError);
+        EXPECT_TRUE(Entries(Folder).empty());
+    }
     const fs::path target = Folder / "old.png";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFile(target, "the previous picture");
         TFailingFileSystem fileSystem;
+        fileSystem.AnonymousFiles = GetParam();
         fileSystem.WriteLimit = c.WriteLimit;
         fileSystem.CloseError = c.CloseError;
         fileSystem.RenameError = c.RenameError;
@@ -208,17 +223,16 @@ TEST_F(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
     }
 }
 
-TEST_F(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCalls) {
-    TFailingFileSystem fileSystem;
+TEST_P(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCalls) {
     {
-        TFileDestination destination(Folder / "x.png", fileSystem);
+        TFileDestination destination(Folder / "x.png", FileSystem);
         WritePicture(destination, std::string(30000, 'q')); // about 4,300 writes of 7 bytes
     }
-    EXPECT_EQ(fileSystem.WriteCalls, 1);
+    EXPECT_EQ(FileSystem.WriteCalls, 1);
     EXPECT_EQ(ReadFile(Folder / "x.png"), std::string(30000, 'q'));
 }
 
-TEST_F(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
+TEST_P(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     // A name planted in a shared folder, as a file or as a link, is never opened.
     Platform::IFileSystem& system = Platform::SystemFileSystem();
     Platform::TFileHandle handle = Platform::kInvalidFileHandle;

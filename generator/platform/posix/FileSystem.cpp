@@ -3,6 +3,7 @@
 #include "generator/platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,30 @@ public:
         if (fd < 0) return static_cast<uint32_t>(errno);
         handle = fd;
         return 0;
+    }
+
+    uint32_t CreateAnonymousFile(const std::filesystem::path& folder, TFileHandle& handle) override {
+#ifdef O_TMPFILE
+        int fd;
+        do {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return static_cast<uint32_t>(errno);
+        handle = fd;
+        return 0;
+#else
+        (void)folder, (void)handle;
+        return ENOTSUP;
+#endif
+    }
+
+    uint32_t LinkAnonymousFile(TFileHandle handle, const std::filesystem::path& name) override {
+        // linkat with AT_EMPTY_PATH needs a capability; the /proc link of the descriptor does not.
+        char source[64];
+        std::snprintf(source, sizeof source, "/proc/self/fd/%d", static_cast<int>(handle));
+        return ::linkat(AT_FDCWD, source, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : static_cast<uint32_t>(errno);
     }
 
     uint32_t Write(TFileHandle handle, const void* buffer, std::size_t count, std::size_t& written) override {

@@ -35,6 +35,10 @@ public:
         return 0;
     }
 
+    // Windows has no unnamed files: a named temporary file is used.
+    uint32_t CreateAnonymousFile(const std::filesystem::path&, TFileHandle&) override { return ERROR_NOT_SUPPORTED; }
+    uint32_t LinkAnonymousFile(TFileHandle, const std::filesystem::path&) override { return ERROR_NOT_SUPPORTED; }
+
     uint32_t Write(TFileHandle handle, const void* buffer, std::size_t count, std::size_t& written) override {
         written = 0;
         const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
