@@ -89,13 +89,16 @@ export WINEARCH=win64
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 out=$root/$build/wine-out
+"$wineserver" -k >/dev/null 2>&1   # a server left over from an interrupted run
 rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$out"
 
 echo "=== windows: fresh Wine prefix"
 "$wine" wineboot --init </dev/null >"$out/wineboot.log" 2>&1
 "$wineserver" -w
-"$wineserver" -p
+# One server for all later calls (each then takes ~0.2 s instead of ~0.8 s); it
+# ends by itself a minute after the last Wine process should this script die.
+"$wineserver" -p60
 trap '"$wineserver" -k >/dev/null 2>&1' EXIT
 run() { "$wine" "$@" </dev/null 2>>"$out/wine-stderr.log" | tr -d '\r'; }
 
