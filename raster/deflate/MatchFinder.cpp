@@ -69,10 +69,17 @@ void TMatchFinder::Clear() noexcept {
     // Every head starts at offset 0, more than a window before the first
     // position of a stream (see kStreamStart), so it never gives a candidate.
     // Chain slots need no clearing: a slot is only read for a position that
-    // was inserted, and inserting writes it. Later, stale entries of the same
-    // stream are harmless because every candidate is compared byte for byte.
+    // was inserted, and inserting writes it. Stale entries of the same stream
+    // are harmless because every candidate is compared byte for byte.
     FRowDistance = 0;
     std::memset(FHead.get(), 0, sizeof(uint32_t) << kHashBits);
+}
+
+void TMatchFinder::Rebase(uint32_t delta) noexcept {
+    // Chain slots hold distances, which stay as they are.
+    uint32_t* head = FHead.get();
+    for (size_t h = 0; h < (size_t(1) << kHashBits); ++h)
+        head[h] = head[h] >= delta ? head[h] - delta : 0;
 }
 
 inline void TMatchFinder::Insert(const uint8_t* window, size_t position, uint32_t base) noexcept {

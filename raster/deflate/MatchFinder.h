@@ -25,6 +25,10 @@ public:
     // Forgets every position and the row distance, for a new stream.
     void Clear() noexcept;
 
+    // Moves every stored offset down by delta (offsets below it, long out of
+    // reach, become 0), so that stream offsets never wrap around 2^32.
+    void Rebase(uint32_t delta) noexcept;
+
     // 0 or a distance beyond the window switches the row candidate off.
     void SetRowDistance(size_t distance) noexcept {
         FRowDistance = distance >= 1 && distance <= kWindowSize ? uint32_t(distance) : 0;
@@ -32,7 +36,7 @@ public:
 
     // Turns window[position, end) into symbols, stopping early when symbols
     // is full; returns the position reached. Matches may reach back to
-    // window[0]; base is the stream offset of window[0] (modulo 2^32).
+    // window[0]; base is the stream offset of window[0] (see Rebase).
     size_t Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
                TBlockSymbols& symbols) noexcept;
 

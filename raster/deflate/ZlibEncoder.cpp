@@ -21,6 +21,7 @@ constexpr size_t kInputSize = size_t(256) << 10;
 constexpr size_t kWindowCapacity = kWindowSize + kInputSize;
 constexpr size_t kMaxBlockSymbols = size_t(32) << 10;
 constexpr size_t kOutputCapacity = size_t(64) << 10;
+constexpr uint32_t kRebaseAt = 0x80000000u;
 
 // CM 8 (deflate), CINFO 7 (32 KiB window), FLEVEL 1 (fast), FCHECK making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0x5E};
@@ -56,7 +57,7 @@ struct TZlibEncoder::TState {
     size_t Fill = 0;       // bytes in the window
     size_t Done = 0;       // bytes of the window already turned into symbols
     size_t BlockStart = 0; // window offset of the first byte of the pending block
-    uint32_t Base = 0;     // stream offset of Window[0], modulo 2^32
+    uint32_t Base = 0;     // stream offset of Window[0] (moved down now and then, see Slide)
     uint32_t Adler = 1;
     uint64_t TotalIn = 0;
     bool Finished = false;
@@ -87,6 +88,11 @@ struct TZlibEncoder::TState {
         std::memmove(Window.get(), Window.get() + shift, kWindowSize);
         Base += uint32_t(shift);
         Fill = Done = BlockStart = kWindowSize;
+        // Past 2 GiB the offsets move back down, long before they could wrap.
+        if (Base >= kRebaseAt) {
+            Matcher.Rebase(Base - TMatchFinder::kStreamStart);
+            Base = TMatchFinder::kStreamStart;
+        }
     }
 };
 
