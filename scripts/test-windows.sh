@@ -155,6 +155,7 @@ run_client() {   # name, command...
   while IFS= read -r line; do
     case $line in
       "ok   "*) pass "$name: ${line#ok   }" ;;
+      "PASS "*) pass "$name: ${line#PASS }" ;;
       "FAIL "*) fail "$name: ${line#FAIL }" ;;
       "") ;;
       *) echo "     $name: $line" ;;
@@ -181,6 +182,11 @@ echo "=== windows: clients"
 run_client "C++ client" "$client" "$dll_win" "$(winpath "$out/cpp")"
 run_client "client.vbs" cscript //nologo "$(winpath tests/windows/client.vbs)" "$(winpath "$out")"
 run_client "client.js" cscript //nologo "$(winpath tests/windows/client.js)" "$(winpath "$out")"
+
+# Plain Win32 check programs of other modules (tests/<module>/windows).
+for program in "$build"/tests/*/windows/*_checks.exe; do
+  [ -f "$program" ] && run_client "$(basename "$program" .exe)" "$program"
+done
 
 # Picture headers written by the VBScript client, read on this side.
 png=$out/vbs/level1/level2/hello.png
