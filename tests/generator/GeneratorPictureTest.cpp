@@ -182,5 +182,6 @@ TEST(GeneratorPicture, RasterAfterGenerateHoldsOnlyTheColourPane) {
     for (TRasterPane pane : {rpR, rpG, rpB, rpAlphaBetha, rpAlpha, rpBetha, rpHLS, rpH, rpL, rpS})
         EXPECT_EQ(raster.GetPane(pane), nullptr) << pane;
     ASSERT_NE(raster.GetPane(rpRGB), nullptr);
-    EXPECT_EQ(raster.GetPane(rpRGB)->BitmapInfoHeader.biWidth, 200);
+    const int32_t width = raster.GetPane(rpRGB)->BitmapInfoHeader.biWidth; // a packed field: copy, not bind
+    EXPECT_EQ(width, 200);
 }
