@@ -183,9 +183,13 @@ run_client "C++ client" "$client" "$dll_win" "$(winpath "$out/cpp")"
 run_client "client.vbs" cscript //nologo "$(winpath tests/windows/client.vbs)" "$(winpath "$out")"
 run_client "client.js" cscript //nologo "$(winpath tests/windows/client.js)" "$(winpath "$out")"
 
-# Plain Win32 check programs of other modules (tests/<module>/windows).
-for program in "$build"/tests/*/windows/*_checks.exe; do
-  [ -f "$program" ] && run_client "$(basename "$program" .exe)" "$program"
+# Plain Win32 check programs of other modules (tests/<module>/windows), run
+# from the output folder so that what they make in the current folder stays there.
+for program in "$root/$build"/tests/*/windows/*_checks.exe; do
+  [ -f "$program" ] || continue
+  pushd "$out" >/dev/null
+  run_client "$(basename "$program" .exe)" "$program"
+  popd >/dev/null
 done
 
 # Picture headers written by the VBScript client, read on this side.
