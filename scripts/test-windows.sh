@@ -13,7 +13,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-build=${TESSERA_WINDOWS_BUILD:-build/windows}
+build=$(realpath -m "${TESSERA_WINDOWS_BUILD:-build/windows}")
 linux_cli=${TESSERA_LINUX_CLI:-build/release/tools/tessera}
 wine_tools=${WINE_TOOLS:-/usr/lib/wine}
 wine=$wine_tools/wine64
@@ -80,7 +80,7 @@ fi
 
 # ---------------------------------------------------------------- Wine
 wine_start=$(date +%s)
-export WINEPREFIX=$root/$build/wine-prefix
+export WINEPREFIX=$build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -88,14 +88,18 @@ export WINEARCH=win64
 # UTF-8 locale a name outside ASCII cannot be created.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
-out=$root/$build/wine-out
+out=$build/wine-out
 "$wineserver" -k >/dev/null 2>&1   # a server left over from an interrupted run
 rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$out"
 
 echo "=== windows: fresh Wine prefix"
-"$wine" wineboot --init </dev/null >"$out/wineboot.log" 2>&1
-"$wineserver" -w
+if ! "$wine" wineboot --init </dev/null >"$out/wineboot.log" 2>&1 || ! "$wineserver" -w; then
+  fail "fresh Wine prefix" "see $out/wineboot.log"
+  summary
+  exit 1
+fi
+pass "fresh Wine prefix"
 # One server for all later calls (each then takes ~0.2 s instead of ~0.8 s); it
 # ends by itself a minute after the last Wine process should this script die.
 "$wineserver" -p60
@@ -185,7 +189,7 @@ run_client "client.js" cscript //nologo "$(winpath tests/windows/client.js)" "$(
 
 # Plain Win32 check programs of other modules (tests/<module>/windows), run
 # from the output folder so that what they make in the current folder stays there.
-for program in "$root/$build"/tests/*/windows/*_checks.exe; do
+for program in "$build"/tests/*/windows/*_checks.exe; do
   [ -f "$program" ] || continue
   pushd "$out" >/dev/null
   run_client "$(basename "$program" .exe)" "$program"
