@@ -1,7 +1,7 @@
 // The exports bound directly (LoadLibrary, GetProcAddress): DllGetClassObject
 // for right and wrong CLSIDs and interfaces, the class factory's CreateInstance
-// and LockServer, and DllCanUnloadNow while objects, locks and factory
-// references live.
+// and LockServer, DllCanUnloadNow while objects, locks and factory references
+// live, and the unload COM does when it says S_OK.
 
 #include "ClientChecks.h"
 
@@ -91,4 +91,14 @@ void CheckServer(TCheckList& checks, const TClientSetting& setting) {
                      HexResult(result));
     }
     FreeLibrary(library);
+
+    // COM loaded the DLL for CoCreateInstance; with nothing alive it unloads it
+    // (process detach runs the shutdown of the start-up table).
+    CoFreeUnusedLibrariesEx(0, 0);
+    checks.Check(GetModuleHandleW(L"Tessera.dll") == nullptr,
+                 "server: CoFreeUnusedLibrariesEx unloads the DLL once DllCanUnloadNow says S_OK");
+    IQRCodeCreator* again = CreateCreator();
+    checks.Check(again != nullptr, "server: the DLL loads again after an unload");
+    if (again)
+        again->Release();
 }
