@@ -35,6 +35,9 @@ void StopGenerator() {
         QRCodeGenerator::Com::StopGeneratorModule();
 }
 
+// The platform's COM server first, then the system's own modules in their
+// fixed order; the modules of rows 1 to 14 that do work at load (diagnostics,
+// CRC-32, file tools, ...) take their places before QRCodeGenerator, row 15.
 constexpr TModuleEntry StartupTable[] = {
     {"ComServer", &StartComServer, &StopComServer},
     {"QRCodeGenerator", &StartGenerator, &StopGenerator},
