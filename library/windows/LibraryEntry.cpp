@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "foundation/filetools/TemporaryFiles.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/GeneratorModule.h"
 #include "library/windows/ModuleSequence.h"
@@ -16,6 +17,7 @@ using Varno::Common::Startup::TModuleGuard;
 using Varno::Common::Startup::TModuleSequence;
 
 TModuleGuard ComServerGuard;
+TModuleGuard FileToolsGuard;
 TModuleGuard GeneratorGuard;
 
 // The COM server framework: it comes first, and releases the factories and the
@@ -25,6 +27,13 @@ void StopComServer() {
         QRCodeGenerator::Com::TComServer::Instance().ReleaseFactories();
 }
 void StartComServer() { ComServerGuard.EnterStartup(); }
+
+// Row 6: at unload, the temporary files named during the process's life go.
+void StartFileTools() { FileToolsGuard.EnterStartup(); }
+void StopFileTools() {
+    if (FileToolsGuard.EnterShutdown())
+        Varno::Common::FileTools::Finalize();
+}
 
 void StartGenerator() {
     if (GeneratorGuard.EnterStartup())
@@ -40,6 +49,7 @@ void StopGenerator() {
 // CRC-32, file tools, ...) take their places before QRCodeGenerator, row 15.
 constexpr TModuleEntry StartupTable[] = {
     {"ComServer", &StartComServer, &StopComServer},
+    {"Varno.Common.FileTools", &StartFileTools, &StopFileTools},
     {"QRCodeGenerator", &StartGenerator, &StopGenerator},
 };
 
