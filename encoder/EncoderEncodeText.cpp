@@ -8,6 +8,7 @@
 #include <string>
 
 #include "encoder/AlphanumericTable.h"
+#include "encoder/CodewordStream.h"
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/ReedSolomonTables.h"
@@ -17,9 +18,6 @@
 
 namespace Varno::Common::QRCode {
 namespace {
-
-constexpr int32_t MaxDataCodewords = 2956;
-constexpr int32_t MaxTotalCodewords = 3706;
 
 // Most significant bit first into zeroed bytes.
 class TCodewordWriter {
@@ -141,11 +139,11 @@ int64_t LargestCount(TMode mode, int32_t levelOrdinal) noexcept {
 
 } // namespace
 
-void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TErrorCorrectionLevel& ecLevel,
-                          TQRCode& output) {
-    const TMode mode = SelectMode(text, encoding);
+namespace Detail {
+
+void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t ordinal, TCodewordStream& out) {
+    const TMode mode = TEncoder().SelectMode(text, encoding);
     const TSegment segment = MakeSegment(text, mode, encoding);
-    const int32_t ordinal = ecLevel.Ordinal();
 
     // Two passes: the count field's width depends on the version it helps to choose.
     const int32_t provisional = SmallestVersion(4 + CountFieldWidth(mode, 1) + segment.DataBits, ordinal);
@@ -153,17 +151,20 @@ void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, co
     const int32_t version = SmallestVersion(4 + CountFieldWidth(mode, provisional) + segment.DataBits, ordinal);
     if (version == 0) RaiseTooLong(segment, ordinal);
 
-    const Detail::TBlockLayout blocks = Detail::BlockLayout(version, ordinal);
+    const TBlockLayout blocks = BlockLayout(version, ordinal);
     const int32_t numTotal = blocks.TotalCodewords;
     const int32_t numData = blocks.DataCodewords;
-    const int32_t width = CountFieldWidth(mode, version);
+    out.Mode = mode;
+    out.Version = version;
+    out.NumDataBytes = numData;
+    out.NumTotalBytes = numTotal;
 
     // Header, count, data, terminator, byte alignment and pad codewords.
-    uint8_t data[MaxDataCodewords];
+    uint8_t* data = out.Data;
     std::memset(data, 0, static_cast<size_t>(numData));
     TCodewordWriter writer(data);
     writer.Put(static_cast<uint32_t>(ModeIndicator(mode)), 4);
-    writer.Put(static_cast<uint32_t>(segment.Count), width);
+    writer.Put(static_cast<uint32_t>(segment.Count), CountFieldWidth(mode, version));
     WriteData(text, segment, writer);
     const int64_t capacity = 8 * static_cast<int64_t>(numData);
     const int64_t terminator = capacity - writer.Size() < 4 ? capacity - writer.Size() : 4;
@@ -178,25 +179,32 @@ void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, co
     const int32_t group1 = numBlocks - group2;
     const int32_t data1 = numData / numBlocks;
     const int32_t ecBytes = numTotal / numBlocks - data1;
-    uint8_t stream[MaxTotalCodewords];
+    uint8_t* stream = out.Stream;
     uint8_t ec[255];
     int32_t offset = 0;
     for (int32_t b = 0; b < numBlocks; ++b) {
         const int32_t d = b < group1 ? data1 : data1 + 1;
         for (int32_t k = 0; k < data1; ++k) stream[k * numBlocks + b] = data[offset + k];
         if (d > data1) stream[data1 * numBlocks + (b - group1)] = data[offset + data1];
-        Detail::ComputeErrorCorrection(data + offset, d, ecBytes, ec);
+        ComputeErrorCorrection(data + offset, d, ecBytes, ec);
         for (int32_t k = 0; k < ecBytes; ++k) stream[numData + k * numBlocks + b] = ec[k];
         offset += d;
     }
+}
 
-    const int32_t side = 17 + 4 * version;
+} // namespace Detail
+
+void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TErrorCorrectionLevel& ecLevel,
+                          TQRCode& output) {
+    Detail::TCodewordStream codewords;
+    Detail::AssembleCodewords(text, encoding, ecLevel.Ordinal(), codewords);
+    const int32_t side = 17 + 4 * codewords.Version;
     auto matrix = std::make_unique<TByteMatrix>(side, side);
-    const int32_t mask = Detail::BuildBestSymbol(stream, version, ecLevel.Bits(), *matrix);
+    const int32_t mask = Detail::BuildBestSymbol(codewords.Stream, codewords.Version, ecLevel.Bits(), *matrix);
 
     output.SetECLevel(ecLevel);
-    output.SetMode(mode);
-    output.SetVersion(version);
+    output.SetMode(codewords.Mode);
+    output.SetVersion(codewords.Version);
     output.SetMaskPattern(mask);
     output.SetMatrix(std::move(matrix));
 }

@@ -58,6 +58,8 @@ public:
     const TECBlocks& GetECBlocksForLevel(const TErrorCorrectionLevel& ecLevel) const noexcept {
         return ECBlocks[static_cast<size_t>(ecLevel.Ordinal())];
     }
+    // The block set of level ordinal 0 .. 3 (L, M, Q, H).
+    const TECBlocks& GetECBlocksForOrdinal(int32_t ordinal) const noexcept { return ECBlocks[static_cast<size_t>(ordinal)]; }
 
     // A new version object for 1 .. 40; null for any other number.
     static std::unique_ptr<TVersion> GetVersionForNumber(int32_t versionNum);

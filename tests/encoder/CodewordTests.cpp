@@ -1,0 +1,239 @@
+// Codeword assembly: padding, version choice at the capacity boundaries,
+// blocks and interleaving, and the error for data that fits no version.
+// Each case is checked on the step-by-step pipeline and on the encoder's
+// own fast assembly.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ReferencePipeline.h"
+#include "encoder/CodewordStream.h"
+#include "encoder/QRCodeError.h"
+
+using namespace Varno::Common::QRCode;
+using EncoderTests::ReferenceEncode;
+
+namespace {
+
+TByteArray Hex(std::initializer_list<int> bytes) { return TByteArray(bytes.begin(), bytes.end()); }
+
+struct TFast {
+    std::unique_ptr<Detail::TCodewordStream> S = std::make_unique<Detail::TCodewordStream>();
+    TByteArray Data() const { return TByteArray(S->Data, S->Data + S->NumDataBytes); }
+    TByteArray Stream() const { return TByteArray(S->Stream, S->Stream + S->NumTotalBytes); }
+};
+
+TFast Fast(const std::u16string& text, TQRCodeEncoding encoding) {
+    TFast f;
+    Detail::AssembleCodewords(text, encoding, 0, *f.S);
+    return f;
+}
+
+std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
+
+} // namespace
+
+TEST(Codewords, KnownSymbols) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        TQRCodeEncoding encoding;
+        TByteArray data;
+        TByteArray ec;
+    } cases[] = {
+        {"01234567", u"01234567", qrAuto,
+         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC}),
+         Hex({0x53, 0x55, 0x97, 0x67, 0x10, 0x05, 0x84})},
+        {"01234567 numeric", u"01234567", qrNumeric,
+         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC}),
+         Hex({0x53, 0x55, 0x97, 0x67, 0x10, 0x05, 0x84})},
+        {"HELLO WORLD", u"HELLO WORLD", qrAuto,
+         Hex({0x20, 0x5B, 0x0B, 0x78, 0xD1, 0x72, 0xDC, 0x4D, 0x43, 0x40, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC}),
+         Hex({0xD1, 0xEF, 0xC4, 0xCF, 0x4E, 0xC3, 0x6D})},
+        {"empty numeric", u"", qrNumeric,
+         Hex({0x10, 0x00, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11}),
+         {}},
+        {"empty auto", u"", qrAuto,
+         Hex({0x40, 0x3E, 0xFB, 0xBB, 0xF0, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11}),
+         {}},
+        {"encoding 6", u"123", static_cast<TQRCodeEncoding>(6),
+         Hex({0x40, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = ReferenceEncode(c.text, c.encoding);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Version, 1);
+        EXPECT_EQ(r->DataCodewords, c.data);
+        EXPECT_FALSE(r->EncoderError);
+        TByteArray stream = c.data;
+        if (!c.ec.empty()) {
+            stream.insert(stream.end(), c.ec.begin(), c.ec.end());
+            EXPECT_EQ(r->FinalCodewords, stream);
+        }
+        const TFast f = Fast(c.text, c.encoding);
+        EXPECT_EQ(f.S->Version, 1);
+        EXPECT_EQ(f.Data(), c.data);
+        EXPECT_EQ(f.Stream(), r->FinalCodewords);
+    }
+}
+
+TEST(Codewords, VersionAtEveryCapacityBoundary) {
+    struct Case { const char* name; std::u16string text; TQRCodeEncoding encoding; int32_t version; } cases[] = {
+        {"41 digits", Repeat(u'7', 41), qrAuto, 1},         {"42 digits", Repeat(u'7', 42), qrAuto, 2},
+        {"552 digits", Repeat(u'1', 552), qrAuto, 9},       {"553 digits", Repeat(u'1', 553), qrAuto, 10},
+        {"17 bytes", Repeat(u'a', 17), qrAuto, 1},          {"18 bytes", Repeat(u'a', 18), qrAuto, 2},
+        {"25 alphanumeric", Repeat(u'A', 25), qrAuto, 1},   {"26 alphanumeric", Repeat(u'A', 26), qrAuto, 2},
+        {"2953 bytes", Repeat(u'a', 2953), qrAuto, 40},     {"4296 alphanumeric", Repeat(u'Z', 4296), qrAuto, 40},
+        {"7089 digits", Repeat(u'9', 7089), qrAuto, 40},    {"2950 + BOM", Repeat(u'a', 2950), qrUTF8BOM, 40},
+        {"984 euro signs, 2952 bytes", Repeat(u'\u20AC', 984), qrUTF8NoBOM, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = ReferenceEncode(c.text, c.encoding);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Version, c.version);
+        EXPECT_FALSE(r->EncoderError);
+        EXPECT_EQ(Fast(c.text, c.encoding).S->Version, c.version);
+    }
+}
+
+// 41 digits leave one bit of version 1: a one-bit terminator and no pad codeword.
+TEST(Codewords, ShortTerminatorWhenTheDataAlmostFills) {
+    const TFast f = Fast(Repeat(u'7', 41), qrAuto);
+    ASSERT_EQ(f.S->Version, 1);
+    auto r = ReferenceEncode(Repeat(u'7', 41), qrAuto);
+    EXPECT_EQ(f.Data(), r->DataCodewords);
+    // 4 + 10 + 13 * 10 + 7 = 151 bits: the last data bit is bit 150, then the single 0 bit.
+    EXPECT_EQ(f.Data().back() & 0x01, 0);
+    EXPECT_NE(f.Data().back(), 0xEC);
+    EXPECT_NE(f.Data().back(), 0x11);
+}
+
+// The count field is written with the width of the final version: 10 bits at
+// version 9, 12 at version 10 (numeric), and 16 against 8 for byte mode.
+TEST(Codewords, CountFieldWidthFollowsTheSecondPass) {
+    struct Case { std::u16string text; int32_t version; int32_t countBits; } cases[] = {
+        {Repeat(u'1', 552), 9, 10}, {Repeat(u'1', 553), 10, 12},
+        {Repeat(u'a', 230), 9, 8},  {Repeat(u'a', 231), 10, 16},
+    };
+    for (const Case& c : cases) {
+        const TFast f = Fast(c.text, qrAuto);
+        ASSERT_EQ(f.S->Version, c.version);
+        TBitArray bits;
+        for (int32_t i = 0; i < 4; ++i) bits.AppendBits(f.S->Data[i], 8);
+        int32_t count = 0;
+        for (int32_t i = 0; i < c.countBits; ++i) count = 2 * count + bits.Get(4 + i);
+        EXPECT_EQ(count, static_cast<int32_t>(c.text.size())) << c.text.size() << " characters";
+    }
+    // 26/27: the 11-bit alphanumeric count of version 26 and the 13-bit count of version 27.
+    auto v26 = TVersion::GetVersionForNumber(26);
+    const int32_t cap26 = v26->GetTotalCodewords() - v26->GetECBlocksForLevel(TErrorCorrectionLevel(1)).GetTotalECCodewords();
+    const size_t most26 = static_cast<size_t>(((8 * cap26 - 4 - 11) / 11) * 2 + ((8 * cap26 - 4 - 11) % 11 >= 6));
+    EXPECT_EQ(Fast(Repeat(u'Q', most26), qrAuto).S->Version, 26);
+    EXPECT_EQ(Fast(Repeat(u'Q', most26 + 1), qrAuto).S->Version, 27);
+    EXPECT_EQ(ReferenceEncode(Repeat(u'Q', most26 + 1), qrAuto)->Version, 27);
+}
+
+TEST(Codewords, PadToCapacity) {
+    TEncoder encoder;
+    TBitArray bits;
+    bits.AppendBits(0b1011, 4);
+    encoder.PadToCapacity(4, bits);
+    TByteArray b(4);
+    bits.ToBytes(0, b, 0, 4);
+    EXPECT_EQ(b, Hex({0xB0, 0xEC, 0x11, 0xEC}));
+    EXPECT_FALSE(encoder.EncoderError());
+    TBitArray tooLong;
+    tooLong.AppendBits(0, 17);
+    encoder.PadToCapacity(2, tooLong);
+    EXPECT_TRUE(encoder.EncoderError());
+    EXPECT_EQ(tooLong.GetSize(), 17);
+}
+
+TEST(Codewords, BlockSizesFromTheTotals) {
+    TEncoder encoder;
+    struct Case { int32_t total, data, blocks, id, d, e; } cases[] = {
+        {26, 19, 1, 0, 19, 7},      {346, 274, 4, 0, 68, 18},    {346, 274, 4, 1, 68, 18},
+        {346, 274, 4, 2, 69, 18},   {346, 274, 4, 3, 69, 18},    {3706, 2956, 25, 18, 118, 30},
+        {3706, 2956, 25, 19, 119, 30},
+    };
+    for (auto c : cases) {
+        int32_t d = 0, e = 0;
+        ASSERT_TRUE(encoder.BlockSizes(c.total, c.data, c.blocks, c.id, d, e));
+        EXPECT_EQ(d, c.d);
+        EXPECT_EQ(e, c.e);
+    }
+    EXPECT_FALSE(encoder.EncoderError());
+    int32_t d = 0, e = 0;
+    EXPECT_FALSE(encoder.BlockSizes(346, 274, 4, 4, d, e));
+    EXPECT_TRUE(encoder.EncoderError());
+    // Totals whose data codewords do not split as the blocks say: 16 + 16 + 17 = 49, not 50.
+    TEncoder uneven;
+    TBitArray fifty, result;
+    for (int32_t i = 0; i < 50; ++i) fifty.AppendBits(0, 8);
+    uneven.InterleaveBlocks(fifty, 100, 50, 3, result);
+    EXPECT_TRUE(uneven.EncoderError());
+}
+
+// Version 10: blocks of 68, 68, 69, 69 data codewords and 18 EC codewords each.
+TEST(Codewords, Version10Interleave) {
+    TBitArray data;
+    for (int32_t i = 0; i < 274; ++i) data.AppendBits(i & 0xFF, 8);
+    TEncoder encoder;
+    TBitArray result;
+    encoder.InterleaveBlocks(data, 346, 274, 4, result);
+    ASSERT_FALSE(encoder.EncoderError());
+    ASSERT_EQ(result.GetSizeInBytes(), 346);
+    TByteArray s(346);
+    result.ToBytes(0, s, 0, 346);
+    const int32_t starts[4] = {0, 68, 136, 205};
+    for (int32_t k = 0; k < 68; ++k)
+        for (int32_t b = 0; b < 4; ++b) ASSERT_EQ(s[4 * k + b], (starts[b] + k) & 0xFF) << "column " << k;
+    EXPECT_EQ(s[272], (136 + 68) & 0xFF);
+    EXPECT_EQ(s[273], (205 + 68) & 0xFF);
+    for (int32_t b = 0; b < 4; ++b) {
+        TByteArray block;
+        for (int32_t k = 0; k < (b < 2 ? 68 : 69); ++k) block.push_back(static_cast<uint8_t>((starts[b] + k) & 0xFF));
+        const TByteArray ec = encoder.BlockErrorCorrection(block, 18);
+        for (int32_t k = 0; k < 18; ++k) ASSERT_EQ(s[274 + 4 * k + b], ec[k]) << "block " << b << " EC " << k;
+    }
+    TBitArray shortData, none;
+    shortData.AppendBits(1, 8);
+    encoder.InterleaveBlocks(shortData, 346, 274, 4, none);
+    EXPECT_TRUE(encoder.EncoderError());
+    EXPECT_EQ(none.GetSize(), 0);
+}
+
+TEST(Codewords, NoVersionHoldsTheData) {
+    struct Case { std::u16string text; TQRCodeEncoding encoding; const char* message; } cases[] = {
+        {Repeat(u'a', 2954), qrAuto, "2954 bytes in byte mode, at most 2953 fit."},
+        {Repeat(u'a', 2951), qrUTF8BOM, "2954 bytes in byte mode, at most 2953 fit."},
+        {Repeat(u'Z', 4297), qrAuto, "4297 characters in alphanumeric mode, at most 4296 fit."},
+        {Repeat(u'9', 7090), qrAuto, "7090 digits in numeric mode, at most 7089 fit."},
+        {Repeat(u'9', 7090) + u"x", qrNumeric, "7090 digits in numeric mode, at most 7089 fit."},
+        {Repeat(u'9', 100000), qrAuto, "100000 digits in numeric mode, at most 7089 fit."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ReferenceEncode(c.text, c.encoding));
+        TEncoder encoder;
+        TQRCode code;
+        try {
+            encoder.EncodeText(c.text, c.encoding, TErrorCorrectionLevel(1), code);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const Varno::Common::Exception& e) {
+            EXPECT_NE(dynamic_cast<const EQRCodeError*>(&e), nullptr);
+            EXPECT_EQ(e.Message(), std::string("The text does not fit any QR code version: ") + c.message);
+        }
+        EXPECT_EQ(code.Matrix(), nullptr);
+        EXPECT_EQ(code.Version(), -1);
+    }
+}
