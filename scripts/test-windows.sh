@@ -282,6 +282,9 @@ echo "=== windows: registration in one process"
 run_client "C++ registration" "$client" --registration "$dll_win"
 
 "$wineserver" -k >/dev/null 2>&1
+"$wineserver" -w >/dev/null 2>&1
 trap - EXIT
 echo "test-windows: the Wine part took $(( $(date +%s) - wine_start )) s"
+# The prefix (about 700 MB) is kept only to look into a failure.
+[ "$failed" -eq 0 ] && rm -rf "$WINEPREFIX"
 summary
