@@ -213,6 +213,32 @@ void CheckFiles(TCheckList& checks, const std::wstring& folder) {
     checks.Check(result == S_OK && ReadFile(fromDefault) == bmp,
                  "destinations: an IDispatch without IStream: its default value names the file", HexResult(result));
 
+    // Failures leave what is there: a folder level that is a file, and a text
+    // too long for any version over an existing picture.
+    const std::wstring blockedFolder = folder + L"\\files\\hello-as-folder";
+    { std::ofstream(std::filesystem::path(blockedFolder), std::ios::binary) << "not a folder"; }
+    SetErrorInfo(0, nullptr);
+    result = Save(Small, false, Text(blockedFolder + L"\\x.bmp"));
+    const std::wstring message = Description();
+    checks.Check(result == E_UNEXPECTED && message.rfind(L"Cannot create", 0) == 0 &&
+                     ReadFile(blockedFolder) == TBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'},
+                 "destinations: a folder level that is a file: \"Cannot create ...\", the file untouched",
+                 HexResult(result) + " [" + Narrow(message) + "]");
+    const TPictureSetting tooLong{L"", 29};
+    const std::wstring longText(8000, L'9');
+    IQRCodeCreator* failing = Creator(tooLong);
+    if (failing) {
+        BSTR data = SysAllocString(longText.c_str());
+        failing->put_Data(data);
+        SysFreeString(data);
+        VARIANT target = Text(byReference);
+        result = failing->SavePNG(target);
+        VariantClear(&target);
+        failing->Release();
+        checks.Check(result == E_UNEXPECTED && ReadFile(byReference) == bmp,
+                     "destinations: a failed save leaves the previous picture as it was", HexResult(result));
+    }
+
     const std::filesystem::path numbers = std::filesystem::path(folder) / L"files" / L"numbers";
     std::filesystem::create_directories(numbers);
     const std::filesystem::path previous = std::filesystem::current_path();
