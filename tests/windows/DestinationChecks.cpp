@@ -224,9 +224,8 @@ void CheckFiles(TCheckList& checks, const std::wstring& folder) {
                      ReadFile(blockedFolder) == TBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'},
                  "destinations: a folder level that is a file: \"Cannot create ...\", the file untouched",
                  HexResult(result) + " [" + Narrow(message) + "]");
-    const TPictureSetting tooLong{L"", 29};
-    const std::wstring longText(8000, L'9');
-    IQRCodeCreator* failing = Creator(tooLong);
+    const std::wstring longText(8000, L'9');   // more digits than any version holds
+    IQRCodeCreator* failing = Creator(Small);
     if (failing) {
         BSTR data = SysAllocString(longText.c_str());
         failing->put_Data(data);
