@@ -49,6 +49,20 @@ private:
     // (index Y * N + X); 1 = dark.
     std::vector<uint8_t> FElements;
     int32_t FSide = 0;
+    // Rows and columns of the stored symbol that IsBlack shows: Rows - 2 * QuietZone,
+    // but never more than the stored side (after a failed re-encoding the zone may
+    // have changed while the grid stayed).
+    int32_t FVisible = 0;
 };
+
+// Inline: a grid is read module by module.
+inline bool TQRCodeSymbol::IsBlack(int32_t row, int32_t column) const noexcept {
+    // Below 0 wraps to a large unsigned value: one comparison per coordinate.
+    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(row) - FQuietZone);
+    const uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(column) - FQuietZone);
+    const uint64_t limit = static_cast<uint64_t>(FVisible);
+    if (r >= limit || c >= limit) return false;
+    return FElements[r * static_cast<uint64_t>(FSide) + c] != 0;
+}
 
 } // namespace Varno::Common::QRCode

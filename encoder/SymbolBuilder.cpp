@@ -27,14 +27,19 @@ void ComposeTrial(const TBitGrid& function, const TBitGrid& data, const TBitGrid
             out.Line[y][j] = function.Line[y][j] | ((data.Line[y][j] ^ mask.Line[y][j]) & dataCells.Line[y][j]);
 }
 
-void PlaceFormat(const TSymbolLayout& layout, uint32_t word, bool transposed, TBitGrid& out) noexcept {
+void PlaceFormat(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, uint32_t word, bool transposed,
+                 TBitGrid& out) noexcept {
+    if (levelBits >= 0 && levelBits < 4) {
+        uint64_t* flat = &out.Line[0][0];
+        for (const auto& patch : layout.FormatPatches[levelBits][mask][transposed ? 1 : 0]) flat[patch.Word] |= patch.Bits;
+        return;
+    }
     for (int32_t i = 0; i < 15; ++i) {
-        if (((word >> i) & 1) == 0) continue;
+        const uint64_t bit = (word >> i) & 1;
         for (int32_t c = 0; c < 2; ++c) {
-            const int32_t x = layout.FormatX[i][c];
-            const int32_t y = layout.FormatY[i][c];
-            if (transposed) out.Set(y, x);
-            else out.Set(x, y);
+            const int32_t x = transposed ? layout.FormatY[i][c] : layout.FormatX[i][c];
+            const int32_t y = transposed ? layout.FormatX[i][c] : layout.FormatY[i][c];
+            out.Line[y][x >> 6] |= bit << (x & 63);
         }
     }
 }
@@ -79,10 +84,15 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     for (int32_t mask = 0; mask < 8; ++mask) {
         words[mask] = FormatWord(levelBits, mask);
         ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
-        PlaceFormat(layout, words[mask], false, trial);
+        PlaceFormat(layout, levelBits, mask, words[mask], false, trial);
+        int32_t dark = 0;
+        int32_t penalty = GridRowsPenalty(trial, side, best, dark);
+        if (penalty >= best) continue; // its rows alone score too much
         ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
-        PlaceFormat(layout, words[mask], true, trialT);
-        const int32_t penalty = GridMaskPenalty(trial, trialT, side, best);
+        PlaceFormat(layout, levelBits, mask, words[mask], true, trialT);
+        penalty += GridColumnsPenalty(trialT, side, best - penalty);
+        if (penalty >= best) continue;
+        penalty += BalanceFromDark(dark, side);
         if (penalty < best) {
             best = penalty;
             chosen = mask;
@@ -90,7 +100,7 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     }
 
     ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
-    PlaceFormat(layout, words[chosen], false, trial);
+    PlaceFormat(layout, levelBits, chosen, words[chosen], false, trial);
     WriteCells(trial, side, matrix);
     return chosen;
 }

@@ -1,6 +1,7 @@
 #include "encoder/SymbolLayout.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -69,6 +70,21 @@ std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
         y += direction;
         x -= 2;
     }
+    for (int32_t level = 0; level < 4; ++level)
+        for (int32_t mask = 0; mask < 8; ++mask) {
+            const uint32_t word = FormatWord(level, mask);
+            for (int32_t t = 0; t < 2; ++t) {
+                std::map<uint32_t, uint64_t> words;
+                for (int32_t i = 0; i < 15; ++i)
+                    for (int32_t c = 0; c < 2; ++c) {
+                        if (((word >> i) & 1) == 0) continue;
+                        const int32_t x = t == 0 ? layout->FormatX[i][c] : layout->FormatY[i][c];
+                        const int32_t y = t == 0 ? layout->FormatY[i][c] : layout->FormatX[i][c];
+                        words[static_cast<uint32_t>(y * GridWords + (x >> 6))] |= uint64_t{1} << (x & 63);
+                    }
+                for (auto [w, bits] : words) layout->FormatPatches[level][mask][t].push_back({w, bits});
+            }
+        }
     return layout;
 }
 

@@ -27,6 +27,13 @@ struct TSymbolLayout {
     // Format bit i goes to (FormatX[i][c], FormatY[i][c]) for both copies c.
     uint8_t FormatX[15][2];
     uint8_t FormatY[15][2];
+    // The dark format cells of level bits 0 .. 3 and each mask, as words to OR
+    // into TBitGrid::Line read flat: [level bits][mask][0 rows, 1 columns].
+    struct TFormatPatch {
+        uint32_t Word;
+        uint64_t Bits;
+    };
+    std::vector<TFormatPatch> FormatPatches[4][8][2];
 };
 
 const TSymbolLayout& SymbolLayout(int32_t version);

@@ -103,6 +103,7 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
                 ASSERT_EQ(D::GridBalancePenalty(*g.Rows, side), TEncoder::BalancePenalty(m));
                 const int32_t total = TEncoder::MaskPenalty(m);
                 ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, 2147483647), total);
+                ASSERT_EQ(D::GridMaskPenaltyPortable(*g.Rows, *g.Columns, side, 2147483647), total);
                 ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total + 1), total);
                 if (total > 0) { ASSERT_GE(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1); }
             }

@@ -1,0 +1,198 @@
+#pragma once
+// The bodies of the bit-parallel penalty rules, as templates over the words
+// per line (K) and the population count (P). Internal linkage on purpose:
+// each including file compiles its own copy with its own instruction set
+// (BitGridPenaltyPopcnt.cpp with the x86 POPCNT instruction).
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "encoder/BitGrid.h"
+
+namespace Varno::Common::QRCode::Detail {
+namespace {
+
+struct THardwarePopcount {
+    static int32_t Count(uint64_t v) noexcept { return std::popcount(v); }
+};
+
+// Without a population-count instruction the library call is slow; this is a few word operations.
+struct TSoftwarePopcount {
+    static int32_t Count(uint64_t v) noexcept {
+        v = v - ((v >> 1) & 0x5555555555555555ull);
+        v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<int32_t>((v * 0x0101010101010101ull) >> 56);
+    }
+};
+
+// Bit x of the result is bit x + k of the line (k in 1 .. 63).
+template <int K>
+inline uint64_t Down(const uint64_t* v, int j, int k) noexcept {
+    uint64_t r = v[j] >> k;
+    if (j + 1 < K) r |= v[j + 1] << (64 - k);
+    return r;
+}
+
+// Bit x of the result is bit x - k of the line; 0 where x - k < 0.
+template <int K>
+inline uint64_t Up(const uint64_t* v, int j, int k) noexcept {
+    uint64_t r = v[j] << k;
+    if (j > 0) r |= v[j - 1] >> (64 - k);
+    return r;
+}
+
+template <int K>
+struct TValid {
+    uint64_t W[K];
+    explicit TValid(int32_t side) noexcept {
+        for (int j = 0; j < K; ++j) {
+            const int32_t bits = side - 64 * j;
+            W[j] = bits >= 64 ? ~uint64_t{0} : bits <= 0 ? 0 : (uint64_t{1} << bits) - 1;
+        }
+    }
+};
+
+// Rule 1 on one line: a run of k >= 5 equal cells scores k - 2. With e the
+// cells equal to their left neighbour, such a run is k - 1 ones of e; a4
+// marks the starts of four ones in a row (k - 4 of them per run), so a run
+// scores popcount(a4) + 2 per run of a4.
+template <int K, class P>
+inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid) noexcept {
+    uint64_t e[K], a4[K];
+    for (int j = 0; j < K; ++j) e[j] = ~(b[j] ^ Up<K>(b, j, 1)) & valid.W[j];
+    e[0] &= ~uint64_t{1};
+    for (int j = 0; j < K; ++j) a4[j] = e[j] & Down<K>(e, j, 1) & Down<K>(e, j, 2) & Down<K>(e, j, 3);
+    int32_t penalty = 0;
+    for (int j = 0; j < K; ++j) {
+        const uint64_t starts = a4[j] & ~Up<K>(a4, j, 1);
+        penalty += P::Count(a4[j]) + 2 * P::Count(starts);
+    }
+    return penalty;
+}
+
+// Rule 3 on one line: dark-light-dark-dark-dark-light-dark starting at x,
+// with four light cells inside the line after it or else before it.
+template <int K, class P>
+inline int32_t LineFinders(const uint64_t* b, const TValid<K>& valid) noexcept {
+    uint64_t l[K];
+    for (int j = 0; j < K; ++j) l[j] = ~b[j] & valid.W[j];
+    int32_t count = 0;
+    for (int j = 0; j < K; ++j) {
+        const uint64_t p = b[j] & Down<K>(l, j, 1) & Down<K>(b, j, 2) & Down<K>(b, j, 3) & Down<K>(b, j, 4) &
+                           Down<K>(l, j, 5) & Down<K>(b, j, 6);
+        if (p == 0) continue;
+        const uint64_t after = Down<K>(l, j, 7) & Down<K>(l, j, 8) & Down<K>(l, j, 9) & Down<K>(l, j, 10);
+        const uint64_t before = Up<K>(l, j, 1) & Up<K>(l, j, 2) & Up<K>(l, j, 3) & Up<K>(l, j, 4);
+        count += P::Count(p & (after | before));
+    }
+    return 40 * count;
+}
+
+template <int K, class P>
+inline int32_t RowPairBlocks(const uint64_t* r0, const uint64_t* r1, const TValid<K>& valid) noexcept {
+    uint64_t s[K];
+    for (int j = 0; j < K; ++j) s[j] = ~(r0[j] ^ r1[j]) & valid.W[j];
+    int32_t count = 0;
+    for (int j = 0; j < K; ++j) count += P::Count(s[j] & Down<K>(s, j, 1) & ~(r0[j] ^ Down<K>(r0, j, 1)));
+    return 3 * count;
+}
+
+inline int32_t BalanceOf(int32_t dark, int32_t side) noexcept {
+    const int32_t total = side * side;
+    return static_cast<int32_t>(std::nearbyint(std::fabs(100.0 * dark / total - 50.0) / 50.0));
+}
+
+template <int K, class P>
+int32_t Runs(const TBitGrid& g, int32_t side) noexcept {
+    const TValid<K> valid(side);
+    int32_t p = 0;
+    for (int32_t y = 0; y < side; ++y) p += LineRuns<K, P>(g.Line[y], valid);
+    return p;
+}
+
+template <int K, class P>
+int32_t Finders(const TBitGrid& g, int32_t side) noexcept {
+    const TValid<K> valid(side);
+    int32_t p = 0;
+    for (int32_t y = 0; y < side; ++y) p += LineFinders<K, P>(g.Line[y], valid);
+    return p;
+}
+
+template <int K, class P>
+int32_t Blocks(const TBitGrid& g, int32_t side) noexcept {
+    const TValid<K> valid(side);
+    int32_t p = 0;
+    for (int32_t y = 0; y + 1 < side; ++y) p += RowPairBlocks<K, P>(g.Line[y], g.Line[y + 1], valid);
+    return p;
+}
+
+// Rules 1 to 3 along the rows and the dark cells (for rule 4); stops early at stopAt.
+template <int K, class P>
+int32_t RowsPart(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t& dark) noexcept {
+    const TValid<K> valid(side);
+    int32_t p = 0;
+    dark = 0;
+    for (int32_t y = 0; y < side; ++y) {
+        const uint64_t* r = rows.Line[y];
+        p += LineRuns<K, P>(r, valid) + LineFinders<K, P>(r, valid);
+        if (y + 1 < side) p += RowPairBlocks<K, P>(r, rows.Line[y + 1], valid);
+        for (int j = 0; j < K; ++j) dark += P::Count(r[j]);
+        if (p >= stopAt) return p;
+    }
+    return p;
+}
+
+// Rules 1 and 3 along the columns; stops early at stopAt.
+template <int K, class P>
+int32_t ColumnsPart(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    const TValid<K> valid(side);
+    int32_t p = 0;
+    for (int32_t x = 0; x < side; ++x) {
+        const uint64_t* c = columns.Line[x];
+        p += LineRuns<K, P>(c, valid) + LineFinders<K, P>(c, valid);
+        if (p >= stopAt) return p;
+    }
+    return p;
+}
+
+template <int K, class P>
+int32_t Whole(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    int32_t dark = 0;
+    const int32_t p = RowsPart<K, P>(rows, side, stopAt, dark);
+    if (p >= stopAt) return p;
+    const int32_t q = ColumnsPart<K, P>(columns, side, stopAt - p);
+    if (p + q >= stopAt) return p + q;
+    return p + q + BalanceOf(dark, side);
+}
+
+template <class P>
+int32_t WholePenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    switch (WordsForSide(side)) {
+    case 1: return Whole<1, P>(rows, columns, side, stopAt);
+    case 2: return Whole<2, P>(rows, columns, side, stopAt);
+    default: return Whole<3, P>(rows, columns, side, stopAt);
+    }
+}
+
+template <class P>
+int32_t RowsPenalty(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t& dark) noexcept {
+    switch (WordsForSide(side)) {
+    case 1: return RowsPart<1, P>(rows, side, stopAt, dark);
+    case 2: return RowsPart<2, P>(rows, side, stopAt, dark);
+    default: return RowsPart<3, P>(rows, side, stopAt, dark);
+    }
+}
+
+template <class P>
+int32_t ColumnsPenalty(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    switch (WordsForSide(side)) {
+    case 1: return ColumnsPart<1, P>(columns, side, stopAt);
+    case 2: return ColumnsPart<2, P>(columns, side, stopAt);
+    default: return ColumnsPart<3, P>(columns, side, stopAt);
+    }
+}
+
+} // namespace
+} // namespace Varno::Common::QRCode::Detail
