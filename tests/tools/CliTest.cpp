@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,6 +64,34 @@ protected:
         fs::remove(in), fs::remove(out), fs::remove(err);
         return run;
     }
+
+    // Runs the tool on a terminal (a pseudo-terminal for all three streams); returns what it showed.
+    std::string RunOnTerminal(const std::vector<std::string>& arguments) {
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            ::chdir(Folder.c_str());
+            std::vector<char*> argv{const_cast<char*>(TESSERA_CLI)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TESSERA_CLI, argv.data());
+            ::_exit(127);
+        }
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(n));
+        ::close(master);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        LastTerminalExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return shown;
+    }
+    std::string RunOnTerminalExpectingFailure(const std::vector<std::string>& arguments) {
+        const std::string shown = RunOnTerminal(arguments);
+        EXPECT_EQ(LastTerminalExit, 2) << shown;
+        return shown;
+    }
+    int LastTerminalExit = -1;
 
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -240,4 +269,22 @@ TEST_F(ToolCli, BatchReportsFailingLinesAndWritesTheOthers) {
     for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"1.bmp", "3.bmp"}));
+}
+
+TEST_F(ToolCli, BatchShowsAProgressBarOnlyOnATerminal) {
+    std::string list;
+    for (int i = 0; i < 50; ++i) list += "text " + std::to_string(i) + "\n";
+    WriteText(Folder / "list.txt", list);
+    const std::string shown = RunOnTerminal({"--batch", "list.txt", "-o", "out"});
+    EXPECT_EQ(LastTerminalExit, 0) << shown;
+    EXPECT_NE(shown.find("] 50/50"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[########################################]"), std::string::npos) << shown;
+    // The same job with standard error redirected shows nothing (see BatchWritesOnePicturePerLine).
+    EXPECT_EQ(Run({"--batch", "list.txt", "-o", "again"}).Err, "");
+    EXPECT_TRUE(fs::exists(Folder / "out" / "50.png"));
+}
+
+TEST_F(ToolCli, PictureIsNotWrittenToATerminal) {
+    const std::string shown = RunOnTerminalExpectingFailure({"HELLO"});
+    EXPECT_NE(shown.find("a picture is not written to a terminal"), std::string::npos) << shown;
 }
