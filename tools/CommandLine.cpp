@@ -31,14 +31,14 @@ int32_t RequireInteger(const std::string& option, const std::string& value) {
 
 enum class TOptionId { Output, Type, Size, QuietZone, Encoding, Color, Background, Input, Batch, Jobs, Help, Version };
 
-struct TOptionSpec {
+struct TOptionDefinition {
     const char* Long;
     char Short; // 0: long form only
     bool TakesValue;
     TOptionId Id;
 };
 
-constexpr TOptionSpec kOptions[] = {
+constexpr TOptionDefinition kOptions[] = {
     {"output", 'o', true, TOptionId::Output},       {"type", 't', true, TOptionId::Type},
     {"size", 's', true, TOptionId::Size},           {"quiet-zone", 'q', true, TOptionId::QuietZone},
     {"encoding", 'e', true, TOptionId::Encoding},   {"color", 0, true, TOptionId::Color},
@@ -47,8 +47,8 @@ constexpr TOptionSpec kOptions[] = {
     {"help", 'h', false, TOptionId::Help},          {"version", 0, false, TOptionId::Version},
 };
 
-void Apply(TOptions& options, const TOptionSpec& spec, const std::string& name, const std::string& value) {
-    switch (spec.Id) {
+void Apply(TOptions& options, const TOptionDefinition& definition, const std::string& name, const std::string& value) {
+    switch (definition.Id) {
     case TOptionId::Output: options.Output = value; break;
     case TOptionId::Type:
         options.Type = ParseOutputType(value);
@@ -66,7 +66,7 @@ void Apply(TOptions& options, const TOptionSpec& spec, const std::string& name, 
     case TOptionId::Background: {
         const auto color = ParseColor(value);
         if (!color) throw TUsageError("invalid colour '" + value + "' for " + name + " (RRGGBB or #RRGGBB)");
-        (spec.Id == TOptionId::Color ? options.Color : options.Background) = *color;
+        (definition.Id == TOptionId::Color ? options.Color : options.Background) = *color;
         break;
     }
     case TOptionId::Input: options.Input = value; break;
@@ -98,12 +98,12 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
         if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
             const std::size_t equals = argument.find('=');
             const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const TOptionSpec* spec = nullptr;
-            for (const TOptionSpec& candidate : kOptions)
-                if (name == candidate.Long) spec = &candidate;
-            if (!spec) throw TUsageError("unknown option '--" + name + "'");
+            const TOptionDefinition* definition = nullptr;
+            for (const TOptionDefinition& candidate : kOptions)
+                if (name == candidate.Long) definition = &candidate;
+            if (!definition) throw TUsageError("unknown option '--" + name + "'");
             std::string value;
-            if (spec->TakesValue) {
+            if (definition->TakesValue) {
                 if (equals != std::string::npos)
                     value = argument.substr(equals + 1);
                 else if (i + 1 < arguments.size())
@@ -113,20 +113,20 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             } else if (equals != std::string::npos) {
                 throw TUsageError("option '--" + name + "' takes no value");
             }
-            Apply(options, *spec, "--" + name, value);
+            Apply(options, *definition, "--" + name, value);
             continue;
         }
         if (argument.size() > 1 && argument[0] == '-') {
             // A cluster of short options; one that takes a value ends it.
             for (std::size_t k = 1; k < argument.size(); ++k) {
                 const char letter = argument[k];
-                const TOptionSpec* spec = nullptr;
-                for (const TOptionSpec& candidate : kOptions)
-                    if (candidate.Short != 0 && candidate.Short == letter) spec = &candidate;
-                if (!spec) throw TUsageError(std::string("unknown option '-") + letter + "'");
+                const TOptionDefinition* definition = nullptr;
+                for (const TOptionDefinition& candidate : kOptions)
+                    if (candidate.Short != 0 && candidate.Short == letter) definition = &candidate;
+                if (!definition) throw TUsageError(std::string("unknown option '-") + letter + "'");
                 const std::string name = std::string("-") + letter;
-                if (!spec->TakesValue) {
-                    Apply(options, *spec, name, {});
+                if (!definition->TakesValue) {
+                    Apply(options, *definition, name, {});
                     continue;
                 }
                 std::string value;
@@ -136,7 +136,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
                     value = arguments[++i];
                 else
                     throw TUsageError("option '" + name + "' needs a value");
-                Apply(options, *spec, name, value);
+                Apply(options, *definition, name, value);
                 break;
             }
             continue;
