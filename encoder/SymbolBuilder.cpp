@@ -27,6 +27,13 @@ void ComposeTrial(const TBitGrid& function, const TBitGrid& data, const TBitGrid
             out.Line[y][j] = function.Line[y][j] | ((data.Line[y][j] ^ mask.Line[y][j]) & dataCells.Line[y][j]);
 }
 
+// A level-L trial: the layout's base for the mask XOR the placed data bits
+// (data bits lie in data cells only, where the base holds the mask).
+void ComposeFromBase(const uint64_t* base, const TBitGrid& data, int32_t side, int32_t words, TBitGrid& out) noexcept {
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t j = 0; j < words; ++j) out.Line[y][j] = base[y * words + j] ^ data.Line[y][j];
+}
+
 void PlaceFormat(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, uint32_t word, bool transposed,
                  TBitGrid& out) noexcept {
     if (levelBits >= 0 && levelBits < 4) {
@@ -69,27 +76,48 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     uint64_t* flat = &data.Line[0][0];
     const uint16_t* order = layout.Order.data();
     const size_t streamBits = layout.Order.size();
+    constexpr uint32_t LineBits = 64 * GridWords;
+    // A short stream is placed into both grids at once; a long one is transposed in 64 x 64 blocks.
+    const bool direct = streamBits <= 1200;
+    uint64_t* flatT = &dataT.Line[0][0];
+    if (direct) dataT.ClearLines(lines);
     for (size_t i = 0; i < streamBits; i += 8) {
         const uint32_t byte = codewords[i >> 3];
         for (int32_t b = 0; b < 8; ++b) {
             const uint32_t p = order[i + static_cast<size_t>(b)];
-            flat[p >> 6] |= static_cast<uint64_t>((byte >> (7 - b)) & 1) << (p & 63);
+            const uint64_t bit = (byte >> (7 - b)) & 1;
+            flat[p >> 6] |= bit << (p & 63);
+            if (direct) {
+                const uint32_t y = p / LineBits;
+                const uint32_t pt = (p - y * LineBits) * LineBits + y;
+                flatT[pt >> 6] |= bit << (pt & 63);
+            }
         }
     }
-    Transpose(data, dataT, side);
+    if (!direct) Transpose(data, dataT, side);
 
+    const bool levelL = levelBits == 1;
+    const int32_t lineWords = layout.Words();
     int32_t best = 2147483647;
     int32_t chosen = -1;
     uint32_t words[8];
     for (int32_t mask = 0; mask < 8; ++mask) {
         words[mask] = FormatWord(levelBits, mask);
-        ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
-        PlaceFormat(layout, levelBits, mask, words[mask], false, trial);
+        if (levelL) {
+            ComposeFromBase(layout.Base(mask, 0), data, side, lineWords, trial);
+        } else {
+            ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
+            PlaceFormat(layout, levelBits, mask, words[mask], false, trial);
+        }
         int32_t dark = 0;
         int32_t penalty = GridRowsPenalty(trial, side, best, dark);
         if (penalty >= best) continue; // its rows alone score too much
-        ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
-        PlaceFormat(layout, levelBits, mask, words[mask], true, trialT);
+        if (levelL) {
+            ComposeFromBase(layout.Base(mask, 1), dataT, side, lineWords, trialT);
+        } else {
+            ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
+            PlaceFormat(layout, levelBits, mask, words[mask], true, trialT);
+        }
         penalty += GridColumnsPenalty(trialT, side, best - penalty);
         if (penalty >= best) continue;
         penalty += BalanceFromDark(dark, side);
@@ -99,8 +127,12 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
         }
     }
 
-    ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
-    PlaceFormat(layout, levelBits, chosen, words[chosen], false, trial);
+    if (levelL) {
+        ComposeFromBase(layout.Base(chosen, 0), data, side, lineWords, trial);
+    } else {
+        ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
+        PlaceFormat(layout, levelBits, chosen, words[chosen], false, trial);
+    }
     WriteCells(trial, side, matrix);
     return chosen;
 }

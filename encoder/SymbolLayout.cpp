@@ -18,6 +18,28 @@ constexpr int32_t FormatCoordinates[15][2] = {
     {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
 };
 
+struct TMaskGrids {
+    TBitGrid Rows[8];
+    TBitGrid Columns[8];
+    TMaskGrids() {
+        for (int32_t mask = 0; mask < 8; ++mask) {
+            Rows[mask].ClearLines(GridLines);
+            Columns[mask].ClearLines(GridLines);
+            for (int32_t y = 0; y < 177; ++y)
+                for (int32_t x = 0; x < 177; ++x)
+                    if (TMaskUtil::GetDataMaskBit(mask, x, y)) {
+                        Rows[mask].Set(x, y);
+                        Columns[mask].Set(y, x);
+                    }
+        }
+    }
+};
+
+const TMaskGrids& MaskGrids() {
+    static const TMaskGrids grids;
+    return grids;
+}
+
 std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
     auto layout = std::make_unique<TSymbolLayout>();
     const int32_t side = 17 + 4 * version;
@@ -85,29 +107,22 @@ std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
                 for (auto [w, bits] : words) layout->FormatPatches[level][mask][t].push_back({w, bits});
             }
         }
-    return layout;
-}
 
-struct TMaskGrids {
-    TBitGrid Rows[8];
-    TBitGrid Columns[8];
-    TMaskGrids() {
-        for (int32_t mask = 0; mask < 8; ++mask) {
-            Rows[mask].ClearLines(GridLines);
-            Columns[mask].ClearLines(GridLines);
-            for (int32_t y = 0; y < 177; ++y)
-                for (int32_t x = 0; x < 177; ++x)
-                    if (TMaskUtil::GetDataMaskBit(mask, x, y)) {
-                        Rows[mask].Set(x, y);
-                        Columns[mask].Set(y, x);
-                    }
+    const int32_t words = layout->Words();
+    layout->TrialBase.assign(static_cast<size_t>(16 * side * words), 0);
+    for (int32_t mask = 0; mask < 8; ++mask)
+        for (int32_t t = 0; t < 2; ++t) {
+            const TBitGrid& function = t == 0 ? layout->Function : layout->FunctionT;
+            const TBitGrid& cells = t == 0 ? layout->DataCells : layout->DataCellsT;
+            const TBitGrid& maskGrid = t == 0 ? MaskGrids().Rows[mask] : MaskGrids().Columns[mask];
+            uint64_t* base = layout->TrialBase.data() + static_cast<size_t>((2 * mask + t) * side * words);
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t j = 0; j < words; ++j)
+                    base[y * words + j] = function.Line[y][j] | (maskGrid.Line[y][j] & cells.Line[y][j]);
+            for (const auto& patch : layout->FormatPatches[1][mask][t])
+                base[static_cast<int32_t>(patch.Word) / GridWords * words + static_cast<int32_t>(patch.Word) % GridWords] |= patch.Bits;
         }
-    }
-};
-
-const TMaskGrids& MaskGrids() {
-    static const TMaskGrids grids;
-    return grids;
+    return layout;
 }
 
 uint32_t ComputeFormatWord(int32_t levelBits, int32_t mask) {

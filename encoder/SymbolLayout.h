@@ -34,6 +34,15 @@ struct TSymbolLayout {
         uint64_t Bits;
     };
     std::vector<TFormatPatch> FormatPatches[4][8][2];
+    // Level L (bits 01), the level every symbol uses: for each mask, what a
+    // trial holds where the data bits are 0 (function cells, format word,
+    // masked empty data cells), Words() words per line for Side lines, rows
+    // then columns. A trial is this XOR the placed data bits.
+    std::vector<uint64_t> TrialBase; // [mask][0 rows, 1 columns][line][word]
+    int32_t Words() const noexcept { return WordsForSide(Side); }
+    const uint64_t* Base(int32_t mask, int32_t columns) const noexcept {
+        return TrialBase.data() + static_cast<size_t>((2 * mask + columns) * Side * Words());
+    }
 };
 
 const TSymbolLayout& SymbolLayout(int32_t version);

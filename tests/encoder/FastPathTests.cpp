@@ -128,6 +128,18 @@ TEST(FastSymbol, EveryVersionMatchesTheMatrixBuilder) {
         TMatrixUtil builder;
         builder.BuildMatrix(bits, level, v, mask, reference);
         ASSERT_EQ(fast.Cells(), reference.Cells()) << "version " << v << " mask " << mask;
+        // Level bits other than L's 01 take the general composition of a trial.
+        for (int32_t levelBits : {0, 2, 3}) {
+            if (v % 9 != levelBits) continue;
+            TByteMatrix other(side, side), otherReference(side, side);
+            const int32_t otherMask = D::BuildBestSymbol(stream.data(), v, levelBits, other);
+            TMatrixUtil otherBuilder;
+            otherBuilder.BuildMatrix(bits, TErrorCorrectionLevel(levelBits), v, otherMask, otherReference);
+            ASSERT_EQ(other.Cells(), otherReference.Cells()) << "version " << v << " level bits " << levelBits;
+            TEncoder encoder;
+            TByteMatrix scratch(side, side);
+            EXPECT_EQ(encoder.SelectMask(bits, TErrorCorrectionLevel(levelBits), v, scratch), otherMask);
+        }
         if (v <= 3 || v % 13 == 0 || v == 40) {
             TEncoder encoder;
             TByteMatrix scratch(side, side);
