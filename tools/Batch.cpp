@@ -80,6 +80,10 @@ private:
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job) {
     const std::vector<std::string> lines = ReadLines(job.ListFile);
     const std::filesystem::path folder = QRCodeGenerator::Utf8ToPath(job.Folder);
+    // One clear failure up front rather than the same one for every line.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw std::runtime_error("cannot create folder \"" + job.Folder + "\": " + error.message());
 
     std::atomic<std::size_t> next{0}, done{0};
     std::mutex lock;
