@@ -1,6 +1,7 @@
 #include "foundation/filetools/TemporaryFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -31,7 +32,7 @@ struct TCaseInsensitiveLess {
 };
 
 struct TModuleState {
-    std::mutex Lock; // the temporary-name lock
+    std::timed_mutex Lock; // the temporary-name lock
     std::u16string Folder;
     bool FolderCached = false;
     std::set<std::u16string, TCaseInsensitiveLess> HandedOut;
@@ -45,16 +46,17 @@ struct TModuleState {
         FolderCached = false;
     }
 
-    // Process exit counts as the module's unload.
+    // Process exit counts as the module's unload. When a process ends,
+    // Windows has already stopped its other threads, and one of them may have
+    // died holding the lock: after a while the files are deleted without it.
     ~TModuleState() {
-        std::lock_guard<std::mutex> guard(Lock);
+        std::unique_lock<std::timed_mutex> guard(Lock, std::defer_lock);
+        (void)guard.try_lock_for(std::chrono::milliseconds(500));
         Release();
     }
 };
 
 TModuleState& State() {
-    // The platform first, so that it is there when the state goes at exit.
-    SystemFileToolsPlatform();
     static TModuleState state;
     return state;
 }
@@ -84,7 +86,7 @@ std::u16string WithoutTrailingDelimiter(std::u16string path) {
 
 std::u16string GetTemporaryFolder() {
     TModuleState& state = State();
-    std::lock_guard<std::mutex> guard(state.Lock);
+    std::lock_guard<std::timed_mutex> guard(state.Lock);
     if (state.FolderCached) return state.Folder;
 
     IFileToolsPlatform& platform = CurrentFileToolsPlatform();
@@ -116,7 +118,7 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
 
     uint16_t counter = static_cast<uint16_t>(platform.ProcessId() & 0x7FFF);
     TModuleState& state = State();
-    std::lock_guard<std::mutex> guard(state.Lock);
+    std::lock_guard<std::timed_mutex> guard(state.Lock);
     const std::u16string prefix = base + u"VKT" + Hex(static_cast<uint32_t>(state.HandedOut.size() % 65535), 4);
     while (true) {
         const std::u16string name = prefix + Hex(counter, 4) + suffix;
@@ -139,7 +141,7 @@ std::u16string GetTemporaryFileName(const std::u16string& folder, const std::u16
 
 void Finalize() {
     TModuleState& state = State();
-    std::lock_guard<std::mutex> guard(state.Lock);
+    std::lock_guard<std::timed_mutex> guard(state.Lock);
     state.Release();
 }
 
