@@ -97,9 +97,9 @@ void Run(const TCase& c, int samples) {
     }
     // Warm-up, and a first estimate of the cost per call of each side.
     auto t0 = Clock::now();
-    for (int i = 0; i < 20; ++i) GSink += TesseraOnce(wide, c.Encoding);
+    for (int i = 0; i < 20; ++i) GSink = GSink + TesseraOnce(wide, c.Encoding);
     auto t1 = Clock::now();
-    for (int i = 0; i < 5; ++i) GSink += QrencodeOnce(c.Text, c.Mode, &version);
+    for (int i = 0; i < 5; ++i) GSink = GSink + QrencodeOnce(c.Text, c.Mode, &version);
     auto t2 = Clock::now();
     const int ours = BatchSize(std::chrono::duration<double, std::micro>(t1 - t0).count() / 20);
     const int theirs = BatchSize(std::chrono::duration<double, std::micro>(t2 - t1).count() / 5);
@@ -107,9 +107,9 @@ void Run(const TCase& c, int samples) {
     std::vector<double> tessera, qrencode;
     for (int s = 0; s < samples; ++s) {
         auto a = Clock::now();
-        for (int i = 0; i < ours; ++i) GSink += TesseraOnce(wide, c.Encoding);
+        for (int i = 0; i < ours; ++i) GSink = GSink + TesseraOnce(wide, c.Encoding);
         auto b = Clock::now();
-        for (int i = 0; i < theirs; ++i) GSink += QrencodeOnce(c.Text, c.Mode, &version);
+        for (int i = 0; i < theirs; ++i) GSink = GSink + QrencodeOnce(c.Text, c.Mode, &version);
         auto e = Clock::now();
         tessera.push_back(std::chrono::duration<double, std::micro>(b - a).count() / ours);
         qrencode.push_back(std::chrono::duration<double, std::micro>(e - b).count() / theirs);

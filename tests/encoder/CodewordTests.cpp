@@ -113,9 +113,11 @@ TEST(Codewords, ShortTerminatorWhenTheDataAlmostFills) {
     auto r = ReferenceEncode(Repeat(u'7', 41), qrAuto);
     EXPECT_EQ(f.Data(), r->DataCodewords);
     // 4 + 10 + 13 * 10 + 7 = 151 bits: the last data bit is bit 150, then the single 0 bit.
-    EXPECT_EQ(f.Data().back() & 0x01, 0);
-    EXPECT_NE(f.Data().back(), 0xEC);
-    EXPECT_NE(f.Data().back(), 0x11);
+    const TByteArray data = f.Data();
+    ASSERT_EQ(data.size(), 19u);
+    EXPECT_EQ(data[18] & 0x01, 0);
+    EXPECT_NE(data[18], 0xEC);
+    EXPECT_NE(data[18], 0x11);
 }
 
 // The count field is written with the width of the final version: 10 bits at

@@ -238,9 +238,9 @@ TEST(MaskPenalty, RulesOnSmallFixtures) {
 TEST(MaskChoice, TiesGoToTheLowerMask) {
     int32_t ties = 0;
     for (int32_t i = 0; i < 400 && ties < 3; ++i) {
-        const std::u16string text = u"T" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                    std::u16string(1, static_cast<char16_t>(u'0' + i / 26 % 10)) +
-                                    std::u16string(1, static_cast<char16_t>(u'A' + i / 260));
+        const char16_t chars[] = {u'T', static_cast<char16_t>(u'A' + i % 26), static_cast<char16_t>(u'0' + i / 26 % 10),
+                                  static_cast<char16_t>(u'A' + i / 260)};
+        const std::u16string text(chars, 4);
         auto r = ReferenceEncode(text, qrAuto);
         ASSERT_TRUE(r);
         TBitArray stream;
@@ -288,7 +288,10 @@ TEST(HelloWorld, PenaltiesMaskAndFullMatrix) {
     EXPECT_EQ(r->Mask, 7);
 
     std::string expectedText;
-    for (const char* row : HelloWorldRows) expectedText += std::string(row) + "\n";
+    for (const char* row : HelloWorldRows) {
+        expectedText += row;
+        expectedText += '\n';
+    }
     EXPECT_EQ(MatrixText(*r->Matrix), expectedText);
 
     TEncoder encoder;
