@@ -1,11 +1,10 @@
 #include "foundation/filetools/FileMachine.h"
 
-#include <filesystem>
+#include <algorithm>
 
 #include "diagnostics/DebugMessage.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileStream.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::FileTools {
 

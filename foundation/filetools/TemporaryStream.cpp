@@ -1,12 +1,10 @@
 #include "foundation/filetools/TemporaryStream.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/filetools/TemporaryFiles.h"
 #include "foundation/streams/FileStream.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::FileTools {
 
