@@ -70,6 +70,14 @@ int32_t GridMaskPenaltyPortable(const TBitGrid& rows, const TBitGrid& columns, i
     return WholePenalty<TSoftwarePopcount>(rows, columns, side, stopAt);
 }
 
+std::vector<std::pair<const char*, TGridMaskPenalty>> GridMaskPenaltyVariants() {
+    std::vector<std::pair<const char*, TGridMaskPenalty>> variants{{"portable", &GridMaskPenaltyPortable}};
+#if defined(TESSERA_POPCNT_VARIANT)
+    if (HasPopcnt()) variants.emplace_back("popcnt", &GridMaskPenaltyPopcnt);
+#endif
+    return variants;
+}
+
 int32_t GridMaskPenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
 #if defined(TESSERA_POPCNT_VARIANT)
     if (HasPopcnt()) return GridMaskPenaltyPopcnt(rows, columns, side, stopAt);

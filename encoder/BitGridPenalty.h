@@ -5,6 +5,8 @@
 // same cells. rows holds the symbol row by row, columns its transpose.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "encoder/BitGrid.h"
 
@@ -29,5 +31,10 @@ int32_t BalanceFromDark(int32_t dark, int32_t side) noexcept;
 int32_t GridMaskPenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept;
 // The same, counting bits with plain word operations on any processor.
 int32_t GridMaskPenaltyPortable(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept;
+
+// Every variant of GridMaskPenalty that this processor can run (portable,
+// POPCNT), for tests that check each against the plain rules.
+using TGridMaskPenalty = int32_t (*)(const TBitGrid&, const TBitGrid&, int32_t, int32_t) noexcept;
+std::vector<std::pair<const char*, TGridMaskPenalty>> GridMaskPenaltyVariants();
 
 } // namespace Varno::Common::QRCode::Detail

@@ -103,7 +103,13 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
                 ASSERT_EQ(D::GridBalancePenalty(*g.Rows, side), TEncoder::BalancePenalty(m));
                 const int32_t total = TEncoder::MaskPenalty(m);
                 ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, 2147483647), total);
-                ASSERT_EQ(D::GridMaskPenaltyPortable(*g.Rows, *g.Columns, side, 2147483647), total);
+                for (auto [name, variant] : D::GridMaskPenaltyVariants()) {
+                    ASSERT_EQ(variant(*g.Rows, *g.Columns, side, 2147483647), total) << name;
+                    ASSERT_EQ(variant(*g.Rows, *g.Columns, side, total + 1), total) << name;
+                }
+                int32_t dark = 0;
+                const int32_t rowsPart = D::GridRowsPenalty(*g.Rows, side, 2147483647, dark);
+                ASSERT_EQ(rowsPart + D::GridColumnsPenalty(*g.Columns, side, 2147483647) + D::BalanceFromDark(dark, side), total);
                 ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total + 1), total);
                 if (total > 0) { ASSERT_GE(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1); }
             }
