@@ -36,6 +36,9 @@ public:
 
     uint32_t CreateAnonymousFile(const std::filesystem::path& folder, TFileHandle& handle) override {
 #ifdef O_TMPFILE
+        // The file is named later through /proc; without /proc use a named temporary file.
+        static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+        if (!canName) return ENOTSUP;
         int fd;
         do {
             fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
