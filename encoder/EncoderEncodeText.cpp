@@ -55,28 +55,52 @@ struct TSegment {
 
 bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
-TSegment MakeSegment(std::u16string_view text, TMode mode, TQRCodeEncoding encoding) {
+// UTF-8 length of the text, by the rules of the conversion (a pair: 4 bytes, a lone surrogate: 3).
+int64_t Utf8Length(std::u16string_view text) noexcept {
+    int64_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) n += 1;
+        else if (c < 0x800) n += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            n += 4;
+            ++i;
+        } else n += 3;
+    }
+    return n;
+}
+
+// maxBytes: the most bytes any version holds; a longer byte segment is only
+// counted (for the error), never converted, however long the text.
+TSegment MakeSegment(std::u16string_view text, TMode mode, TQRCodeEncoding encoding, int64_t maxBytes) {
     TSegment s;
     s.Mode = mode;
     if (mode == qmNumeric) {
         for (char16_t c : text) s.Count += IsDigit(c);
         s.DataBits = 10 * (s.Count / 3) + (s.Count % 3 == 2 ? 7 : s.Count % 3 == 1 ? 4 : 0);
-    } else if (mode == qmAlphanumeric) {
+        return s;
+    }
+    if (mode == qmAlphanumeric) {
         for (char16_t c : text) s.Count += Detail::AlphanumericValueOf(c) >= 0;
         s.DataBits = 11 * (s.Count / 2) + 6 * (s.Count % 2);
-    } else {
-        if (encoding == qrISO88591) {
-            s.Bytes.reserve(text.size());
+        return s;
+    }
+    if (encoding == qrISO88591) {
+        for (char16_t c : text) s.Count += c <= 0xFF;
+        if (s.Count <= maxBytes) {
+            s.Bytes.reserve(static_cast<size_t>(s.Count));
             for (char16_t c : text)
                 if (c <= 0xFF) s.Bytes.push_back(static_cast<char>(c));
-        } else if (encoding == qrUTF8NoBOM) {
-            s.Bytes = Platform::WideToUtf8(text);
-        } else if (encoding == qrUTF8BOM) {
-            s.Bytes = "\xEF\xBB\xBF" + Platform::WideToUtf8(text);
         }
-        s.Count = static_cast<int64_t>(s.Bytes.size());
-        s.DataBits = 8 * s.Count;
+    } else if (encoding == qrUTF8NoBOM || encoding == qrUTF8BOM) {
+        const bool bom = encoding == qrUTF8BOM;
+        s.Count = Utf8Length(text) + (bom ? 3 : 0);
+        if (s.Count <= maxBytes) {
+            s.Bytes = (bom ? std::string("\xEF\xBB\xBF") : std::string()) + Platform::WideToUtf8(text);
+            s.Count = static_cast<int64_t>(s.Bytes.size());
+        }
     }
+    s.DataBits = 8 * s.Count;
     return s;
 }
 
@@ -143,7 +167,7 @@ namespace Detail {
 
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t ordinal, TCodewordStream& out) {
     const TMode mode = TEncoder().SelectMode(text, encoding);
-    const TSegment segment = MakeSegment(text, mode, encoding);
+    const TSegment segment = MakeSegment(text, mode, encoding, LargestCount(qmByte, ordinal));
 
     // Two passes: the count field's width depends on the version it helps to choose.
     const int32_t provisional = SmallestVersion(4 + CountFieldWidth(mode, 1) + segment.DataBits, ordinal);

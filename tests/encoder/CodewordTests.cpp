@@ -223,6 +223,9 @@ TEST(Codewords, NoVersionHoldsTheData) {
         {Repeat(u'9', 7090), qrAuto, "7090 digits in numeric mode, at most 7089 fit."},
         {Repeat(u'9', 7090) + u"x", qrNumeric, "7090 digits in numeric mode, at most 7089 fit."},
         {Repeat(u'9', 100000), qrAuto, "100000 digits in numeric mode, at most 7089 fit."},
+        {Repeat(u'\u20AC', 100000), qrUTF8BOM, "300003 bytes in byte mode, at most 2953 fit."},
+        {Repeat(u'\u20AC', 984) + u"\xD800", qrUTF8NoBOM, "2955 bytes in byte mode, at most 2953 fit."},
+        {Repeat(u'\u00E9', 2954) + u"\u20AC", qrISO88591, "2954 bytes in byte mode, at most 2953 fit."},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(ReferenceEncode(c.text, c.encoding));
