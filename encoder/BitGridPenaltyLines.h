@@ -60,10 +60,11 @@ struct TValid {
 // scores popcount(a4) + 2 per run of a4.
 template <int K, class P>
 inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid) noexcept {
-    uint64_t e[K], a4[K];
+    uint64_t e[K], e2[K], a4[K];
     for (int j = 0; j < K; ++j) e[j] = ~(b[j] ^ Up<K>(b, j, 1)) & valid.W[j];
     e[0] &= ~uint64_t{1};
-    for (int j = 0; j < K; ++j) a4[j] = e[j] & Down<K>(e, j, 1) & Down<K>(e, j, 2) & Down<K>(e, j, 3);
+    for (int j = 0; j < K; ++j) e2[j] = e[j] & Down<K>(e, j, 1);      // e at x and x + 1
+    for (int j = 0; j < K; ++j) a4[j] = e2[j] & Down<K>(e2, j, 2);    // e at x .. x + 3
     int32_t penalty = 0;
     for (int j = 0; j < K; ++j) {
         const uint64_t starts = a4[j] & ~Up<K>(a4, j, 1);
@@ -73,20 +74,24 @@ inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid) noexcept {
 }
 
 // Rule 3 on one line: dark-light-dark-dark-dark-light-dark starting at x,
-// with four light cells inside the line after it or else before it.
+// with four light cells inside the line after it (x + 7 .. x + 10) or else
+// before it (x - 4 .. x - 1). l4 marks the starts of four light cells.
 template <int K, class P>
 inline int32_t LineFinders(const uint64_t* b, const TValid<K>& valid) noexcept {
-    uint64_t l[K];
+    uint64_t l[K], b3[K], p[K];
+    uint64_t any = 0;
     for (int j = 0; j < K; ++j) l[j] = ~b[j] & valid.W[j];
-    int32_t count = 0;
+    for (int j = 0; j < K; ++j) b3[j] = b[j] & Down<K>(b, j, 1) & Down<K>(b, j, 2); // dark at x .. x + 2
     for (int j = 0; j < K; ++j) {
-        const uint64_t p = b[j] & Down<K>(l, j, 1) & Down<K>(b, j, 2) & Down<K>(b, j, 3) & Down<K>(b, j, 4) &
-                           Down<K>(l, j, 5) & Down<K>(b, j, 6);
-        if (p == 0) continue;
-        const uint64_t after = Down<K>(l, j, 7) & Down<K>(l, j, 8) & Down<K>(l, j, 9) & Down<K>(l, j, 10);
-        const uint64_t before = Up<K>(l, j, 1) & Up<K>(l, j, 2) & Up<K>(l, j, 3) & Up<K>(l, j, 4);
-        count += P::Count(p & (after | before));
+        p[j] = b[j] & Down<K>(l, j, 1) & Down<K>(b3, j, 2) & Down<K>(l, j, 5) & Down<K>(b, j, 6);
+        any |= p[j];
     }
+    if (any == 0) return 0;
+    uint64_t l2[K], l4[K];
+    for (int j = 0; j < K; ++j) l2[j] = l[j] & Down<K>(l, j, 1);
+    for (int j = 0; j < K; ++j) l4[j] = l2[j] & Down<K>(l2, j, 2);
+    int32_t count = 0;
+    for (int j = 0; j < K; ++j) count += P::Count(p[j] & (Down<K>(l4, j, 7) | Up<K>(l4, j, 4)));
     return 40 * count;
 }
 

@@ -29,9 +29,18 @@ void ComposeTrial(const TBitGrid& function, const TBitGrid& data, const TBitGrid
 
 // A level-L trial: the layout's base for the mask XOR the placed data bits
 // (data bits lie in data cells only, where the base holds the mask).
-void ComposeFromBase(const uint64_t* base, const TBitGrid& data, int32_t side, int32_t words, TBitGrid& out) noexcept {
+template <int32_t K>
+void ComposeLines(const uint64_t* base, const TBitGrid& data, int32_t side, TBitGrid& out) noexcept {
     for (int32_t y = 0; y < side; ++y)
-        for (int32_t j = 0; j < words; ++j) out.Line[y][j] = base[y * words + j] ^ data.Line[y][j];
+        for (int32_t j = 0; j < K; ++j) out.Line[y][j] = base[y * K + j] ^ data.Line[y][j];
+}
+
+void ComposeFromBase(const uint64_t* base, const TBitGrid& data, int32_t side, int32_t words, TBitGrid& out) noexcept {
+    switch (words) {
+    case 1: ComposeLines<1>(base, data, side, out); break;
+    case 2: ComposeLines<2>(base, data, side, out); break;
+    default: ComposeLines<3>(base, data, side, out); break;
+    }
 }
 
 void PlaceFormat(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, uint32_t word, bool transposed,
@@ -76,21 +85,28 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     uint64_t* flat = &data.Line[0][0];
     const uint16_t* order = layout.Order.data();
     const size_t streamBits = layout.Order.size();
-    constexpr uint32_t LineBits = 64 * GridWords;
     // A short stream is placed into both grids at once; a long one is transposed in 64 x 64 blocks.
-    const bool direct = streamBits <= 1200;
-    uint64_t* flatT = &dataT.Line[0][0];
-    if (direct) dataT.ClearLines(lines);
-    for (size_t i = 0; i < streamBits; i += 8) {
-        const uint32_t byte = codewords[i >> 3];
-        for (int32_t b = 0; b < 8; ++b) {
-            const uint32_t p = order[i + static_cast<size_t>(b)];
-            const uint64_t bit = (byte >> (7 - b)) & 1;
-            flat[p >> 6] |= bit << (p & 63);
-            if (direct) {
-                const uint32_t y = p / LineBits;
-                const uint32_t pt = (p - y * LineBits) * LineBits + y;
+    const bool direct = !layout.OrderT.empty();
+    if (direct) {
+        dataT.ClearLines(lines);
+        uint64_t* flatT = &dataT.Line[0][0];
+        const uint16_t* orderT = layout.OrderT.data();
+        for (size_t i = 0; i < streamBits; i += 8) {
+            const uint32_t byte = codewords[i >> 3];
+            for (int32_t b = 0; b < 8; ++b) {
+                const uint64_t bit = (byte >> (7 - b)) & 1;
+                const uint32_t p = order[i + static_cast<size_t>(b)];
+                const uint32_t pt = orderT[i + static_cast<size_t>(b)];
+                flat[p >> 6] |= bit << (p & 63);
                 flatT[pt >> 6] |= bit << (pt & 63);
+            }
+        }
+    } else {
+        for (size_t i = 0; i < streamBits; i += 8) {
+            const uint32_t byte = codewords[i >> 3];
+            for (int32_t b = 0; b < 8; ++b) {
+                const uint32_t p = order[i + static_cast<size_t>(b)];
+                flat[p >> 6] |= static_cast<uint64_t>((byte >> (7 - b)) & 1) << (p & 63);
             }
         }
     }

@@ -92,6 +92,12 @@ std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
         y += direction;
         x -= 2;
     }
+    if (streamBits <= DirectPlacementBits)
+        for (uint16_t p : layout->Order) {
+            const uint32_t y = p / (64 * GridWords), x = p % (64 * GridWords);
+            layout->OrderT.push_back(static_cast<uint16_t>(x * 64 * GridWords + y));
+        }
+
     for (int32_t level = 0; level < 4; ++level)
         for (int32_t mask = 0; mask < 8; ++mask) {
             const uint32_t word = FormatWord(level, mask);

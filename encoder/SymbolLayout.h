@@ -14,6 +14,10 @@
 
 namespace Varno::Common::QRCode::Detail {
 
+// Streams up to this many bits are placed into the row and the column grid
+// directly; longer ones are placed into the rows and transposed in blocks.
+constexpr int32_t DirectPlacementBits = 1200;
+
 struct TSymbolLayout {
     int32_t Version = 0;
     int32_t Side = 0;
@@ -24,6 +28,9 @@ struct TSymbolLayout {
     // For stream bit i (i < 8 * total codewords): y * 192 + x of its cell,
     // that is the bit's position in TBitGrid::Line read as one flat array.
     std::vector<uint16_t> Order;
+    // The same positions in the transposed grid (x * 192 + y), for short streams
+    // that are placed into both grids at once; empty for long ones.
+    std::vector<uint16_t> OrderT;
     // Format bit i goes to (FormatX[i][c], FormatY[i][c]) for both copies c.
     uint8_t FormatX[15][2];
     uint8_t FormatY[15][2];
