@@ -64,11 +64,13 @@ void WriteCells(const TBitGrid& rows, int32_t side, TByteMatrix& matrix) noexcep
     uint8_t* cells = matrix.Cells().data();
     for (int32_t y = 0; y < side; ++y) {
         uint8_t* out = cells + static_cast<size_t>(y) * static_cast<size_t>(side);
-        for (int32_t x = 0; x < side; x += 8) {
-            const uint32_t v = static_cast<uint32_t>(rows.Line[y][x >> 6] >> (x & 63)) & 0xFF;
-            const int32_t n = side - x < 8 ? side - x : 8;
-            std::memcpy(out + x, Expand.Bytes[v], static_cast<size_t>(n));
-        }
+        // Whole 8-byte groups; a group that runs past the row's end spills into the
+        // next row, which is written afterwards. The last row ends exactly.
+        const int32_t whole = y + 1 < side ? side : side & ~7;
+        int32_t x = 0;
+        for (; x < whole; x += 8)
+            std::memcpy(out + x, Expand.Bytes[(rows.Line[y][x >> 6] >> (x & 63)) & 0xFF], 8);
+        for (; x < side; ++x) out[x] = static_cast<uint8_t>((rows.Line[y][x >> 6] >> (x & 63)) & 1);
     }
 }
 
@@ -81,14 +83,15 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
 
     // The stream placed once, unmasked; every trial derives from it.
     TBitGrid data, dataT, trial, trialT;
-    data.ClearLines(lines);
     uint64_t* flat = &data.Line[0][0];
     const uint16_t* order = layout.Order.data();
     const size_t streamBits = layout.Order.size();
     // A short stream is placed into both grids at once; a long one is transposed in 64 x 64 blocks.
     const bool direct = !layout.OrderT.empty();
     if (direct) {
-        dataT.ClearLines(lines);
+        // Nothing reads beyond the symbol's lines when no transposition follows.
+        data.ClearLines(side);
+        dataT.ClearLines(side);
         uint64_t* flatT = &dataT.Line[0][0];
         const uint16_t* orderT = layout.OrderT.data();
         for (size_t i = 0; i < streamBits; i += 8) {
@@ -102,6 +105,7 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
             }
         }
     } else {
+        data.ClearLines(lines);
         for (size_t i = 0; i < streamBits; i += 8) {
             const uint32_t byte = codewords[i >> 3];
             for (int32_t b = 0; b < 8; ++b) {
