@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the release configuration and runs every benchmark against its peer,
+# one line per case: CASE tessera=MEDIAN_US PEER=MEDIAN_US ratio=R ...
+# Run it on a quiet machine; the figures are medians over many repetitions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)"
+
+status=0
+run() {
+  echo "=== $1"
+  "build/release/bench/$1" "${@:2}" || status=1
+}
+run encoder/bench_encoder
+run raster/tessera_raster_bench
+run deflate/bench_deflate
+run generator/tessera_bench_pipeline
+run generator/tessera_bench_batch
+exit $status
