@@ -1,6 +1,8 @@
 #include "encoder/QRCodeSymbol.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -44,10 +46,12 @@ void TQRCodeSymbol::SetEncoding(uint8_t value) {
 void TQRCodeSymbol::SetQuietZone(int32_t value) {
     if (value == FQuietZone || value < 0 || value > 100) return;
     FQuietZone = value;
-    // Should the re-encoding fail, Rows stays while the zone has changed.
-    const int32_t inside = FRows - 2 * FQuietZone;
-    FVisible = inside < 0 ? 0 : inside < FSide ? inside : FSide;
-    Rebuild();
+    try {
+        Rebuild();
+    } catch (...) {
+        RebuildView(); // Rows stays while the zone has changed
+        throw;
+    }
 }
 
 // Encodes into fresh storage first, so that a failure leaves the previous grid as it was.
@@ -65,7 +69,19 @@ void TQRCodeSymbol::Rebuild() {
     FSide = side;
     FRows = FSide + 2 * FQuietZone;
     FColumns = FRows;
-    FVisible = FSide;
+    RebuildView();
+}
+
+// The grid that IsBlack reads: row Y + QuietZone, column X + QuietZone shows the
+// symbol's module (X, Y) while Y and X stay below Rows - 2 * QuietZone; all else is light.
+void TQRCodeSymbol::RebuildView() {
+    std::vector<uint8_t>& grid = FGrid; // reuses its storage when large enough
+    grid.assign(static_cast<size_t>(FRows) * static_cast<size_t>(FColumns), 0);
+    const int32_t inside = FRows - 2 * FQuietZone;
+    const int32_t visible = inside < 0 ? 0 : inside < FSide ? inside : FSide;
+    for (int32_t y = 0; y < visible; ++y)
+        std::copy_n(FElements.begin() + static_cast<std::ptrdiff_t>(y) * FSide, visible,
+                    grid.begin() + static_cast<std::ptrdiff_t>(y + FQuietZone) * FColumns + FQuietZone);
 }
 
 } // namespace Varno::Common::QRCode

@@ -39,6 +39,7 @@ public:
 
 private:
     void Rebuild();
+    void RebuildView();
 
     std::u16string FData;
     int32_t FRows = 0;
@@ -49,20 +50,20 @@ private:
     // (index Y * N + X); 1 = dark.
     std::vector<uint8_t> FElements;
     int32_t FSide = 0;
-    // Rows and columns of the stored symbol that IsBlack shows: Rows - 2 * QuietZone,
-    // but never more than the stored side (after a failed re-encoding the zone may
-    // have changed while the grid stayed).
-    int32_t FVisible = 0;
+    // What IsBlack reads: Rows x Columns modules, quiet zone included, row-major.
+    // Normally the symbol framed by the zone; after a failed re-encoding that
+    // changed the zone (Rows stays, the zone is new) whatever the modules at
+    // Row - QuietZone, Column - QuietZone of the stored symbol are, light beyond it.
+    std::vector<uint8_t> FGrid;
 };
 
 // Inline: a grid is read module by module.
 inline bool TQRCodeSymbol::IsBlack(int32_t row, int32_t column) const noexcept {
     // Below 0 wraps to a large unsigned value: one comparison per coordinate.
-    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(row) - FQuietZone);
-    const uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(column) - FQuietZone);
-    const uint64_t limit = static_cast<uint64_t>(FVisible);
-    if (r >= limit || c >= limit) return false;
-    return FElements[r * static_cast<uint64_t>(FSide) + c] != 0;
+    if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(FRows) ||
+        static_cast<uint32_t>(column) >= static_cast<uint32_t>(FColumns))
+        return false;
+    return FGrid[static_cast<size_t>(row) * static_cast<size_t>(FColumns) + static_cast<size_t>(column)] != 0;
 }
 
 } // namespace Varno::Common::QRCode
