@@ -59,10 +59,10 @@ struct TValid {
 // marks the starts of four ones in a row (k - 4 of them per run), so a run
 // scores popcount(a4) + 2 per run of a4.
 template <int K, class P>
-inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid) noexcept {
+inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid, uint64_t lineStarts = 1) noexcept {
     uint64_t e[K], e2[K], a4[K];
     for (int j = 0; j < K; ++j) e[j] = ~(b[j] ^ Up<K>(b, j, 1)) & valid.W[j];
-    e[0] &= ~uint64_t{1};
+    e[0] &= ~lineStarts; // a line's first cell has no left neighbour
     for (int j = 0; j < K; ++j) e2[j] = e[j] & Down<K>(e, j, 1);      // e at x and x + 1
     for (int j = 0; j < K; ++j) a4[j] = e2[j] & Down<K>(e2, j, 2);    // e at x .. x + 3
     int32_t penalty = 0;
@@ -162,27 +162,65 @@ int32_t ColumnsPart(const TBitGrid& columns, int32_t side, int32_t stopAt) noexc
     return p;
 }
 
-template <int K, class P>
-int32_t Whole(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
-    int32_t dark = 0;
-    const int32_t p = RowsPart<K, P>(rows, side, stopAt, dark);
-    if (p >= stopAt) return p;
-    const int32_t q = ColumnsPart<K, P>(columns, side, stopAt - p);
-    if (p + q >= stopAt) return p + q;
-    return p + q + BalanceOf(dark, side);
+// Symbols of up to 27 modules a side: two lines share a word, the second
+// from bit side + 10 on, so that no shift of up to 10 carries cells from one
+// line into the other (they land in the light gap, which valid leaves out).
+constexpr int32_t MaxPackedSide = 27;
+
+template <class P>
+int32_t PackedRowsPart(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t& dark) noexcept {
+    const int32_t shift = side + 10;
+    const uint64_t one = (uint64_t{1} << side) - 1;
+    TValid<1> both(side), first(side);
+    both.W[0] = one | (one << shift);
+    const uint64_t starts = 1 | (uint64_t{1} << shift);
+    int32_t p = 0;
+    dark = 0;
+    int32_t y = 0;
+    for (; y + 1 < side; y += 2) {
+        const uint64_t a = rows.Line[y][0];
+        const uint64_t b = rows.Line[y + 1][0];
+        const uint64_t packed = a | (b << shift);
+        p += LineRuns<1, P>(&packed, both, starts) + LineFinders<1, P>(&packed, both);
+        // Row pairs (y, y + 1) in the first half and (y + 1, y + 2) in the second, when y + 2 exists.
+        const bool third = y + 2 < side;
+        const uint64_t next = b | (third ? rows.Line[y + 2][0] << shift : 0);
+        p += RowPairBlocks<1, P>(&packed, &next, third ? both : first);
+        dark += P::Count(packed);
+        if (p >= stopAt) return p;
+    }
+    if (y < side) { // the last line of an odd side
+        const uint64_t* r = rows.Line[y];
+        p += LineRuns<1, P>(r, first) + LineFinders<1, P>(r, first);
+        dark += P::Count(r[0]);
+    }
+    return p;
 }
 
 template <class P>
-int32_t WholePenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
-    switch (WordsForSide(side)) {
-    case 1: return Whole<1, P>(rows, columns, side, stopAt);
-    case 2: return Whole<2, P>(rows, columns, side, stopAt);
-    default: return Whole<3, P>(rows, columns, side, stopAt);
+int32_t PackedColumnsPart(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    const int32_t shift = side + 10;
+    const uint64_t one = (uint64_t{1} << side) - 1;
+    TValid<1> both(side), first(side);
+    both.W[0] = one | (one << shift);
+    const uint64_t starts = 1 | (uint64_t{1} << shift);
+    int32_t p = 0;
+    int32_t x = 0;
+    for (; x + 1 < side; x += 2) {
+        const uint64_t packed = columns.Line[x][0] | (columns.Line[x + 1][0] << shift);
+        p += LineRuns<1, P>(&packed, both, starts) + LineFinders<1, P>(&packed, both);
+        if (p >= stopAt) return p;
     }
+    if (x < side) {
+        const uint64_t* c = columns.Line[x];
+        p += LineRuns<1, P>(c, first) + LineFinders<1, P>(c, first);
+    }
+    return p;
 }
 
 template <class P>
 int32_t RowsPenalty(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t& dark) noexcept {
+    if (side <= MaxPackedSide) return PackedRowsPart<P>(rows, side, stopAt, dark);
     switch (WordsForSide(side)) {
     case 1: return RowsPart<1, P>(rows, side, stopAt, dark);
     case 2: return RowsPart<2, P>(rows, side, stopAt, dark);
@@ -192,11 +230,22 @@ int32_t RowsPenalty(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t&
 
 template <class P>
 int32_t ColumnsPenalty(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    if (side <= MaxPackedSide) return PackedColumnsPart<P>(columns, side, stopAt);
     switch (WordsForSide(side)) {
     case 1: return ColumnsPart<1, P>(columns, side, stopAt);
     case 2: return ColumnsPart<2, P>(columns, side, stopAt);
     default: return ColumnsPart<3, P>(columns, side, stopAt);
     }
+}
+
+template <class P>
+int32_t WholePenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
+    int32_t dark = 0;
+    const int32_t p = RowsPenalty<P>(rows, side, stopAt, dark);
+    if (p >= stopAt) return p;
+    const int32_t q = ColumnsPenalty<P>(columns, side, stopAt - p);
+    if (p + q >= stopAt) return p + q;
+    return p + q + BalanceOf(dark, side);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ std::u16string RandomText(std::mt19937& rng, int32_t kind, size_t length) {
 
 TEST(FastPenalty, EqualsTheCellByCellRules) {
     std::mt19937 rng(424242);
-    const int32_t sides[] = {1, 2, 7, 11, 21, 25, 57, 63, 64, 65, 101, 127, 128, 129, 177};
+    const int32_t sides[] = {1, 2, 7, 11, 12, 21, 22, 25, 26, 27, 28, 57, 63, 64, 65, 101, 127, 128, 129, 177};
     const double darkness[] = {0.5, 0.2, 0.8, 0.03};
     for (int32_t side : sides)
         for (double d : darkness)
