@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/strings/Utf16.h"
+
 namespace QRCodeGenerator {
 
 constexpr std::size_t kValidUtf8 = static_cast<std::size_t>(-1);
@@ -17,7 +19,7 @@ constexpr std::size_t kValidUtf8 = static_cast<std::size_t>(-1);
 std::size_t Utf8ToUtf16(std::string_view text, std::u16string& result);
 
 // Lone surrogates, which UTF-8 cannot carry, become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+using Varno::Common::Strings::Utf16ToUtf8;
 
 std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path Utf8ToPath(std::string_view text);
