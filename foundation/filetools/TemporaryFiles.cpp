@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/FileToolsPlatform.h"
@@ -32,7 +33,7 @@ struct TCaseInsensitiveLess {
 };
 
 struct TModuleState {
-    std::timed_mutex Lock; // the temporary-name lock
+    std::mutex Lock; // the temporary-name lock
     std::u16string Folder;
     bool FolderCached = false;
     std::set<std::u16string, TCaseInsensitiveLess> HandedOut;
@@ -50,8 +51,11 @@ struct TModuleState {
     // Windows has already stopped its other threads, and one of them may have
     // died holding the lock: after a while the files are deleted without it.
     ~TModuleState() {
-        std::unique_lock<std::timed_mutex> guard(Lock, std::defer_lock);
-        (void)guard.try_lock_for(std::chrono::milliseconds(500));
+        // Polled with try_lock rather than a timed lock: the sanitizers'
+        // thread checker does not see clock-based mutex waits.
+        std::unique_lock<std::mutex> guard(Lock, std::defer_lock);
+        for (int waited = 0; !guard.try_lock() && waited < 500; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Release();
     }
 };
@@ -86,7 +90,7 @@ std::u16string WithoutTrailingDelimiter(std::u16string path) {
 
 std::u16string GetTemporaryFolder() {
     TModuleState& state = State();
-    std::lock_guard<std::timed_mutex> guard(state.Lock);
+    std::lock_guard<std::mutex> guard(state.Lock);
     if (state.FolderCached) return state.Folder;
 
     IFileToolsPlatform& platform = CurrentFileToolsPlatform();
@@ -118,7 +122,7 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
 
     uint16_t counter = static_cast<uint16_t>(platform.ProcessId() & 0x7FFF);
     TModuleState& state = State();
-    std::lock_guard<std::timed_mutex> guard(state.Lock);
+    std::lock_guard<std::mutex> guard(state.Lock);
     const std::u16string prefix = base + u"VKT" + Hex(static_cast<uint32_t>(state.HandedOut.size() % 65535), 4);
     while (true) {
         const std::u16string name = prefix + Hex(counter, 4) + suffix;
@@ -141,7 +145,7 @@ std::u16string GetTemporaryFileName(const std::u16string& folder, const std::u16
 
 void Finalize() {
     TModuleState& state = State();
-    std::lock_guard<std::timed_mutex> guard(state.Lock);
+    std::lock_guard<std::mutex> guard(state.Lock);
     state.Release();
 }
 
