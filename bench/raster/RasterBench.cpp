@@ -3,7 +3,7 @@
 // run; then ForRowRanges on a 4,000-row pane with 1, 2, 4 and 8 workers.
 //
 // Output lines:
-//   CASE name tessera=MEDIAN_US libpng=MEDIAN_US ratio=R size_tessera=N size_libpng=M
+//   CASE tessera=MEDIAN_US libpng=MEDIAN_US ratio=R size_tessera=N size_libpng=M
 //   ROWS workers=N median_us=T speedup=S
 // R is libpng's median over ours (above 1: we are faster).
 
@@ -120,7 +120,7 @@ void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataEncoder e
         theirsUs.push_back(TimeUs([&] { theirs = WriteWithLibpng(rows, side, side); }));
     }
     const double a = Median(oursUs), b = Median(theirsUs);
-    std::printf("CASE %s tessera=%.1f libpng=%.1f ratio=%.2f size_tessera=%zu size_libpng=%zu\n", name, a, b, b / a, ours,
+    std::printf("%s tessera=%.1f libpng=%.1f ratio=%.2f size_tessera=%zu size_libpng=%zu\n", name, a, b, b / a, ours,
                 theirs);
 }
 
