@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <zbar.h>
-
 #include <optional>
 #include <random>
+
+#include "QrDecode.h"
 
 #include "encoder/AlphanumericTable.h"
 #include "encoder/Encoder.h"
@@ -16,7 +16,6 @@
 #include "encoder/platform/WideToUtf8.h"
 
 using namespace Varno::Common::QRCode;
-using namespace zbar;
 
 namespace {
 
@@ -48,22 +47,9 @@ std::optional<std::string> Decode(const TQRCodeSymbol& s) {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             grey[static_cast<size_t>(y) * w + x] = s.IsBlack(y / PixelsPerModule, x / PixelsPerModule) ? 0 : 255;
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-    std::optional<std::string> result;
-    if (zbar_scan_image(scanner, image) > 0) {
-        const zbar_symbol_t* symbol = zbar_image_first_symbol(image);
-        result = std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-    }
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return result;
+    const std::vector<std::string> symbols = Testing::DecodeQr(w, h, grey);
+    if (symbols.empty()) return std::nullopt;
+    return symbols.front();
 }
 
 int32_t DataCapacity(int32_t version) {

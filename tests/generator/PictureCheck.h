@@ -1,6 +1,7 @@
 #pragma once
-// Test tools for saved pictures: PNG read back with libpng (a real reader),
-// BMP pixels from the file image, and QR decoding with zbar.
+// Test tools for saved pictures as RGB: PNG read back through the shared
+// libpng reader, BMP pixels from the file image, and QR decoding through
+// the shared zbar decoder.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ struct TPicture {
     uint32_t At(int32_t x, int32_t y) const; // as a colour value 0x00BBGGRR
 };
 
-// Raises std::runtime_error when libpng refuses the data.
+// Raises std::runtime_error when libpng refuses the data or it is not 8-bit RGB.
 TPicture ReadPng(const std::vector<uint8_t>& bytes);
 // The pixels of a 24-bit BMP file image; raises when the headers do not fit.
 TPicture ReadBmp(const std::vector<uint8_t>& bytes);

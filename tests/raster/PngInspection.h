@@ -1,7 +1,7 @@
 #pragma once
-// Reading back the PNG files the raster writes: libpng decodes the pixels
-// (a real reader), the chunk list is taken apart byte by byte, and zlib
-// inflates the image data to check the filtering.
+// Taking apart the PNG files the raster writes: the chunk list byte by byte,
+// the image data inflated with zlib to check the filtering, and pngcheck's
+// verdict. The pixels are read back with DecodePng of the test support.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,20 +9,6 @@
 #include <vector>
 
 namespace Testing {
-
-struct TDecodedPng {
-    bool Ok = false;
-    std::string Error;
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    int ColorType = -1;
-    int BitDepth = -1;
-    int Interlace = -1;
-    int Channels = 0;            // 3 or 4
-    std::vector<uint8_t> Pixels; // rows top-down, R G B (A)
-};
-// Decoded with libpng; any error or warning of libpng makes Ok false.
-TDecodedPng DecodePng(const std::vector<uint8_t>& file);
 
 struct TChunk {
     std::string Type;

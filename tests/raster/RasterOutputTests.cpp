@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "PngDecode.h"
 #include "PngInspection.h"
 #include "RasterFixtures.h"
 #include "foundation/streams/MemoryStream.h"
