@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/streams/FileStream.h"
+#include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
-#include "generator/platform/FileSystem.h"
 
 namespace QRCodeGenerator {
 
@@ -31,8 +32,6 @@ private:
     Varno::Common::Streams::TStream& FStream;
 };
 
-class TPictureFileStream;
-
 // A file: missing folders are created, the picture goes to a new temporary file
 // beside the target, which is renamed over the target on Commit. Without a
 // commit (a failure) the temporary file is removed and the target is untouched.
@@ -49,7 +48,7 @@ class TFileDestination final : public IDestination {
 public:
     explicit TFileDestination(std::filesystem::path fileName);
     // The same over another file system (tests make the operating system fail).
-    TFileDestination(std::filesystem::path fileName, Platform::IFileSystem& fileSystem);
+    TFileDestination(std::filesystem::path fileName, Varno::Common::Streams::IFileSystem& fileSystem);
     ~TFileDestination() override;
     Varno::Common::Streams::TStream& Open() override;
     void Commit() override;
@@ -59,7 +58,12 @@ public:
 private:
     void CreateFolder(const std::filesystem::path& folder);
     void OpenNamedTemporary();
-    void CreateNamedTemporary(const std::function<uint32_t(const std::filesystem::path&)>& create);
+    // create makes a file of a name, or returns false with the system's error code.
+    using TCreate = std::function<bool(const std::filesystem::path& name, uint32_t& errorCode)>;
+    void CreateNamedTemporary(const TCreate& create);
+    // Writes the picture to handle, a file just created, through a buffered
+    // stream; the handle is closed when that fails.
+    void AdoptFile(Varno::Common::Streams::IFileSystem::THandle handle);
     void PutInPlace();
     void Discard() noexcept;
 
@@ -67,10 +71,10 @@ private:
     // Where the picture is written: an unnamed file (Linux) that gets its name
     // only when complete, or a named temporary file beside the target.
     std::filesystem::path FTemporaryName;
-    std::unique_ptr<TPictureFileStream> FStream;
-    bool FAnonymous = false;
+    std::unique_ptr<Varno::Common::Streams::TFileStream> FStream;
+    bool FUnnamed = false;
     bool FCommitted = false;
-    Platform::IFileSystem& FFileSystem;
+    Varno::Common::Streams::IFileSystem& FFileSystem;
 };
 
 } // namespace QRCodeGenerator

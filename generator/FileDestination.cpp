@@ -4,18 +4,25 @@
 #include <cstdio>
 
 #include "generator/Destination.h"
-#include "generator/PictureFileStream.h"
 #include "generator/TextConversion.h"
 
 namespace QRCodeGenerator {
 
 using Varno::Common::Streams::EFCreateError;
+using Varno::Common::Streams::IFileSystem;
+using Varno::Common::Streams::TFileStream;
 
 namespace {
 
 std::atomic<uint32_t> gTemporaryCounter{0};
 constexpr int kTemporaryNameAttempts = 100;
 constexpr std::size_t kMaxBaseNameInTemporary = 64;
+// A PNG arrives in pieces of a few bytes to 64 KiB: one system call per block.
+constexpr int32_t kPictureBufferSize = 64 * 1024;
+
+// A new file for the picture: never an existing entry, never through a link.
+constexpr IFileSystem::TOpenRequest kNewFileRequest{IFileSystem::TAccess::Write, IFileSystem::TDisposition::CreateNew,
+                                                    IFileSystem::TShare::Exclusive, 0666};
 
 std::string DisplayName(const std::filesystem::path& path) {
     std::error_code error;
@@ -23,8 +30,7 @@ std::string DisplayName(const std::filesystem::path& path) {
     return PathToUtf8(error ? path : absolute);
 }
 
-std::string CreateFileMessage(const std::filesystem::path& path, Platform::IFileSystem& fileSystem,
-                              uint32_t errorCode) {
+std::string CreateFileMessage(const std::filesystem::path& path, IFileSystem& fileSystem, uint32_t errorCode) {
     if (errorCode == 0) return "Cannot create file " + DisplayName(path);
     return "Cannot create file \"" + DisplayName(path) + "\". " + fileSystem.ErrorText(errorCode);
 }
@@ -41,9 +47,9 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, uint
 } // namespace
 
 TFileDestination::TFileDestination(std::filesystem::path fileName)
-    : TFileDestination(std::move(fileName), Platform::SystemFileSystem()) {}
+    : TFileDestination(std::move(fileName), Varno::Common::Streams::SystemFileSystem()) {}
 
-TFileDestination::TFileDestination(std::filesystem::path fileName, Platform::IFileSystem& fileSystem)
+TFileDestination::TFileDestination(std::filesystem::path fileName, IFileSystem& fileSystem)
     : FFileName(std::move(fileName)), FFileSystem(fileSystem) {}
 
 TFileDestination::~TFileDestination() {
@@ -54,19 +60,19 @@ void TFileDestination::CreateFolder(const std::filesystem::path& folder) {
     if (folder.empty() || FFileSystem.IsDirectory(folder)) return;
     const std::filesystem::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) CreateFolder(parent); // top level first
-    const uint32_t error = FFileSystem.MakeDirectory(folder);
+    uint32_t error = 0;
     // Another process may have made it meanwhile; anything else that is not a folder fails.
-    if (error != 0 && !(FFileSystem.IsAlreadyExists(error) && FFileSystem.IsDirectory(folder)))
+    if (!FFileSystem.MakeDirectory(folder, error) && !(FFileSystem.IsAlreadyExists(error) && FFileSystem.IsDirectory(folder)))
         throw EFCreateError("Cannot create folder \"" + DisplayName(folder) + "\". " + FFileSystem.ErrorText(error));
 }
 
 // Tries fresh temporary names until create makes one (names taken by others are passed over).
-void TFileDestination::CreateNamedTemporary(const std::function<uint32_t(const std::filesystem::path&)>& create) {
+void TFileDestination::CreateNamedTemporary(const TCreate& create) {
     const uint32_t processId = FFileSystem.ProcessId();
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::filesystem::path candidate = TemporaryNameFor(FFileName, processId);
-        const uint32_t error = create(candidate);
-        if (error == 0) {
+        uint32_t error = 0;
+        if (create(candidate, error)) {
             FTemporaryName = candidate;
             return;
         }
@@ -75,13 +81,28 @@ void TFileDestination::CreateNamedTemporary(const std::function<uint32_t(const s
     throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
 }
 
-void TFileDestination::OpenNamedTemporary() {
-    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
-    CreateNamedTemporary([&](const std::filesystem::path& name) { return FFileSystem.CreateNewFile(name, handle); });
+void TFileDestination::AdoptFile(IFileSystem::THandle handle) {
+    std::unique_ptr<TFileStream> stream;
     try {
-        FStream = std::make_unique<TPictureFileStream>(FFileSystem, handle, FFileName);
+        stream = std::make_unique<TFileStream>(handle, FFileName, FFileSystem);
     } catch (...) {
-        FFileSystem.Close(handle);
+        uint32_t ignored = 0;
+        FFileSystem.Close(handle, ignored);
+        throw;
+    }
+    stream->SetWriteBuffer(kPictureBufferSize); // the stream owns the handle from here on
+    FStream = std::move(stream);
+}
+
+void TFileDestination::OpenNamedTemporary() {
+    IFileSystem::THandle handle = IFileSystem::InvalidHandle;
+    CreateNamedTemporary([&](const std::filesystem::path& name, uint32_t& error) {
+        handle = FFileSystem.Open(name, kNewFileRequest, error);
+        return handle != IFileSystem::InvalidHandle;
+    });
+    try {
+        AdoptFile(handle);
+    } catch (...) {
         Discard();
         throw;
     }
@@ -94,15 +115,11 @@ Varno::Common::Streams::TStream& TFileDestination::Open() {
     CreateFolder(FFileName.parent_path());
 
     const std::filesystem::path folder = FFileName.parent_path().empty() ? "." : FFileName.parent_path();
-    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
-    if (FFileSystem.CreateAnonymousFile(folder, handle) == 0) {
-        try {
-            FStream = std::make_unique<TPictureFileStream>(FFileSystem, handle, FFileName);
-        } catch (...) {
-            FFileSystem.Close(handle);
-            throw;
-        }
-        FAnonymous = true;
+    uint32_t error = 0;
+    const IFileSystem::THandle handle = FFileSystem.CreateUnnamedFile(folder, error);
+    if (handle != IFileSystem::InvalidHandle) {
+        AdoptFile(handle);
+        FUnnamed = true;
         return *FStream;
     }
     OpenNamedTemporary(); // no unnamed files here: a named one, with its own errors
@@ -112,11 +129,11 @@ Varno::Common::Streams::TStream& TFileDestination::Open() {
 // The complete picture takes the target's name: by a link when the target does
 // not exist yet, else (and for named temporary files) by a rename over it.
 void TFileDestination::PutInPlace() {
-    if (FAnonymous) {
+    uint32_t error = 0;
+    if (FUnnamed) {
         FStream->Flush();
-        const Platform::TFileHandle handle = FStream->Handle();
-        const uint32_t error = FFileSystem.LinkAnonymousFile(handle, FFileName);
-        if (error == 0) {
+        const IFileSystem::THandle handle = FStream->GetHandle();
+        if (FFileSystem.LinkUnnamedFile(handle, FFileName, error)) {
             try {
                 FStream->Close();
             } catch (...) {
@@ -127,12 +144,13 @@ void TFileDestination::PutInPlace() {
         }
         if (!FFileSystem.IsAlreadyExists(error)) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
         // The target exists: link under a temporary name, then replace it in one step.
-        CreateNamedTemporary(
-            [&](const std::filesystem::path& name) { return FFileSystem.LinkAnonymousFile(handle, name); });
+        CreateNamedTemporary([&](const std::filesystem::path& name, uint32_t& linkError) {
+            return FFileSystem.LinkUnnamedFile(handle, name, linkError);
+        });
     }
     FStream->Close();
-    const uint32_t error = FFileSystem.Rename(FTemporaryName, FFileName);
-    if (error != 0) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+    if (!FFileSystem.Rename(FTemporaryName, FFileName, error))
+        throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
     FTemporaryName.clear();
 }
 

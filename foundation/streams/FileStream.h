@@ -1,10 +1,12 @@
 #pragma once
 // TFileStream: a stream over a file. The mode is an access mode (fmOpenRead,
 // fmOpenWrite, fmOpenReadWrite) or fmCreate, or'ed with a share mode and,
-// with fmCreate, fmExclusive.
+// with fmCreate, fmExclusive. A stream can also take over a file its caller
+// opened through the file system seam, and can gather small writes into blocks.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "foundation/streams/FileSystem.h"
@@ -36,6 +38,11 @@ public:
     // text. rights are the permission bits of a created file on POSIX.
     TFileStream(const std::filesystem::path& fileName, uint16_t mode, uint32_t rights = 0666,
                 IFileSystem& fileSystem = SystemFileSystem());
+    // Takes over handle, a file fileSystem has opened. Messages name the file
+    // displayName: a temporary file is named as the file it will become.
+    TFileStream(IFileSystem::THandle handle, std::filesystem::path displayName,
+                IFileSystem& fileSystem = SystemFileSystem());
+    // Closes the file; bytes still in the write buffer are dropped (Close keeps them).
     ~TFileStream() override;
 
     // Failures of the system raise EReadError / EWriteError / EStreamError
@@ -46,14 +53,33 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t newSize) override;
 
+    // From now on, writes gather in a buffer of size bytes that goes to the
+    // system a block at a time (a picture arrives in pieces of a few bytes);
+    // a write of at least size bytes with an empty buffer goes to the file
+    // directly. Buffered bytes go out before any read, seek or size change,
+    // and a failure to write them raises EWriteError then. size 0: unbuffered.
+    void SetWriteBuffer(int32_t size);
+    // Writes out the buffered bytes; raises EWriteError.
+    void Flush();
+    // Writes out the buffered bytes and closes the file; raises EWriteError
+    // when either fails (the file is closed all the same).
+    void Close();
+
     const std::filesystem::path& GetFileName() const noexcept { return FFileName; }
+    IFileSystem::THandle GetHandle() const noexcept { return FHandle; }
 
 private:
     [[noreturn]] void RaiseFileError(const char* action, uint32_t errorCode, bool asRead, bool asWrite);
+    // Writes all count bytes or raises EWriteError, also when the system takes none.
+    void WriteAll(const uint8_t* bytes, int32_t count);
+    int32_t WriteBuffered(const uint8_t* bytes, int32_t count);
 
     std::filesystem::path FFileName;
     IFileSystem& FFileSystem;
     IFileSystem::THandle FHandle = IFileSystem::InvalidHandle;
+    std::unique_ptr<uint8_t[]> FWriteBuffer;
+    int32_t FWriteBufferSize = 0;
+    int32_t FBuffered = 0;
 };
 
 } // namespace Varno::Common::Streams

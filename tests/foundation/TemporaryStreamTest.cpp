@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FailingFileSystem.h"
 #include "FileToolsTestSupport.h"
 #include "foundation/filetools/TemporaryStream.h"
 #include "foundation/streams/FileSystem.h"
@@ -11,7 +12,6 @@
 using namespace TesseraTest;
 using Varno::Common::FileTools::TTemporaryStream;
 using Varno::Common::Streams::EWriteError;
-using Varno::Common::Streams::IFileSystem;
 using Varno::Common::Streams::TSeekOrigin;
 
 namespace fs = std::filesystem;
@@ -24,36 +24,10 @@ std::vector<uint8_t> Pattern(std::size_t count) {
     return data;
 }
 
-// The system's file calls, except that writes fail as on a full disk.
-class TFullDisk : public IFileSystem {
-public:
-    THandle Open(const fs::path& fileName, const TOpenRequest& request, uint32_t& errorCode) override {
-        return System().Open(fileName, request, errorCode);
-    }
-    int64_t Read(THandle handle, void* buffer, int32_t count, uint32_t& errorCode) override {
-        return System().Read(handle, buffer, count, errorCode);
-    }
-    int64_t Write(THandle, const void*, int32_t, uint32_t& errorCode) override {
-        errorCode = 28; // ENOSPC
-        return -1;
-    }
-    int64_t Seek(THandle handle, int64_t offset, TSeekOrigin origin, uint32_t& errorCode) override {
-        return System().Seek(handle, offset, origin, errorCode);
-    }
-    bool Truncate(THandle handle, int64_t size, uint32_t& errorCode) override {
-        return System().Truncate(handle, size, errorCode);
-    }
-    void Close(THandle handle) noexcept override { System().Close(handle); }
-    std::string ErrorText(uint32_t errorCode) override { return System().ErrorText(errorCode); }
-
-private:
-    static IFileSystem& System() { return Varno::Common::Streams::SystemFileSystem(); }
-};
-
 // The system's file calls, but the first file to be created exclusively is
 // planted as a link to victim just before the creation, as a quicker
 // attacker in a shared folder would.
-class TRacingFileSystem : public TFullDisk {
+class TRacingFileSystem : public TFailingFileSystem {
 public:
     explicit TRacingFileSystem(fs::path victim) : FVictim(std::move(victim)) {}
     THandle Open(const fs::path& fileName, const TOpenRequest& request, uint32_t& errorCode) override {
@@ -61,10 +35,7 @@ public:
             fs::create_symlink(FVictim, fileName);
             ++Planted;
         }
-        return TFullDisk::Open(fileName, request, errorCode);
-    }
-    int64_t Write(THandle handle, const void* buffer, int32_t count, uint32_t& errorCode) override {
-        return Varno::Common::Streams::SystemFileSystem().Write(handle, buffer, count, errorCode);
+        return TFailingFileSystem::Open(fileName, request, errorCode);
     }
     int Planted = 0;
 
@@ -143,7 +114,8 @@ TEST(TemporaryStream, ANamePlantedAheadOrDuringTheCreationIsPassedOver) {
 
 TEST(TemporaryStream, AFullDiskRaisesAndLeavesNoFile) {
     TPlatformScope scope;
-    TFullDisk fullDisk;
+    TFailingFileSystem fullDisk;
+    fullDisk.DiskSpace = 0;
     scope.Platform.FileSystemOverride = &fullDisk;
     TScratchFolder folder;
     {

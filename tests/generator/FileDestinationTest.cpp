@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FailingFileSystem.h"
+#include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
 #include "generator/Destination.h"
 #include "generator/TextConversion.h"
@@ -40,7 +41,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
 class FileDestinationTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        FileSystem.AnonymousFiles = GetParam();
+        FileSystem.UnnamedFiles = GetParam();
         char pattern[] = "/tmp/tessera-destination-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         Folder = pattern;
@@ -158,7 +159,7 @@ TEST_P(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
 }
 
 TEST_P(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
-    FileSystem.CreateError = EROFS;
+    FileSystem.OpenError = EROFS;
     TFileDestination destination(Folder / "x.png", FileSystem);
     try {
         destination.Open();
@@ -181,15 +182,15 @@ TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOver) {
 TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) {
     struct TCase {
         const char* Name;
-        std::size_t WriteLimit;
+        int64_t DiskSpace; // -1: unlimited
         uint32_t CloseError;
         uint32_t RenameError;
         const char* Message;
     } const cases[] = {
         {"disk full half-way", 70000, 0, 0, "Cannot write file"},
         {"disk full at once", 0, 0, 0, "Cannot write file"},
-        {"close reports a delayed write error", SIZE_MAX, EIO, 0, "Cannot write file"},
-        {"rename refused", SIZE_MAX, 0, EACCES, "Cannot create file"},
+        {"close reports a delayed write error", -1, EIO, 0, "Cannot write file"},
+        {"rename refused", -1, 0, EACCES, "Cannot create file"},
     };
     // An unnamed file that cannot be linked (a new target).
     FileSystem.LinkError = EPERM;
@@ -203,8 +204,8 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         SCOPED_TRACE(c.Name);
         WriteFile(target, "the previous picture");
         TFailingFileSystem fileSystem;
-        fileSystem.AnonymousFiles = GetParam();
-        fileSystem.WriteLimit = c.WriteLimit;
+        fileSystem.UnnamedFiles = GetParam();
+        fileSystem.DiskSpace = c.DiskSpace;
         fileSystem.CloseError = c.CloseError;
         fileSystem.RenameError = c.RenameError;
         {
@@ -234,12 +235,20 @@ TEST_P(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCalls) {
 
 TEST_P(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     // A name planted in a shared folder, as a file or as a link, is never opened.
-    Platform::IFileSystem& system = Platform::SystemFileSystem();
-    Platform::TFileHandle handle = Platform::kInvalidFileHandle;
+    using Varno::Common::Streams::IFileSystem;
+    IFileSystem& system = Varno::Common::Streams::SystemFileSystem();
+    // The request a destination makes for its temporary file.
+    const IFileSystem::TOpenRequest newFile{IFileSystem::TAccess::Write, IFileSystem::TDisposition::CreateNew,
+                                            IFileSystem::TShare::Exclusive, 0666};
+    const auto createNew = [&](const fs::path& name) {
+        uint32_t error = 0;
+        EXPECT_EQ(system.Open(name, newFile, error), IFileSystem::InvalidHandle);
+        return error;
+    };
     WriteFile(Folder / "file", "theirs");
-    EXPECT_TRUE(system.IsAlreadyExists(system.CreateNewFile(Folder / "file", handle)));
+    EXPECT_TRUE(system.IsAlreadyExists(createNew(Folder / "file")));
     fs::create_symlink(Folder / "victim", Folder / "link");
-    EXPECT_TRUE(system.IsAlreadyExists(system.CreateNewFile(Folder / "link", handle)));
+    EXPECT_TRUE(system.IsAlreadyExists(createNew(Folder / "link")));
     EXPECT_FALSE(fs::exists(Folder / "victim"));
     EXPECT_EQ(ReadFile(Folder / "file"), "theirs");
 }

@@ -160,7 +160,7 @@ TEST_F(GeneratorFailure, FileThatFailsWhileWritingKeepsItsPreviousContent) {
     for (bool png : {false, true}) {
         std::ofstream(target, std::ios::binary | std::ios::trunc) << "previous";
         TesseraTest::TFailingFileSystem fileSystem;
-        fileSystem.WriteLimit = 1000;
+        fileSystem.DiskSpace = 1000;
         {
             TFileDestination destination(target, fileSystem);
             EXPECT_THROW(png ? generator.SavePNG(destination) : generator.SaveBitmap(destination),

@@ -1,6 +1,7 @@
 // File calls of POSIX systems behind IFileSystem.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +79,58 @@ public:
         return result == 0;
     }
 
-    void Close(THandle handle) noexcept override { ::close(static_cast<int>(handle)); }
+    bool Close(THandle handle, uint32_t& errorCode) noexcept override {
+        // close is not retried on EINTR: on Linux the descriptor is gone either way.
+        if (::close(static_cast<int>(handle)) == 0) return true;
+        errorCode = static_cast<uint32_t>(errno);
+        return false;
+    }
+
+    THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t& errorCode) override {
+#ifdef O_TMPFILE
+        // The file is named later through /proc; without /proc a named file is used.
+        static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+        if (!canName) {
+            errorCode = ENOTSUP;
+            return InvalidHandle;
+        }
+        int fd;
+        do {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) errorCode = static_cast<uint32_t>(errno);
+        return fd < 0 ? InvalidHandle : fd;
+#else
+        (void)folder;
+        errorCode = ENOTSUP;
+        return InvalidHandle;
+#endif
+    }
+
+    bool LinkUnnamedFile(THandle handle, const std::filesystem::path& name, uint32_t& errorCode) override {
+        // linkat with AT_EMPTY_PATH needs a capability; the /proc link of the descriptor does not.
+        char source[64];
+        std::snprintf(source, sizeof source, "/proc/self/fd/%d", static_cast<int>(handle));
+        return Succeeded(::linkat(AT_FDCWD, source, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW), errorCode);
+    }
+
+    bool IsDirectory(const std::filesystem::path& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    bool MakeDirectory(const std::filesystem::path& path, uint32_t& errorCode) override {
+        return Succeeded(::mkdir(path.c_str(), 0777), errorCode);
+    }
+
+    bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
+                uint32_t& errorCode) override {
+        return Succeeded(::rename(source.c_str(), target.c_str()), errorCode);
+    }
+
+    bool RemoveFile(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0; }
+
+    bool IsAlreadyExists(uint32_t errorCode) override { return errorCode == EEXIST; }
 
     std::string ErrorText(uint32_t errorCode) override {
         char buffer[256];
@@ -89,6 +141,16 @@ public:
         if (::strerror_r(static_cast<int>(errorCode), buffer, sizeof buffer) != 0) return "Unknown error " + std::to_string(errorCode);
         return buffer;
 #endif
+    }
+
+    uint32_t ProcessId() override { return static_cast<uint32_t>(::getpid()); }
+
+private:
+    // For the calls that return 0 or -1 and set errno.
+    static bool Succeeded(int result, uint32_t& errorCode) {
+        if (result == 0) return true;
+        errorCode = static_cast<uint32_t>(errno);
+        return false;
     }
 };
 

@@ -86,7 +86,39 @@ public:
         return true;
     }
 
-    void Close(THandle handle) noexcept override { ::CloseHandle(ToHandle(handle)); }
+    bool Close(THandle handle, uint32_t& errorCode) noexcept override {
+        return Succeeded(::CloseHandle(ToHandle(handle)), errorCode);
+    }
+
+    // Windows has no unnamed files: the caller uses a named temporary file.
+    THandle CreateUnnamedFile(const std::filesystem::path&, uint32_t& errorCode) override {
+        errorCode = ERROR_NOT_SUPPORTED;
+        return InvalidHandle;
+    }
+    bool LinkUnnamedFile(THandle, const std::filesystem::path&, uint32_t& errorCode) override {
+        errorCode = ERROR_NOT_SUPPORTED;
+        return false;
+    }
+
+    bool IsDirectory(const std::filesystem::path& path) override {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    bool MakeDirectory(const std::filesystem::path& path, uint32_t& errorCode) override {
+        return Succeeded(::CreateDirectoryW(path.c_str(), nullptr), errorCode);
+    }
+
+    bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
+                uint32_t& errorCode) override {
+        return Succeeded(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING), errorCode);
+    }
+
+    bool RemoveFile(const std::filesystem::path& path) override { return ::DeleteFileW(path.c_str()) != 0; }
+
+    bool IsAlreadyExists(uint32_t errorCode) override {
+        return errorCode == ERROR_FILE_EXISTS || errorCode == ERROR_ALREADY_EXISTS;
+    }
 
     std::string ErrorText(uint32_t errorCode) override {
         wchar_t* text = nullptr;
@@ -101,6 +133,16 @@ public:
         std::string result(static_cast<size_t>(bytes), '\0');
         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), result.data(), bytes, nullptr, nullptr);
         return result;
+    }
+
+    uint32_t ProcessId() override { return ::GetCurrentProcessId(); }
+
+private:
+    // For the calls that return a BOOL and leave the reason in GetLastError.
+    static bool Succeeded(BOOL result, uint32_t& errorCode) {
+        if (result) return true;
+        errorCode = ::GetLastError();
+        return false;
     }
 };
 
