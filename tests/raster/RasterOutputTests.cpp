@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PngDecode.h"
-#include "PngInspection.h"
+#include "PngChunks.h"
 #include "RasterFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"

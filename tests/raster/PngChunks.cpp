@@ -1,4 +1,4 @@
-#include "PngInspection.h"
+#include "PngChunks.h"
 
 #include <zlib.h>
 
