@@ -2,7 +2,9 @@
 // The seam between Varno.Common.FileTools and the operating system. Every
 // system call of the module goes through the current IFileToolsPlatform: the
 // real one (POSIX or Win32) unless a test installs its own to make the system
-// fail or to stage a process (its id, its modules, its environment).
+// fail or to stage a process (its id, its modules, its environment). File
+// calls (creation, removal, folders, the process id of temporary names) go
+// through the file system it hands out; it adds only what that one lacks.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,22 +32,13 @@ class IFileToolsPlatform {
 public:
     virtual ~IFileToolsPlatform() = default;
 
-    virtual uint32_t ProcessId() = 0;
     // The system's temporary folder (GetTempPathW; $TMPDIR or /tmp), with a trailing delimiter.
     virtual std::u16string SystemTemporaryPath() = 0;
-    // Creates folder and its parents; a failure shows in the checks that follow.
-    virtual void ForceFolders(const std::u16string& folder) = 0;
     // A file that is no folder (links followed).
     virtual bool FileExists(const std::u16string& path) = 0;
-    virtual bool FolderExists(const std::u16string& path) = 0;
     // Any entry at path, a dangling link included.
     virtual bool PathExists(const std::u16string& path) = 0;
-    // Creates an empty file exclusively: never opens or replaces an existing
-    // entry, never follows a link, readable and writable by the owner only on
-    // POSIX, not shared on Windows; closes it. Returns 0 or the system's error code.
-    virtual uint32_t CreateNewFile(const std::u16string& path) = 0;
-    virtual bool RemoveFile(const std::u16string& path) = 0;
-    // The file calls under the streams this module opens.
+    // The file calls of the module and of the streams it opens.
     virtual Streams::IFileSystem& FileSystem() = 0;
 
     virtual std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) = 0;
@@ -64,9 +57,6 @@ public:
     virtual std::optional<TVersionResource> ReadVersionResource(const std::u16string& fileName) = 0;
     // The bytes of the data resource "REALVERSIONINFO" of module, none when it has none.
     virtual std::optional<std::string> ReadRealVersionInfo(TModuleHandle module) = 0;
-
-    // The system's text for an error code (UTF-8, no trailing line break).
-    virtual std::string ErrorText(uint32_t errorCode) = 0;
 };
 
 // The operating system's own calls; lives as long as the process.

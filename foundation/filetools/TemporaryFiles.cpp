@@ -9,6 +9,7 @@
 
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/FileToolsPlatform.h"
+#include "foundation/streams/FileSystem.h"
 #include "foundation/strings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
@@ -16,6 +17,7 @@ namespace Varno::Common::FileTools {
 
 namespace {
 
+using Streams::IFileSystem;
 using Strings::CommonStrings;
 using Strings::Utf16ToUtf8;
 
@@ -40,8 +42,8 @@ struct TModuleState {
 
     // Deletes the handed-out files and forgets the folder; the caller holds Lock.
     void Release() {
-        IFileToolsPlatform& platform = CurrentFileToolsPlatform();
-        for (const std::u16string& name : HandedOut) platform.RemoveFile(name);
+        IFileSystem& files = CurrentFileToolsPlatform().FileSystem();
+        for (const std::u16string& name : HandedOut) files.RemoveFile(ToFileSystemPath(name));
         HandedOut.clear();
         Folder.clear();
         FolderCached = false;
@@ -86,6 +88,37 @@ std::u16string WithoutTrailingDelimiter(std::u16string path) {
     return path;
 }
 
+bool FolderExists(IFileSystem& files, const std::u16string& folder) {
+    return !folder.empty() && files.IsDirectory(ToFileSystemPath(folder));
+}
+
+// Creates each missing level from the top. A level that cannot be made is
+// passed over: the folder checks that follow show the failure.
+void ForceFolders(IFileSystem& files, const std::filesystem::path& folder) {
+    if (folder.empty() || files.IsDirectory(folder)) return;
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) ForceFolders(files, parent);
+    uint32_t ignored = 0;
+    files.MakeDirectory(folder, ignored);
+}
+
+// Creates an empty file exclusively and closes it: never an existing entry
+// opened or replaced, no link followed, for the owner only on POSIX and not
+// shared on Windows. Returns 0 or the system's error code.
+uint32_t CreateNewFile(IFileSystem& files, const std::u16string& path) {
+    IFileSystem::TOpenRequest request;
+    request.Access = IFileSystem::TAccess::ReadWrite;
+    request.Disposition = IFileSystem::TDisposition::CreateNew;
+    request.Share = IFileSystem::TShare::Exclusive;
+    request.Rights = 0600;
+    uint32_t error = 0;
+    const IFileSystem::THandle file = files.Open(ToFileSystemPath(path), request, error);
+    if (file == IFileSystem::InvalidHandle) return error;
+    // The empty file is in place; a failing close takes nothing from it.
+    files.Close(file, error);
+    return 0;
+}
+
 } // namespace
 
 std::u16string GetTemporaryFolder() {
@@ -94,15 +127,16 @@ std::u16string GetTemporaryFolder() {
     if (state.FolderCached) return state.Folder;
 
     IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    IFileSystem& files = platform.FileSystem();
     state.Folder = platform.SystemTemporaryPath();
     state.FolderCached = true;
-    if (!platform.FolderExists(state.Folder)) platform.ForceFolders(state.Folder);
+    if (!FolderExists(files, state.Folder)) ForceFolders(files, ToFileSystemPath(state.Folder));
 
-    const std::u16string probe = state.Folder + Hex(platform.ProcessId(), 8) + u"$$$.$$$";
-    const uint32_t error = platform.CreateNewFile(probe);
+    const std::u16string probe = state.Folder + Hex(files.ProcessId(), 8) + u"$$$.$$$";
+    const uint32_t error = CreateNewFile(files, probe);
     if (error != 0)
         throw EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error);
-    platform.RemoveFile(probe);
+    files.RemoveFile(ToFileSystemPath(probe));
     return state.Folder;
 }
 
@@ -111,16 +145,17 @@ namespace Detail {
 std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16string& extension,
                                    const std::function<bool(const std::u16string& name)>& create) {
     IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    IFileSystem& files = platform.FileSystem();
     std::u16string base = folder;
-    if (!base.empty()) platform.ForceFolders(base);
-    if (base.empty() || platform.FileExists(WithoutTrailingDelimiter(base)) || !platform.FolderExists(base))
+    if (!base.empty()) ForceFolders(files, ToFileSystemPath(base));
+    if (base.empty() || platform.FileExists(WithoutTrailingDelimiter(base)) || !FolderExists(files, base))
         base = GetTemporaryFolder();
     if (!EndsWithDelimiter(base)) base.push_back(kPathDelimiter);
 
     std::u16string suffix = extension.empty() ? u".TMP" : extension;
     if (suffix.front() != u'.') suffix.insert(suffix.begin(), u'.');
 
-    uint16_t counter = static_cast<uint16_t>(platform.ProcessId() & 0x7FFF);
+    uint16_t counter = static_cast<uint16_t>(files.ProcessId() & 0x7FFF);
     TModuleState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
     const std::u16string prefix = base + u"VKT" + Hex(static_cast<uint32_t>(state.HandedOut.size() % 65535), 4);
@@ -138,9 +173,9 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
 } // namespace Detail
 
 std::u16string GetTemporaryFileName(const std::u16string& folder, const std::u16string& extension) {
-    IFileToolsPlatform& platform = CurrentFileToolsPlatform();
+    IFileSystem& files = CurrentFileToolsPlatform().FileSystem();
     return Detail::AssignTemporaryName(folder, extension,
-                                       [&platform](const std::u16string& name) { return platform.CreateNewFile(name) == 0; });
+                                       [&files](const std::u16string& name) { return CreateNewFile(files, name) == 0; });
 }
 
 void Finalize() {

@@ -16,7 +16,7 @@ TTemporaryStream::TTemporaryStream(const std::u16string& path)
 TTemporaryStream::~TTemporaryStream() {
     // The file must be closed before it can be deleted.
     ReleaseResources();
-    if (!FFileName.empty()) CurrentFileToolsPlatform().RemoveFile(FFileName);
+    if (!FFileName.empty()) CurrentFileToolsPlatform().FileSystem().RemoveFile(ToFileSystemPath(FFileName));
 }
 
 void TTemporaryStream::EnsureStream() {

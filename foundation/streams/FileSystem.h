@@ -1,9 +1,10 @@
 #pragma once
 // The seam between the file users and the operating system. TFileStream does
 // all its file work through an IFileSystem, and so do file destinations that
-// make folders and put a complete file in place of an old one; the real one
-// (POSIX or Win32) comes from SystemFileSystem(), and tests pass their own to
-// make the system fail (a refused open, a full disk, a failing rename).
+// make folders and put a complete file in place of an old one, and FileTools
+// for its temporary folder and names; the real one (POSIX or Win32) comes
+// from SystemFileSystem(), and tests pass their own to make the system fail
+// (a refused open, a full disk, a failing rename).
 
 #include <cstdint>
 #include <filesystem>

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "FailingFileSystem.h"
 #include "diagnostics/DebugMessage.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/filetools/TemporaryFiles.h"
+#include "foundation/streams/FileSystem.h"
 #include "foundation/strings/Utf16.h"
 
 namespace TesseraTest {
@@ -24,15 +26,83 @@ using Varno::Common::FileTools::IFileToolsPlatform;
 using Varno::Common::FileTools::SystemFileToolsPlatform;
 using Varno::Common::FileTools::TModuleHandle;
 using Varno::Common::FileTools::TVersionResource;
+using Varno::Common::Streams::IFileSystem;
 
 inline std::u16string U16(const std::string& utf8) { return Varno::Common::Strings::Utf8ToUtf16(utf8); }
 inline std::u16string U16(const std::filesystem::path& path) { return U16(path.string()); }
 inline std::string U8(const std::u16string& text) { return Varno::Common::Strings::Utf16ToUtf8(text); }
 
+// The file calls of a staged process: the process id it was given, a record
+// of the files it created exclusively and removed, and the rest passed on to
+// the system under it.
+class TStagedFileSystem final : public IFileSystem {
+public:
+    std::optional<uint32_t> Pid;
+    // The system under it: the real one, failing on request (ExistingNames:
+    // "someone was quicker" for the next N exclusive creations).
+    TFailingFileSystem Failures;
+    // Another system under it, in place of Failures.
+    IFileSystem* Under = nullptr;
+    std::vector<std::u16string> CreatedFiles;
+    std::vector<std::u16string> RemovedFiles;
+
+    THandle Open(const std::filesystem::path& name, const TOpenRequest& request, uint32_t& errorCode) override {
+        const THandle handle = Next().Open(name, request, errorCode);
+        if (handle != InvalidHandle && request.Disposition == TDisposition::CreateNew) Record(CreatedFiles, name);
+        return handle;
+    }
+    bool RemoveFile(const std::filesystem::path& path) override {
+        Record(RemovedFiles, path);
+        return Next().RemoveFile(path);
+    }
+    uint32_t ProcessId() override { return Pid ? *Pid : Next().ProcessId(); }
+
+    int64_t Read(THandle handle, void* buffer, int32_t count, uint32_t& errorCode) override {
+        return Next().Read(handle, buffer, count, errorCode);
+    }
+    int64_t Write(THandle handle, const void* buffer, int32_t count, uint32_t& errorCode) override {
+        return Next().Write(handle, buffer, count, errorCode);
+    }
+    int64_t Seek(THandle handle, int64_t offset, Varno::Common::Streams::TSeekOrigin origin,
+                 uint32_t& errorCode) override {
+        return Next().Seek(handle, offset, origin, errorCode);
+    }
+    bool Truncate(THandle handle, int64_t size, uint32_t& errorCode) override {
+        return Next().Truncate(handle, size, errorCode);
+    }
+    bool Close(THandle handle, uint32_t& errorCode) noexcept override { return Next().Close(handle, errorCode); }
+    THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t& errorCode) override {
+        return Next().CreateUnnamedFile(folder, errorCode);
+    }
+    bool LinkUnnamedFile(THandle handle, const std::filesystem::path& name, uint32_t& errorCode) override {
+        return Next().LinkUnnamedFile(handle, name, errorCode);
+    }
+    bool IsDirectory(const std::filesystem::path& path) override { return Next().IsDirectory(path); }
+    bool MakeDirectory(const std::filesystem::path& path, uint32_t& errorCode) override {
+        return Next().MakeDirectory(path, errorCode);
+    }
+    bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
+                uint32_t& errorCode) override {
+        return Next().Rename(source, target, errorCode);
+    }
+    bool IsAlreadyExists(uint32_t errorCode) override { return Next().IsAlreadyExists(errorCode); }
+    std::string ErrorText(uint32_t errorCode) override { return Next().ErrorText(errorCode); }
+
+private:
+    // The module calls the file system from any thread; the records are shared.
+    void Record(std::vector<std::u16string>& records, const std::filesystem::path& path) {
+        std::lock_guard<std::mutex> guard(FRecordLock);
+        records.push_back(U16(path));
+    }
+
+    IFileSystem& Next() { return Under != nullptr ? *Under : Failures; }
+
+    std::mutex FRecordLock;
+};
+
 // Everything goes to the real system unless a field says otherwise.
 class TStagedPlatform : public IFileToolsPlatform {
 public:
-    std::optional<uint32_t> Pid;
     std::optional<std::u16string> TemporaryPath;
     // Environment variables; a name mapped to nullopt is unset.
     std::map<std::u16string, std::optional<std::u16string>> Environment;
@@ -41,19 +111,14 @@ public:
     std::optional<bool> IsLibrary;
     std::optional<std::vector<std::u16string>> LoadedModules;
     std::map<std::u16string, TVersionResource> VersionResources;
-    // CreateNewFile answers with this error code for the next N calls (EEXIST: "someone was quicker").
-    int FailCreates = 0;
-    uint32_t FailCreateError = 17; // EEXIST
-    std::vector<std::u16string> CreatedFiles;
-    std::vector<std::u16string> RemovedFiles;
     // Every path asked about with FileExists, in order.
     std::vector<std::u16string> Probed;
+    // The module's file calls.
+    TStagedFileSystem Files;
 
     IFileToolsPlatform& System() { return SystemFileToolsPlatform(); }
 
-    uint32_t ProcessId() override { return Pid ? *Pid : System().ProcessId(); }
     std::u16string SystemTemporaryPath() override { return TemporaryPath ? *TemporaryPath : System().SystemTemporaryPath(); }
-    void ForceFolders(const std::u16string& folder) override { System().ForceFolders(folder); }
     bool FileExists(const std::u16string& path) override {
         {
             std::lock_guard<std::mutex> guard(FRecordLock);
@@ -61,28 +126,8 @@ public:
         }
         return System().FileExists(path);
     }
-    bool FolderExists(const std::u16string& path) override { return System().FolderExists(path); }
     bool PathExists(const std::u16string& path) override { return System().PathExists(path); }
-    uint32_t CreateNewFile(const std::u16string& path) override {
-        std::lock_guard<std::mutex> guard(FRecordLock);
-        if (FailCreates > 0) {
-            --FailCreates;
-            return FailCreateError;
-        }
-        const uint32_t error = System().CreateNewFile(path);
-        if (error == 0) CreatedFiles.push_back(path);
-        return error;
-    }
-    bool RemoveFile(const std::u16string& path) override {
-        {
-            std::lock_guard<std::mutex> guard(FRecordLock);
-            RemovedFiles.push_back(path);
-        }
-        return System().RemoveFile(path);
-    }
-    Varno::Common::Streams::IFileSystem& FileSystem() override {
-        return FileSystemOverride != nullptr ? *FileSystemOverride : System().FileSystem();
-    }
+    IFileSystem& FileSystem() override { return Files; }
     std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override {
         const auto found = Environment.find(name);
         if (found != Environment.end()) return found->second;
@@ -104,9 +149,6 @@ public:
     std::optional<std::string> ReadRealVersionInfo(TModuleHandle module) override {
         return System().ReadRealVersionInfo(module);
     }
-    std::string ErrorText(uint32_t errorCode) override { return System().ErrorText(errorCode); }
-
-    Varno::Common::Streams::IFileSystem* FileSystemOverride = nullptr;
 
 private:
     // The module calls the platform from any thread; the records are shared.

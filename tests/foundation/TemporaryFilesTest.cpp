@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(TemporaryFileName, NamesFollowTheProcessIdAndTheCount) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x12345;
+    scope.Platform.Files.Pid = 0x12345;
     TScratchFolder folder;
 
     const std::u16string first = GetTemporaryFileName(folder.Folder(), u"");
@@ -45,7 +45,7 @@ TEST(TemporaryFileName, NamesFollowTheProcessIdAndTheCount) {
 
 TEST(TemporaryFileName, UpperCaseHexadecimalAndFolderWithoutDelimiter) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0xBEEF; // AND 0x7FFF = 0x3EEF
+    scope.Platform.Files.Pid = 0xBEEF; // AND 0x7FFF = 0x3EEF
     TScratchFolder folder;
     const std::u16string name = GetTemporaryFileName(U16(folder.Path()), u"x");
     EXPECT_EQ(U8(name), folder.Path().string() + "/VKT00003EEF.x");
@@ -53,7 +53,7 @@ TEST(TemporaryFileName, UpperCaseHexadecimalAndFolderWithoutDelimiter) {
 
 TEST(TemporaryFileName, ExistingNamesArePassedOver) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x0100;
+    scope.Platform.Files.Pid = 0x0100;
     TScratchFolder folder;
     const fs::path base = folder.Path();
     // A file, a folder and a dangling link planted under the names that come first.
@@ -73,9 +73,9 @@ TEST(TemporaryFileName, ExistingNamesArePassedOver) {
 
 TEST(TemporaryFileName, AFailedExclusiveCreateTriesTheNextCounter) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x0200;
+    scope.Platform.Files.Pid = 0x0200;
     // Someone else creates each of the first three names between the check and the creation.
-    scope.Platform.FailCreates = 3;
+    scope.Platform.Files.Failures.ExistingNames = 3;
     TScratchFolder folder;
     const std::u16string name = GetTemporaryFileName(folder.Folder(), u"");
     EXPECT_EQ(U8(name), U8(folder.Folder()) + "VKT00000203.TMP");
@@ -83,8 +83,8 @@ TEST(TemporaryFileName, AFailedExclusiveCreateTriesTheNextCounter) {
 
 TEST(TemporaryFileName, RunningOutOfCountersRaises) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x7FF0;
-    scope.Platform.FailCreates = 1 << 30;
+    scope.Platform.Files.Pid = 0x7FF0;
+    scope.Platform.Files.Failures.ExistingNames = 1 << 30;
     TScratchFolder folder;
     try {
         GetTemporaryFileName(folder.Folder(), u"");
@@ -97,7 +97,7 @@ TEST(TemporaryFileName, RunningOutOfCountersRaises) {
 
 TEST(TemporaryFileName, UnusableFoldersFallBackToTheTemporaryFolder) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x0300;
+    scope.Platform.Files.Pid = 0x0300;
     TScratchFolder temporary;
     TScratchFolder work;
     scope.Platform.TemporaryPath = temporary.Folder();
@@ -127,34 +127,34 @@ TEST(TemporaryFileName, FinalizeDeletesEveryHandedOutFile) {
     EXPECT_TRUE(folder.Entries().empty());
 
     // After a shutdown the list starts again.
-    scope.Platform.Pid = 0x0400;
+    scope.Platform.Files.Pid = 0x0400;
     EXPECT_EQ(U8(GetTemporaryFileName(folder.Folder(), u"")), U8(folder.Folder()) + "VKT00000400.TMP");
 }
 
 TEST(TemporaryFolder, ProbesOnceAndCachesThePath) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x00ABCDEF;
+    scope.Platform.Files.Pid = 0x00ABCDEF;
     TScratchFolder temporary;
     const std::u16string missing = U16(temporary.Path() / "sub" / "dir") + u"/";
     scope.Platform.TemporaryPath = missing;
 
     EXPECT_EQ(GetTemporaryFolder(), missing);
     EXPECT_TRUE(fs::is_directory(temporary.Path() / "sub" / "dir"));
-    ASSERT_EQ(scope.Platform.CreatedFiles.size(), 1u);
-    EXPECT_EQ(U8(scope.Platform.CreatedFiles[0]), U8(missing) + "00ABCDEF$$$.$$$");
-    EXPECT_EQ(scope.Platform.RemovedFiles, scope.Platform.CreatedFiles);
+    ASSERT_EQ(scope.Platform.Files.CreatedFiles.size(), 1u);
+    EXPECT_EQ(U8(scope.Platform.Files.CreatedFiles[0]), U8(missing) + "00ABCDEF$$$.$$$");
+    EXPECT_EQ(scope.Platform.Files.RemovedFiles, scope.Platform.Files.CreatedFiles);
     EXPECT_TRUE(fs::is_empty(temporary.Path() / "sub" / "dir"));
 
     EXPECT_EQ(GetTemporaryFolder(), missing);
-    EXPECT_EQ(scope.Platform.CreatedFiles.size(), 1u) << "probed again";
+    EXPECT_EQ(scope.Platform.Files.CreatedFiles.size(), 1u) << "probed again";
 }
 
 TEST(TemporaryFolder, AnUnwritableFolderRaisesOnTheFirstCallOnly) {
     TPlatformScope scope;
     TScratchFolder temporary;
     scope.Platform.TemporaryPath = temporary.Folder();
-    scope.Platform.FailCreates = 1;
-    scope.Platform.FailCreateError = 13; // EACCES
+    // The folder refuses every new file.
+    scope.Platform.Files.Failures.OpenError = 13; // EACCES
     try {
         GetTemporaryFolder();
         FAIL() << "no exception";

@@ -64,7 +64,7 @@ TEST(TemporaryStream, SmallDataNeverTouchesTheDisk) {
 
 TEST(TemporaryStream, LargeDataSpillsIntoOneFileThatGoesWithTheStream) {
     TPlatformScope scope;
-    scope.Platform.Pid = 0x4321;
+    scope.Platform.Files.Pid = 0x4321;
     TScratchFolder folder;
     const std::vector<uint8_t> data = Pattern(5 << 20);
     {
@@ -93,15 +93,16 @@ TEST(TemporaryStream, LargeDataSpillsIntoOneFileThatGoesWithTheStream) {
 }
 
 TEST(TemporaryStream, ANamePlantedAheadOrDuringTheCreationIsPassedOver) {
-    TPlatformScope scope;
-    scope.Platform.Pid = 0x0500;
     TScratchFolder folder;
     const fs::path victim = folder.Path() / "victim";
+    // Planted between the check and the creation: the exclusive creation refuses it.
+    // Made before the scope, whose shutdown still deletes files through it.
+    TRacingFileSystem racing(victim);
+    TPlatformScope scope;
+    scope.Platform.Files.Pid = 0x0500;
+    scope.Platform.Files.Under = &racing;
     // Planted before: the name check passes it over.
     fs::create_symlink(victim, folder.Path() / "VKT00000500.bin");
-    // Planted between the check and the creation: the exclusive creation refuses it.
-    TRacingFileSystem racing(victim);
-    scope.Platform.FileSystemOverride = &racing;
     {
         TTemporaryStream stream(folder.Folder());
         const std::vector<uint8_t> data = Pattern(5 << 20);
@@ -114,9 +115,7 @@ TEST(TemporaryStream, ANamePlantedAheadOrDuringTheCreationIsPassedOver) {
 
 TEST(TemporaryStream, AFullDiskRaisesAndLeavesNoFile) {
     TPlatformScope scope;
-    TFailingFileSystem fullDisk;
-    fullDisk.DiskSpace = 0;
-    scope.Platform.FileSystemOverride = &fullDisk;
+    scope.Platform.Files.Failures.DiskSpace = 0;
     TScratchFolder folder;
     {
         TTemporaryStream stream(folder.Folder());

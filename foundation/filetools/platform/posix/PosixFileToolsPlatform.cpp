@@ -1,20 +1,15 @@
-// FileTools on POSIX (Linux and glibc): files through open/stat/unlink, the
+// FileTools on POSIX (Linux and glibc): file tests through stat, the
 // process's modules through dladdr and dl_iterate_phdr. ELF files carry no
 // version resource; this library answers for its own file and module from
 // the version it was built with (TESSERA_VERSION).
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/strings/Utf16.h"
@@ -66,8 +61,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 class TPosixFileToolsPlatform final : public IFileToolsPlatform {
 public:
-    uint32_t ProcessId() override { return static_cast<uint32_t>(::getpid()); }
-
     std::u16string SystemTemporaryPath() override {
         const char* folder = std::getenv("TMPDIR");
         std::string path = (folder != nullptr && folder[0] == '/') ? folder : "/tmp";
@@ -75,37 +68,15 @@ public:
         return Utf8ToUtf16(path);
     }
 
-    void ForceFolders(const std::u16string& folder) override {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(Native(folder)), ec);
-    }
-
     bool FileExists(const std::u16string& path) override {
         struct stat info {};
         return !path.empty() && ::stat(Native(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-    }
-
-    bool FolderExists(const std::u16string& path) override {
-        struct stat info {};
-        return !path.empty() && ::stat(Native(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
     bool PathExists(const std::u16string& path) override {
         struct stat info {};
         return !path.empty() && ::lstat(Native(path).c_str(), &info) == 0;
     }
-
-    uint32_t CreateNewFile(const std::u16string& path) override {
-        int fd;
-        do {
-            fd = ::open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return static_cast<uint32_t>(errno);
-        ::close(fd);
-        return 0;
-    }
-
-    bool RemoveFile(const std::u16string& path) override { return ::unlink(Native(path).c_str()) == 0; }
 
     Streams::IFileSystem& FileSystem() override { return Streams::SystemFileSystem(); }
 
@@ -168,10 +139,6 @@ public:
     std::optional<std::string> ReadRealVersionInfo(TModuleHandle module) override {
         if (module == nullptr || module != ModuleHandle()) return std::nullopt;
         return std::string(TESSERA_VERSION);
-    }
-
-    std::string ErrorText(uint32_t errorCode) override {
-        return std::system_category().message(static_cast<int>(errorCode));
     }
 };
 

@@ -1,4 +1,4 @@
-// FileTools on Windows: the Win32 file, module and version APIs.
+// FileTools on Windows: the Win32 file-attribute, module and version APIs.
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/filetools/FileToolsPlatform.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::FileTools {
 
@@ -46,8 +45,6 @@ DWORD Attributes(const std::u16string& path) {
 
 class TWindowsFileToolsPlatform final : public IFileToolsPlatform {
 public:
-    uint32_t ProcessId() override { return GetCurrentProcessId(); }
-
     std::u16string SystemTemporaryPath() override {
         wchar_t buffer[MAX_PATH + 1] = {};
         const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
@@ -55,37 +52,12 @@ public:
         return U(buffer, n);
     }
 
-    void ForceFolders(const std::u16string& folder) override {
-        // Create each missing level from the top; existing levels fail harmlessly.
-        std::u16string path = folder;
-        while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
-        if (path.empty() || FolderExists(path)) return;
-        const std::size_t cut = path.find_last_of(u"\\/");
-        if (cut != std::u16string::npos && cut > 0) ForceFolders(path.substr(0, cut));
-        CreateDirectoryW(W(path), nullptr);
-    }
-
     bool FileExists(const std::u16string& path) override {
         const DWORD a = Attributes(path);
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
-    bool FolderExists(const std::u16string& path) override {
-        const DWORD a = Attributes(path);
-        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    }
-
     bool PathExists(const std::u16string& path) override { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
-
-    uint32_t CreateNewFile(const std::u16string& path) override {
-        const HANDLE file = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return GetLastError();
-        CloseHandle(file);
-        return 0;
-    }
-
-    bool RemoveFile(const std::u16string& path) override { return DeleteFileW(W(path)) != 0; }
 
     Streams::IFileSystem& FileSystem() override { return Streams::SystemFileSystem(); }
 
@@ -171,19 +143,6 @@ public:
         const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
         if (bytes == nullptr) return std::nullopt;
         return std::string(static_cast<const char*>(bytes), size);
-    }
-
-    std::string ErrorText(uint32_t errorCode) override {
-        wchar_t* text = nullptr;
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, errorCode, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-        std::u16string message = n > 0 && text != nullptr ? U(text, n) : std::u16string();
-        if (text != nullptr) LocalFree(text);
-        while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' '))
-            message.pop_back();
-        if (message.empty()) return "System error code " + std::to_string(errorCode);
-        return Strings::Utf16ToUtf8(message);
     }
 };
 

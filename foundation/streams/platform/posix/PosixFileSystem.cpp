@@ -157,8 +157,10 @@ private:
 } // namespace
 
 IFileSystem& SystemFileSystem() {
-    static TPosixFileSystem fileSystem;
-    return fileSystem;
+    // Never destroyed: FileTools deletes its temporary files through it when
+    // the process ends or the library is unloaded.
+    static TPosixFileSystem* const fileSystem = new TPosixFileSystem;
+    return *fileSystem;
 }
 
 } // namespace Varno::Common::Streams

@@ -149,8 +149,10 @@ private:
 } // namespace
 
 IFileSystem& SystemFileSystem() {
-    static TWindowsFileSystem fileSystem;
-    return fileSystem;
+    // Never destroyed: FileTools deletes its temporary files through it when
+    // the process ends or the library is unloaded.
+    static TWindowsFileSystem* const fileSystem = new TWindowsFileSystem;
+    return *fileSystem;
 }
 
 } // namespace Varno::Common::Streams
