@@ -8,6 +8,7 @@
 #include "ReferencePipeline.h"
 #include "encoder/MaskUtil.h"
 #include "encoder/MatrixUtil.h"
+#include "tests/support/HelloWorldSymbol.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::MatrixText;
@@ -32,15 +33,6 @@ TByteMatrix FunctionMatrix(int32_t version, TMatrixUtil& builder) {
     builder.PlaceVersionInformation(version, m);
     return m;
 }
-
-const char* const HelloWorldRows[21] = {
-    "XXXXXXX...X.X.XXXXXXX", "X.....X.X.X.X.X.....X", "X.XXX.X.X.XX..X.XXX.X", "X.XXX.X.....X.X.XXX.X",
-    "X.XXX.X.XXXXX.X.XXX.X", "X.....X.XXX...X.....X", "XXXXXXX.X.X.X.XXXXXXX", "........X............",
-    "XX.X..XX..XXX.XXX.XX.", "XXX.XX..X.XX....X...X", "X.X...X..X.X.XX..X.X.", "X.XXXX.XXX..XXXX..XXX",
-    "...XXXXX.XXX..XXX.X.X", "........X....XX.X.XXX", "XXXXXXX.X..XX.XX..X.X", "X.....X...X...XX.X...",
-    "X.XXX.X..XX.XXXX.XX.X", "X.XXX.X.X.X..XXX.X.XX", "X.XXX.X...XX.XXX.X..X", "X.....X.X.XXX...XX..X",
-    "XXXXXXX.X.X..X.X.X...",
-};
 
 } // namespace
 
@@ -288,7 +280,7 @@ TEST(HelloWorld, PenaltiesMaskAndFullMatrix) {
     EXPECT_EQ(r->Mask, 7);
 
     std::string expectedText;
-    for (const char* row : HelloWorldRows) {
+    for (const char* row : TesseraTest::kHelloWorldRows) {
         expectedText += row;
         expectedText += '\n';
     }

@@ -3,21 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "generator/QCodeGenerator.h"
+#include "tests/support/HelloWorldSymbol.h"
 
 using QRCodeGenerator::TModuleGrid;
 using QRCodeGenerator::TQCodeGenerator;
 
 namespace {
-
-// The HELLO WORLD symbol (version 1, mask 7), row 0 at the top.
-const char* const kHelloWorld[21] = {
-    "XXXXXXX...X.X.XXXXXXX", "X.....X.X.X.X.X.....X", "X.XXX.X.X.XX..X.XXX.X", "X.XXX.X.....X.X.XXX.X",
-    "X.XXX.X.XXXXX.X.XXX.X", "X.....X.XXX...X.....X", "XXXXXXX.X.X.X.XXXXXXX", "........X............",
-    "XX.X..XX..XXX.XXX.XX.", "XXX.XX..X.XX....X...X", "X.X...X..X.X.XX..X.X.", "X.XXXX.XXX..XXXX..XXX",
-    "...XXXXX.XXX..XXX.X.X", "........X....XX.X.XXX", "XXXXXXX.X..XX.XX..X.X", "X.....X...X...XX.X...",
-    "X.XXX.X..XX.XXXX.XX.X", "X.XXX.X.X.X..XXX.X.XX", "X.XXX.X...XX.XXX.X..X", "X.....X.X.XXX...XX..X",
-    "XXXXXXX.X.X..X.X.X...",
-};
 
 TQCodeGenerator WithData(const std::u16string& data) {
     TQCodeGenerator generator;
@@ -70,7 +61,7 @@ TEST(GeneratorMatrix, HelloWorldReproducesTheKnownSymbolInsideTheQuietZone) {
     for (int32_t i = 0; i < 29; ++i)
         for (int32_t j = 0; j < 29; ++j) {
             const bool inside = i >= 4 && j >= 4 && i <= 24 && j <= 24;
-            const bool expected = inside && kHelloWorld[i - 4][j - 4] == 'X';
+            const bool expected = inside && TesseraTest::kHelloWorldRows[i - 4][j - 4] == 'X';
             ASSERT_EQ(grid.IsBlack(i, j), expected) << "row " << i << " column " << j;
         }
 }
