@@ -4,14 +4,14 @@
 # Run it on a quiet machine; the figures are medians over many repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
+bash scripts/install-deps.sh bench
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_TESTS=OFF -DTESSERA_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)"
 
 status=0
 run() {
   echo "=== $1"
-  "build/release/bench/$1" "${@:2}" || status=1
+  "build/bench/bench/$1" "${@:2}" || status=1
 }
 run encoder/bench_encoder
 run raster/tessera_raster_bench

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking Tessera needs.
-# Idempotent: packages already present are left alone, and apt is not touched at all
-# when nothing is missing.
+# Installs the Debian packages that a job needs, by group:
+#   install-deps.sh build   the Linux library and tool (scripts/run.sh)
+#   install-deps.sh test    build + test tools, the Windows cross build and Wine, and the
+#                           benchmarks' peers, whose benchmarks the tests build (scripts/test.sh)
+#   install-deps.sh bench   build + the peers the benchmarks compare with (scripts/bench.sh)
+# Several groups may be given; the default is "test". Idempotent: packages
+# already present are left alone, and apt is not touched when nothing is missing.
 set -euo pipefail
 
-packages=(
-  # Linux build
-  build-essential cmake ninja-build pkg-config
-  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # test tools: a real PNG reader, a PNG checker and a QR decoder
-  libpng-dev pngcheck libzbar-dev zbar-tools
-  # peers for the benchmarks (used as black boxes)
-  libqrencode-dev
-  # Windows cross build and the Wine test run
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  wine64 wine64-tools libwine-dev
-)
+build=(build-essential cmake ninja-build pkg-config zlib1g-dev)
+# A real PNG reader, a PNG checker, a QR decoder, the format check, and the
+# Windows cross build with its Wine test run.
+test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
+      g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+      wine64 wine64-tools libwine-dev
+      libqrencode-dev)
+# Peers, used as black boxes.
+bench=(libpng-dev libqrencode-dev)
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(test)
+
+packages=("${build[@]}")
+for group in "${groups[@]}"; do
+  case $group in
+    build) ;;
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
-# the Linux build, the same under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and the Windows build under Wine.
+# the Linux release build, a debug build (assertions live), the same under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer, and the Windows build under Wine. Production code is built
+# with the strict warnings as errors in every configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs=$(nproc)
 status=0
@@ -17,19 +19,19 @@ run_config() {   # name, cmake options..., then -- ctest options
   [ $# -gt 0 ] && shift
   ctest_args=("$@")
   echo "=== $name: build"
-  cmake -S . -B "build/$name" -G Ninja "${cmake_args[@]}" >/dev/null || return 1
+  cmake -S . -B "build/$name" -G Ninja -DTESSERA_TESTS=ON -DTESSERA_WARNINGS_AS_ERRORS=ON \
+    "${cmake_args[@]}" >/dev/null || return 1
   cmake --build "build/$name" -j "$jobs" || return 1
   echo "=== $name: test"
   ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
 }
 
-run_config release -DCMAKE_BUILD_TYPE=Release || status=1
+run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON || status=1
+run_config debug -DCMAKE_BUILD_TYPE=Debug -DTESSERA_BENCH=OFF || status=1
 run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
 run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
-if [ -f scripts/test-windows.sh ]; then
-  bash scripts/test-windows.sh || status=1
-fi
+bash scripts/test-windows.sh || status=1
 
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
