@@ -19,6 +19,7 @@
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/Stream.h"
 #include "raster/RasterTypes.h"
+#include "raster/png/ImageDataCompressor.h"
 
 namespace Varno::Common::Raster {
 
@@ -104,8 +105,11 @@ public:
 
     // Output: the representation pane as a BMP file, in one write.
     void SaveBitmapToStream(Streams::TStream& Stream);
-    // Output: the colour pane (and averaged opacity) as PNG; nothing when empty.
-    void SavePNGImageToStream(Streams::TStream& Stream);
+    // Output: the colour pane (and averaged opacity) as PNG; nothing when
+    // empty. Compressor makes the image data's compressor (our own deflate
+    // unless told otherwise); null raises EArgumentError.
+    void SavePNGImageToStream(Streams::TStream& Stream,
+                              Png::TImageDataCompressorFactory Compressor = &Png::CreateDeflateCompressor);
 
     // Takes the picture of Graphic into Pane through a white 24-bit bitmap.
     void LoadPaneFromGraphic(TRasterPane Pane, IGraphic& Graphic);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/core/Exception.h"
 #include "raster/Raster.h"
 #include "raster/png/ImageDataCompressor.h"
 #include "raster/png/PngChunkWriter.h"
@@ -11,7 +12,8 @@
 
 namespace Varno::Common::Raster {
 
-void TRaster::SavePNGImageToStream(Streams::TStream& Stream) {
+void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataCompressorFactory Compressor) {
+    if (Compressor == nullptr) throw EArgumentError("PNG output needs an image data compressor");
     if (!HasImage()) return;
     if (FPanes[rpRGB] == nullptr) InitPane(rpRGB);
     const bool withAlpha = FPanes[rpAlpha] != nullptr;
@@ -20,7 +22,7 @@ void TRaster::SavePNGImageToStream(Streams::TStream& Stream) {
 
     Png::WriteSignatureAndHeader(Stream, FWidth, FHeight, withAlpha ? 6 : 2);
     Png::TIdatWriter idat(Stream);
-    const auto compressor = Png::CreateImageDataCompressor(rowLength, &Png::TIdatWriter::Sink, &idat);
+    const auto compressor = Compressor(rowLength, &Png::TIdatWriter::Sink, &idat);
     std::vector<uint8_t> filtered(rowLength);
     const uint8_t* previous = nullptr;
     const uint8_t* previousAlpha = nullptr;

@@ -6,7 +6,7 @@
 // affects both alike.
 
 #include "raster/deflate/Deflate.h"
-#include "tests/deflate/SubFilteredPicture.h"
+#include "tests/raster/deflate/SubFilteredPicture.h"
 
 #include <zlib.h>
 
@@ -30,7 +30,7 @@ void Append(void* context, const uint8_t* data, size_t size) {
 
 size_t Ours(const TFilteredPicture& picture, std::vector<uint8_t>& out) {
     out.clear();
-    TZlibEncoder encoder(Append, &out);
+    TDeflateEncoder encoder(Append, &out);
     encoder.SetRowLength(picture.RowLength());
     for (size_t r = 0; r < picture.Height; ++r)
         encoder.Write(picture.Row(r), picture.RowLength());

@@ -85,13 +85,13 @@ size_t WriteWithLibpng(const std::vector<png_bytep>& rows, int32_t width, int32_
     return buffer.Bytes.size();
 }
 
-size_t WriteWithTessera(TRaster& raster) {
+size_t WriteWithTessera(TRaster& raster, Png::TImageDataCompressorFactory compressor) {
     Varno::Common::Streams::TMemoryStream stream;
-    raster.SavePNGImageToStream(stream);
+    raster.SavePNGImageToStream(stream, compressor);
     return static_cast<size_t>(stream.GetSize());
 }
 
-void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataEncoder encoder) {
+void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataCompressorFactory compressor) {
     TRaster raster;
     DrawQrLike(raster, side);
     std::vector<std::vector<uint8_t>> rgb(static_cast<size_t>(side));
@@ -107,16 +107,15 @@ void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataEncoder e
         }
         rows.push_back(row.data());
     }
-    Png::SetImageDataEncoder(encoder);
     size_t ours = 0, theirs = 0;
     std::vector<double> oursUs, theirsUs;
     for (int warm = 0; warm < 2; ++warm) {
-        ours = WriteWithTessera(raster);
+        ours = WriteWithTessera(raster, compressor);
         theirs = WriteWithLibpng(rows, side, side);
     }
     // Interleaved, so that both see the same machine load.
     for (int i = 0; i < runs; ++i) {
-        oursUs.push_back(TimeUs([&] { ours = WriteWithTessera(raster); }));
+        oursUs.push_back(TimeUs([&] { ours = WriteWithTessera(raster, compressor); }));
         theirsUs.push_back(TimeUs([&] { theirs = WriteWithLibpng(rows, side, side); }));
     }
     const double a = Median(oursUs), b = Median(theirsUs);
@@ -153,15 +152,11 @@ void BenchRows() {
 
 int main(int argc, char** argv) {
     const bool both = argc > 1 && std::string(argv[1]) == "--both";
-    const Png::TImageDataEncoder current = Png::GetImageDataEncoder();
-    BenchPng("png_200x200", 200, 301, current);
-    BenchPng("png_2000x2000", 2000, 21, current);
+    BenchPng("png_200x200", 200, 301, &Png::CreateDeflateCompressor);
+    BenchPng("png_2000x2000", 2000, 21, &Png::CreateDeflateCompressor);
     if (both) {
-        const Png::TImageDataEncoder other =
-            current == Png::TImageDataEncoder::Zlib ? Png::TImageDataEncoder::Tessera : Png::TImageDataEncoder::Zlib;
-        const char* label = other == Png::TImageDataEncoder::Zlib ? "zlib" : "tessera_deflate";
-        BenchPng((std::string("png_200x200_") + label).c_str(), 200, 301, other);
-        BenchPng((std::string("png_2000x2000_") + label).c_str(), 2000, 21, other);
+        BenchPng("png_200x200_zlib", 200, 301, &Png::CreateZlibCompressor);
+        BenchPng("png_2000x2000_zlib", 2000, 21, &Png::CreateZlibCompressor);
     }
     BenchRows();
     return 0;

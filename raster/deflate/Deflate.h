@@ -1,8 +1,8 @@
 #pragma once
-// Streaming zlib (RFC 1950) / deflate (RFC 1951) compressor of our own, tuned
-// for PNG image data: Sub-filtered rows of two-colour pictures, where rows
-// repeat and differ only at module edges. Any input is accepted and never
-// grows much beyond the stored-block overhead.
+// Streaming deflate (RFC 1951) compressor of our own, writing the zlib format
+// (RFC 1950) that PNG image data needs, tuned for Sub-filtered rows of
+// two-colour pictures, where rows repeat and differ only at module edges. Any
+// input is accepted and never grows much beyond the stored-block overhead.
 //
 // Guarantees: the output depends only on the bytes written and on the row
 // length hint (never on how the bytes are split over Write calls, nor on the
@@ -21,14 +21,14 @@ namespace Varno::Common::Deflate {
 // sink propagates out of Write or Finish and leaves the encoder unusable.
 using TSink = void (*)(void* context, const uint8_t* data, size_t size);
 
-class TZlibEncoder {
+class TDeflateEncoder {
 public:
     // sink must not be null (EArgumentError); context is handed to it
     // unchanged. Raises EOutOfMemory when the buffers cannot be had.
-    TZlibEncoder(TSink sink, void* context);
-    ~TZlibEncoder();
-    TZlibEncoder(const TZlibEncoder&) = delete;
-    TZlibEncoder& operator=(const TZlibEncoder&) = delete;
+    TDeflateEncoder(TSink sink, void* context);
+    ~TDeflateEncoder();
+    TDeflateEncoder(const TDeflateEncoder&) = delete;
+    TDeflateEncoder& operator=(const TDeflateEncoder&) = delete;
 
     // Hint for image data: the length of one filtered row (1 + 3 × width for
     // truecolour), tried first as match distance. 0 switches the hint off;

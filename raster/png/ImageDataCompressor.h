@@ -1,6 +1,7 @@
 #pragma once
 // The one place where PNG image data is compressed: the filtered rows go in,
-// one zlib stream comes out through a sink (the IDAT writer).
+// one zlib stream comes out through a sink (the IDAT writer). The PNG writer
+// takes the compressor as a parameter, so nothing about it is process-wide.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,17 +20,15 @@ public:
     virtual void Finish() = 0;
 };
 
-// The deflate encoders PNG output can use: zlib at level 7 with its defaults,
-// or the encoder of our own (raster/deflate), which is much faster on
-// pictures and writes the same bytes on every platform.
-enum class TImageDataEncoder { Zlib, Tessera };
-// The encoder new PNG output uses; process-wide, for benchmarks and comparisons.
-TImageDataEncoder GetImageDataEncoder() noexcept;
-void SetImageDataEncoder(TImageDataEncoder encoder) noexcept;
+// Makes the compressor of one picture. rowLength: bytes of one filtered row
+// (filter byte included), a hint the compressor may use or ignore.
+using TImageDataCompressorFactory = std::unique_ptr<IImageDataCompressor> (*)(size_t rowLength, TCompressedSink sink,
+                                                                              void* context);
 
-// rowLength: bytes of one filtered row (filter byte included), a hint for the encoder.
-std::unique_ptr<IImageDataCompressor> CreateImageDataCompressor(size_t rowLength, TCompressedSink sink, void* context);
-std::unique_ptr<IImageDataCompressor> CreateZlibCompressor(TCompressedSink sink, void* context);
-std::unique_ptr<IImageDataCompressor> CreateTesseraCompressor(size_t rowLength, TCompressedSink sink, void* context);
+// Our own deflate encoder (raster/deflate), the default: much faster than
+// zlib on pictures, and the same bytes on every platform.
+std::unique_ptr<IImageDataCompressor> CreateDeflateCompressor(size_t rowLength, TCompressedSink sink, void* context);
+// The zlib library at level 7 with its defaults; ignores rowLength. For comparisons.
+std::unique_ptr<IImageDataCompressor> CreateZlibCompressor(size_t rowLength, TCompressedSink sink, void* context);
 
 } // namespace Varno::Common::Raster::Png

@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<IImageDataCompressor> CreateZlibCompressor(TCompressedSink sink, void* context) {
+std::unique_ptr<IImageDataCompressor> CreateZlibCompressor(size_t, TCompressedSink sink, void* context) {
     return std::make_unique<TZlibCompressor>(sink, context);
 }
 

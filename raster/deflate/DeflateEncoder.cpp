@@ -24,11 +24,11 @@ constexpr size_t kOutputCapacity = size_t(64) << 10;
 constexpr uint32_t kRebaseAt = 0x80000000u;
 
 // CM 8 (deflate), CINFO 7 (32 KiB window), FLEVEL 1 (fast), FCHECK making the pair a multiple of 31.
-constexpr uint8_t kZlibHeader[2] = {0x78, 0x5E};
+constexpr uint8_t kZlibFormatHeader[2] = {0x78, 0x5E};
 
 } // namespace
 
-struct TZlibEncoder::TState {
+struct TDeflateEncoder::TState {
     TState()
         : Window(new uint8_t[kWindowCapacity]), SymbolData(new uint32_t[kMaxBlockSymbols]),
           Output(new uint8_t[kOutputCapacity]), Writer(nullptr, nullptr, Output.get(), kOutputCapacity) {
@@ -103,7 +103,7 @@ namespace {
 // constant-initialised and never destroyed; TSpareStates frees what is left
 // at exit.
 constexpr int kSpareSlots = 8;
-constinit std::atomic<TZlibEncoder::TState*> gSpare[kSpareSlots] = {};
+constinit std::atomic<TDeflateEncoder::TState*> gSpare[kSpareSlots] = {};
 
 struct TSpareStates {
     ~TSpareStates();
@@ -111,14 +111,14 @@ struct TSpareStates {
 
 } // namespace
 
-std::unique_ptr<TZlibEncoder::TState> TZlibEncoder::TakeState() {
+std::unique_ptr<TDeflateEncoder::TState> TDeflateEncoder::TakeState() {
     for (auto& slot : gSpare)
         if (TState* state = slot.exchange(nullptr, std::memory_order_acquire))
             return std::unique_ptr<TState>(state);
     return std::make_unique<TState>();
 }
 
-void TZlibEncoder::GiveState(std::unique_ptr<TState> state) noexcept {
+void TDeflateEncoder::GiveState(std::unique_ptr<TState> state) noexcept {
     for (auto& slot : gSpare) {
         TState* expected = nullptr;
         if (slot.compare_exchange_strong(expected, state.get(), std::memory_order_release)) {
@@ -128,14 +128,14 @@ void TZlibEncoder::GiveState(std::unique_ptr<TState> state) noexcept {
     }
 }
 
-void TZlibEncoder::FreeSpareStates() noexcept {
+void TDeflateEncoder::FreeSpareStates() noexcept {
     for (auto& slot : gSpare)
         delete slot.exchange(nullptr, std::memory_order_acquire);
 }
 
-TSpareStates::~TSpareStates() { TZlibEncoder::FreeSpareStates(); }
+TSpareStates::~TSpareStates() { TDeflateEncoder::FreeSpareStates(); }
 
-TZlibEncoder::TZlibEncoder(TSink sink, void* context) {
+TDeflateEncoder::TDeflateEncoder(TSink sink, void* context) {
     if (sink == nullptr)
         throw EArgumentError("Deflate encoder needs a sink for its output");
     try {
@@ -144,14 +144,14 @@ TZlibEncoder::TZlibEncoder(TSink sink, void* context) {
         throw EOutOfMemory("Not enough memory for the deflate encoder's buffers");
     }
     FState->Reset(sink, context);
-    FState->Writer.Put(kZlibHeader[0] | kZlibHeader[1] << 8, 16);
+    FState->Writer.Put(kZlibFormatHeader[0] | kZlibFormatHeader[1] << 8, 16);
 }
 
-TZlibEncoder::~TZlibEncoder() { GiveState(std::move(FState)); }
+TDeflateEncoder::~TDeflateEncoder() { GiveState(std::move(FState)); }
 
-void TZlibEncoder::SetRowLength(size_t rowLength) { FState->Matcher.SetRowDistance(rowLength); }
+void TDeflateEncoder::SetRowLength(size_t rowLength) { FState->Matcher.SetRowDistance(rowLength); }
 
-void TZlibEncoder::Write(const uint8_t* data, size_t size) {
+void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
     TState& s = *FState;
     if (s.Finished || s.Broken)
         throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
@@ -180,7 +180,7 @@ void TZlibEncoder::Write(const uint8_t* data, size_t size) {
     }
 }
 
-void TZlibEncoder::Finish() {
+void TDeflateEncoder::Finish() {
     TState& s = *FState;
     if (s.Finished || s.Broken)
         throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
@@ -198,8 +198,8 @@ void TZlibEncoder::Finish() {
     }
 }
 
-uint64_t TZlibEncoder::TotalIn() const noexcept { return FState->TotalIn; }
+uint64_t TDeflateEncoder::TotalIn() const noexcept { return FState->TotalIn; }
 
-uint64_t TZlibEncoder::TotalOut() const noexcept { return FState->Writer.BytesDrained(); }
+uint64_t TDeflateEncoder::TotalOut() const noexcept { return FState->Writer.BytesDrained(); }
 
 } // namespace Varno::Common::Deflate

@@ -7,22 +7,22 @@ namespace Varno::Common::Raster::Png {
 
 namespace {
 
-class TTesseraCompressor final : public IImageDataCompressor {
+class TDeflateCompressor final : public IImageDataCompressor {
 public:
-    TTesseraCompressor(size_t rowLength, TCompressedSink sink, void* context) : FEncoder(sink, context) {
+    TDeflateCompressor(size_t rowLength, TCompressedSink sink, void* context) : FEncoder(sink, context) {
         FEncoder.SetRowLength(rowLength);
     }
     void Write(const uint8_t* data, size_t size) override { FEncoder.Write(data, size); }
     void Finish() override { FEncoder.Finish(); }
 
 private:
-    Deflate::TZlibEncoder FEncoder;
+    Deflate::TDeflateEncoder FEncoder;
 };
 
 } // namespace
 
-std::unique_ptr<IImageDataCompressor> CreateTesseraCompressor(size_t rowLength, TCompressedSink sink, void* context) {
-    return std::make_unique<TTesseraCompressor>(rowLength, sink, context);
+std::unique_ptr<IImageDataCompressor> CreateDeflateCompressor(size_t rowLength, TCompressedSink sink, void* context) {
+    return std::make_unique<TDeflateCompressor>(rowLength, sink, context);
 }
 
 } // namespace Varno::Common::Raster::Png

@@ -10,6 +10,7 @@
 #include "PngDecode.h"
 #include "PngChunks.h"
 #include "RasterFixtures.h"
+#include "foundation/core/Exception.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/png/ImageDataCompressor.h"
@@ -32,6 +33,12 @@ std::vector<uint8_t> Bytes(TMemoryStream& stream) {
 std::vector<uint8_t> SavePng(TRaster& raster) {
     TMemoryStream stream;
     raster.SavePNGImageToStream(stream);
+    return Bytes(stream);
+}
+
+std::vector<uint8_t> SavePng(TRaster& raster, Png::TImageDataCompressorFactory compressor) {
+    TMemoryStream stream;
+    raster.SavePNGImageToStream(stream, compressor);
     return Bytes(stream);
 }
 
@@ -72,18 +79,17 @@ std::vector<uint8_t> ExpectedFilteredRows(const TRaster& raster) {
     return out;
 }
 
-using Png::TImageDataEncoder;
-
-// Runs check once with each deflate encoder, then puts the default back.
+// Runs check(compressor) once with our own deflate and once with zlib.
 template <typename F>
-void ForEachEncoder(F&& check) {
-    const TImageDataEncoder saved = Png::GetImageDataEncoder();
-    for (TImageDataEncoder encoder : {TImageDataEncoder::Tessera, TImageDataEncoder::Zlib}) {
-        SCOPED_TRACE(encoder == TImageDataEncoder::Zlib ? "zlib" : "own deflate");
-        Png::SetImageDataEncoder(encoder);
-        check();
+void ForEachCompressor(F&& check) {
+    const struct {
+        const char* name;
+        Png::TImageDataCompressorFactory compressor;
+    } compressors[] = {{"own deflate", &Png::CreateDeflateCompressor}, {"zlib", &Png::CreateZlibCompressor}};
+    for (const auto& c : compressors) {
+        SCOPED_TRACE(c.name);
+        check(c.compressor);
     }
-    Png::SetImageDataEncoder(saved);
 }
 
 class PngOutput : public ::testing::Test {
@@ -232,10 +238,10 @@ TEST_F(PngOutput, EmptyRasterWritesNothing) {
 }
 
 TEST_F(PngOutput, OneBlackPixel) {
-    ForEachEncoder([&] {
+    ForEachCompressor([&](auto compressor) {
         TRaster raster;
         raster.SetSize(1, 1, false); // no pane yet: made black
-        const auto file = SavePng(raster);
+        const auto file = SavePng(raster, compressor);
         const auto chunks = CheckPng(raster, file);
         ASSERT_EQ(chunks.size(), 3u);
         EXPECT_EQ(Testing::InflateImageData(chunks), (std::vector<uint8_t>{1, 0, 0, 0}));
@@ -261,7 +267,7 @@ TEST_F(PngOutput, PicturesReadBackPixelForPixel) {
             raster.InitPane(rpAlpha);
             Testing::FillDistinct(raster, rpAlpha, 77);
         }
-        ForEachEncoder([&] { CheckPng(raster, SavePng(raster)); });
+        ForEachCompressor([&](auto compressor) { CheckPng(raster, SavePng(raster, compressor)); });
     }
 }
 
@@ -289,8 +295,8 @@ TEST_F(PngOutput, LargeImageDataIsCutIntoIdatChunksOf65535Bytes) {
         uint8_t* row = raster.PaneRow(rpRGB, y);
         for (int32_t i = 0; i < 900; ++i) row[i] = static_cast<uint8_t>(random());
     }
-    ForEachEncoder([&] {
-        const auto chunks = CheckPng(raster, SavePng(raster));
+    ForEachCompressor([&](auto compressor) {
+        const auto chunks = CheckPng(raster, SavePng(raster, compressor));
         EXPECT_GE(chunks.size(), 6u) << "noise of 234,000 bytes needs at least 4 IDAT chunks";
     });
 }
@@ -323,19 +329,29 @@ TEST_F(PngOutput, QrLikePicturesWithRepeatedRows) {
                 const bool dark = grid[static_cast<size_t>((y / 7) * modules + x / 7)] != 0;
                 SetPixel(raster, rpRGB, x, y, dark ? TBgr{0, 0, 0} : TBgr{255, 255, 255});
             }
-        ForEachEncoder([&] { CheckPng(raster, SavePng(raster)); });
+        ForEachCompressor([&](auto compressor) { CheckPng(raster, SavePng(raster, compressor)); });
     }
 }
 
-TEST_F(PngOutput, TheZlibEncoderWritesZlibLevel7WithDefaultParameters) {
+TEST_F(PngOutput, TheDefaultCompressorIsOurOwnDeflateAndNullIsRefused) {
     TRaster raster;
     raster.SetSize(120, 90, false);
     raster.LockPane(rpRGB);
     Testing::FillDistinct(raster, rpRGB, 3);
-    const TImageDataEncoder saved = Png::GetImageDataEncoder();
-    Png::SetImageDataEncoder(TImageDataEncoder::Zlib);
-    const auto chunks = Testing::SplitChunks(SavePng(raster));
-    Png::SetImageDataEncoder(saved);
+    const auto byDefault = SavePng(raster);
+    EXPECT_EQ(byDefault, SavePng(raster, &Png::CreateDeflateCompressor));
+    EXPECT_NE(byDefault, SavePng(raster, &Png::CreateZlibCompressor));
+    TMemoryStream stream;
+    EXPECT_THROW(raster.SavePNGImageToStream(stream, nullptr), Varno::Common::EArgumentError);
+    EXPECT_EQ(stream.GetSize(), 0);
+}
+
+TEST_F(PngOutput, TheZlibCompressorWritesZlibLevel7WithDefaultParameters) {
+    TRaster raster;
+    raster.SetSize(120, 90, false);
+    raster.LockPane(rpRGB);
+    Testing::FillDistinct(raster, rpRGB, 3);
+    const auto chunks = Testing::SplitChunks(SavePng(raster, &Png::CreateZlibCompressor));
 
     const std::vector<uint8_t> filtered = ExpectedFilteredRows(raster);
     std::vector<uint8_t> reference(compressBound(static_cast<uLong>(filtered.size())));
