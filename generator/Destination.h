@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/filetools/BufferedStream.h"
 #include "foundation/streams/FileStream.h"
 #include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
@@ -56,13 +57,12 @@ public:
     const std::filesystem::path& TemporaryName() const noexcept { return FTemporaryName; }
 
 private:
-    void CreateFolder(const std::filesystem::path& folder);
     void OpenNamedTemporary();
     // create makes a file of a name, or returns false with the system's error code.
     using TCreate = std::function<bool(const std::filesystem::path& name, uint32_t& errorCode)>;
     void CreateNamedTemporary(const TCreate& create);
     // Writes the picture to handle, a file just created, through a buffered
-    // stream; the handle is closed when that fails.
+    // stream (one system call per block); the handle is closed when that fails.
     void AdoptFile(Varno::Common::Streams::IFileSystem::THandle handle);
     void PutInPlace();
     void Discard() noexcept;
@@ -71,7 +71,9 @@ private:
     // Where the picture is written: an unnamed file (Linux) that gets its name
     // only when complete, or a named temporary file beside the target.
     std::filesystem::path FTemporaryName;
-    std::unique_ptr<Varno::Common::Streams::TFileStream> FStream;
+    // The picture's buffer; it owns FFile, and drops what it holds unless committed.
+    std::unique_ptr<Varno::Common::FileTools::TBufferedStream> FStream;
+    Varno::Common::Streams::TFileStream* FFile = nullptr;
     bool FUnnamed = false;
     bool FCommitted = false;
     Varno::Common::Streams::IFileSystem& FFileSystem;

@@ -3,36 +3,33 @@
 #include <atomic>
 #include <cstdio>
 
+#include "foundation/streams/Folders.h"
+#include "foundation/streams/PathText.h"
 #include "generator/Destination.h"
-#include "generator/TextConversion.h"
 
 namespace QRCodeGenerator {
 
+using Varno::Common::FileTools::TBufferedStream;
 using Varno::Common::Streams::EFCreateError;
+using Varno::Common::Streams::ExpandedPathToUtf8;
 using Varno::Common::Streams::IFileSystem;
+using Varno::Common::Streams::PathToUtf8;
 using Varno::Common::Streams::TFileStream;
+using Varno::Common::Streams::Utf8ToPath;
 
 namespace {
 
 std::atomic<uint32_t> gTemporaryCounter{0};
 constexpr int kTemporaryNameAttempts = 100;
 constexpr std::size_t kMaxBaseNameInTemporary = 64;
-// A PNG arrives in pieces of a few bytes to 64 KiB: one system call per block.
-constexpr int32_t kPictureBufferSize = 64 * 1024;
 
 // A new file for the picture: never an existing entry, never through a link.
 constexpr IFileSystem::TOpenRequest kNewFileRequest{IFileSystem::TAccess::Write, IFileSystem::TDisposition::CreateNew,
                                                     IFileSystem::TShare::Exclusive, 0666};
 
-std::string DisplayName(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return PathToUtf8(error ? path : absolute);
-}
-
 std::string CreateFileMessage(const std::filesystem::path& path, IFileSystem& fileSystem, uint32_t errorCode) {
-    if (errorCode == 0) return "Cannot create file " + DisplayName(path);
-    return "Cannot create file \"" + DisplayName(path) + "\". " + fileSystem.ErrorText(errorCode);
+    if (errorCode == 0) return "Cannot create file " + ExpandedPathToUtf8(path);
+    return "Cannot create file \"" + ExpandedPathToUtf8(path) + "\". " + fileSystem.ErrorText(errorCode);
 }
 
 // ".NAME.~PPPPPPPPCCCCCCCC.tmp" beside the target: hidden, and easy to tell apart.
@@ -56,16 +53,6 @@ TFileDestination::~TFileDestination() {
     if (!FCommitted) Discard();
 }
 
-void TFileDestination::CreateFolder(const std::filesystem::path& folder) {
-    if (folder.empty() || FFileSystem.IsDirectory(folder)) return;
-    const std::filesystem::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder) CreateFolder(parent); // top level first
-    uint32_t error = 0;
-    // Another process may have made it meanwhile; anything else that is not a folder fails.
-    if (!FFileSystem.MakeDirectory(folder, error) && !(FFileSystem.IsAlreadyExists(error) && FFileSystem.IsDirectory(folder)))
-        throw EFCreateError("Cannot create folder \"" + DisplayName(folder) + "\". " + FFileSystem.ErrorText(error));
-}
-
 // Tries fresh temporary names until create makes one (names taken by others are passed over).
 void TFileDestination::CreateNamedTemporary(const TCreate& create) {
     const uint32_t processId = FFileSystem.ProcessId();
@@ -82,15 +69,18 @@ void TFileDestination::CreateNamedTemporary(const TCreate& create) {
 }
 
 void TFileDestination::AdoptFile(IFileSystem::THandle handle) {
-    std::unique_ptr<TFileStream> stream;
+    std::unique_ptr<TFileStream> file;
     try {
-        stream = std::make_unique<TFileStream>(handle, FFileName, FFileSystem);
+        file = std::make_unique<TFileStream>(handle, FFileName, FFileSystem);
     } catch (...) {
         uint32_t ignored = 0;
         FFileSystem.Close(handle, ignored);
         throw;
     }
-    stream->SetWriteBuffer(kPictureBufferSize); // the stream owns the handle from here on
+    TFileStream& adopted = *file; // the stream owns the handle from here on, the buffer the stream
+    std::unique_ptr<TBufferedStream> stream = TBufferedStream::OverNewStream(std::move(file));
+    stream->SetFlushOnDestroy(false); // only a committed picture reaches the file
+    FFile = &adopted;
     FStream = std::move(stream);
 }
 
@@ -112,7 +102,7 @@ Varno::Common::Streams::TStream& TFileDestination::Open() {
     if (FStream) return *FStream;
     if (FFileName.empty() || !FFileName.has_filename())
         throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
-    CreateFolder(FFileName.parent_path());
+    Varno::Common::Streams::ForceFolders(FFileName.parent_path(), FFileSystem);
 
     const std::filesystem::path folder = FFileName.parent_path().empty() ? "." : FFileName.parent_path();
     uint32_t error = 0;
@@ -130,12 +120,12 @@ Varno::Common::Streams::TStream& TFileDestination::Open() {
 // not exist yet, else (and for named temporary files) by a rename over it.
 void TFileDestination::PutInPlace() {
     uint32_t error = 0;
+    FStream->ReleaseBuffer(); // the whole picture goes to the file
     if (FUnnamed) {
-        FStream->Flush();
-        const IFileSystem::THandle handle = FStream->GetHandle();
+        const IFileSystem::THandle handle = FFile->GetHandle();
         if (FFileSystem.LinkUnnamedFile(handle, FFileName, error)) {
             try {
-                FStream->Close();
+                FFile->Close();
             } catch (...) {
                 FFileSystem.RemoveFile(FFileName); // the name is ours: there was no file before
                 throw;
@@ -148,7 +138,7 @@ void TFileDestination::PutInPlace() {
             return FFileSystem.LinkUnnamedFile(handle, name, linkError);
         });
     }
-    FStream->Close();
+    FFile->Close();
     if (!FFileSystem.Rename(FTemporaryName, FFileName, error))
         throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
     FTemporaryName.clear();
@@ -164,11 +154,13 @@ void TFileDestination::Commit() {
         throw;
     }
     FStream.reset();
+    FFile = nullptr;
     FCommitted = true;
 }
 
 void TFileDestination::Discard() noexcept {
-    FStream.reset(); // closes the file if it is still open; an unnamed file vanishes with it
+    FStream.reset(); // drops the buffer and closes the file; an unnamed file vanishes with it
+    FFile = nullptr;
     if (!FTemporaryName.empty()) {
         FFileSystem.RemoveFile(FTemporaryName);
         FTemporaryName.clear();

@@ -13,18 +13,24 @@
 #include <vector>
 
 #include "OutputWriter.h"
-#include "generator/TextConversion.h"
+#include "foundation/streams/Folders.h"
+#include "foundation/streams/PathText.h"
+#include "foundation/strings/Utf16.h"
 
 namespace Tessera::Tool {
 
 namespace {
+
+using Varno::Common::Streams::Utf8ToPath;
+using Varno::Common::Strings::kValidUtf8;
+using Varno::Common::Strings::Utf8ToUtf16Strict;
 
 std::vector<std::string> ReadLines(const std::string& listFile) {
     std::string content;
     if (listFile == "-") {
         content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-        std::ifstream file(QRCodeGenerator::Utf8ToPath(listFile), std::ios::binary);
+        std::ifstream file(Utf8ToPath(listFile), std::ios::binary);
         if (!file) throw std::runtime_error("cannot open batch file \"" + listFile + "\"");
         content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (file.bad()) throw std::runtime_error("cannot read batch file \"" + listFile + "\"");
@@ -79,11 +85,9 @@ private:
 
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job) {
     const std::vector<std::string> lines = ReadLines(job.ListFile);
-    const std::filesystem::path folder = QRCodeGenerator::Utf8ToPath(job.Folder);
+    const std::filesystem::path folder = Utf8ToPath(job.Folder);
     // One clear failure up front rather than the same one for every line.
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw std::runtime_error("cannot create folder \"" + job.Folder + "\": " + error.message());
+    Varno::Common::Streams::ForceFolders(folder);
 
     std::atomic<std::size_t> next{0}, done{0};
     std::mutex lock;
@@ -95,8 +99,8 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
         for (std::size_t index; (index = next.fetch_add(1)) < lines.size();) {
             try {
                 std::u16string text;
-                const std::size_t offset = QRCodeGenerator::Utf8ToUtf16(lines[index], text);
-                if (offset != QRCodeGenerator::kValidUtf8)
+                const std::size_t offset = Utf8ToUtf16Strict(lines[index], text);
+                if (offset != kValidUtf8)
                     throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
                 generator.SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /

@@ -11,7 +11,5 @@ std::vector<std::string> Arguments(int argc, char** argv);
 bool IsTerminal(int standardStream); // 0 = input, 1 = output, 2 = error
 // Standard input and output carry bytes unchanged (no line-end translation).
 void UseBinaryStandardStreams();
-// Processors this process may run on.
-unsigned ProcessorCount();
 
 } // namespace Tessera::Tool::Console

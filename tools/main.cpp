@@ -10,11 +10,16 @@
 #include "Console.h"
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
-#include "generator/TextConversion.h"
+#include "foundation/smp/SMPThread.h"
+#include "foundation/streams/PathText.h"
+#include "foundation/strings/Utf16.h"
 
 namespace {
 
 using namespace Tessera::Tool;
+using Varno::Common::Streams::Utf8ToPath;
+using Varno::Common::Strings::kValidUtf8;
+using Varno::Common::Strings::Utf8ToUtf16Strict;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -30,7 +35,7 @@ std::string ReadInputText(const std::string& input) {
     if (input == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-        std::ifstream file(QRCodeGenerator::Utf8ToPath(input), std::ios::binary);
+        std::ifstream file(Utf8ToPath(input), std::ios::binary);
         if (!file) throw TJobError("cannot open input file \"" + input + "\"");
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (file.bad()) throw TJobError("cannot read input file \"" + input + "\"");
@@ -60,7 +65,9 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
     job.ListFile = *options.Batch;
     job.Folder = *options.Output;
     job.Type = options.Type.value_or(TOutputType::Png);
-    job.Workers = options.Jobs ? static_cast<unsigned>(*options.Jobs) : Console::ProcessorCount();
+    // Without -j, one worker per processor the process may run on.
+    job.Workers = options.Jobs ? static_cast<unsigned>(*options.Jobs)
+                               : static_cast<unsigned>(Varno::Common::SMP::TSMPThread::RecommendedThreadCount());
     job.ShowProgress = Console::IsTerminal(2);
     return RunBatch(generator, job);
 }
@@ -71,8 +78,8 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
 
     const std::string text = options.Text ? *options.Text : ReadInputText(*options.Input);
     std::u16string data;
-    const std::size_t offset = QRCodeGenerator::Utf8ToUtf16(text, data);
-    if (offset != QRCodeGenerator::kValidUtf8)
+    const std::size_t offset = Utf8ToUtf16Strict(text, data);
+    if (offset != kValidUtf8)
         throw TJobError("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
     generator.SetData(std::move(data));
 
@@ -93,7 +100,7 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw TJobError("cannot write to standard output");
         return 0;
     }
-    QRCodeGenerator::TFileDestination destination(QRCodeGenerator::Utf8ToPath(*options.Output));
+    QRCodeGenerator::TFileDestination destination(Utf8ToPath(*options.Output));
     WritePicture(generator, type, destination);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace Varno::Common {
 
@@ -47,6 +48,32 @@ public:
 class EArgumentError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A caller of a binding's entry point (the C API) passed an argument the call
+// refuses before any work starts: a value it cannot take (a text that is not
+// UTF-8, an empty path), or a null pointer. The binding answers them with its
+// own codes; EArgumentError, raised by an operation inside the component,
+// stays an unexpected failure of that operation.
+class EInvalidArgument : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class ENullPointer : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An OLE or COM call reported a failure code (an HRESULT). The automation
+// boundary returns that code to its client instead of E_UNEXPECTED.
+class EOleSysError : public Exception {
+public:
+    EOleSysError(std::string message, int32_t errorCode) : Exception(std::move(message)), FErrorCode(errorCode) {}
+    int32_t ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+    int32_t FErrorCode;
 };
 
 } // namespace Varno::Common

@@ -19,12 +19,20 @@ TBufferedStream::TBufferedStream(TStream* stream, TStreamOwnership ownership)
     if (FStream != nullptr) {
         FSize = FStream->GetSize();
         FPosition = FStream->GetPosition();
+        FStreamSize = FSize;
+        FStreamPosition = FPosition;
     }
 }
 
 TBufferedStream::TBufferedStream(std::unique_ptr<TStream> stream)
     : TBufferedStream(stream.get(), TStreamOwnership::soOwned) {
     stream.release();
+}
+
+std::unique_ptr<TBufferedStream> TBufferedStream::OverNewStream(std::unique_ptr<TStream> stream) {
+    auto buffered = std::make_unique<TBufferedStream>(nullptr, TStreamOwnership::soOwned);
+    buffered->AttachStream(std::move(stream));
+    return buffered;
 }
 
 TBufferedStream::~TBufferedStream() { ReleaseResources(); }
@@ -36,7 +44,7 @@ void TBufferedStream::ReleaseResources() noexcept {
             SyncUnderlying();
         } catch (const std::exception& e) {
             DebugTools::SendDebugMessage(2, u"TBufferedStream",
-                                         u"Buffered data could not be written back: " + Strings::Utf8ToUtf16(e.what()));
+                                         u"Buffered data could not be written back: " + Strings::Utf8ToUtf16Lenient(e.what()));
         }
     }
     Structures::FreeBlock(FBuffer);
@@ -52,6 +60,18 @@ void TBufferedStream::AttachStream(std::unique_ptr<TStream> stream) {
     if (FOwnership == TStreamOwnership::soOwned) delete FStream;
     FStream = stream.release();
     FOwnership = TStreamOwnership::soOwned;
+    FStreamSize = 0;
+    FStreamPosition = 0;
+}
+
+int64_t TBufferedStream::StreamSize() {
+    if (!FStreamSize) FStreamSize = FStream->GetSize();
+    return *FStreamSize;
+}
+
+int64_t TBufferedStream::StreamPosition() {
+    if (!FStreamPosition) FStreamPosition = FStream->GetPosition();
+    return *FStreamPosition;
 }
 
 void TBufferedStream::CheckBufferSize(int64_t requested) {
@@ -73,25 +93,54 @@ void TBufferedStream::EnsureStream() {
     if (FStream == nullptr) throw Streams::EStreamError("Buffer overflow.");
 }
 
+// Each call on the underlying stream first forgets what it may change, so that
+// a failure part-way leaves it to be asked again.
 void TBufferedStream::BlockWrite(int64_t position, const void* data, int32_t count) {
     EnsureStream();
-    if (FStream->Seek(position, TSeekOrigin::soBeginning) != position) {
-        FStream->SetSize(position);
-        FStream->Seek(0, TSeekOrigin::soEnd);
+    if (StreamPosition() != position) {
+        FStreamPosition.reset();
+        int64_t reached = FStream->Seek(position, TSeekOrigin::soBeginning);
+        if (reached != position) {
+            FStreamSize.reset();
+            FStream->SetSize(position);
+            reached = FStream->Seek(0, TSeekOrigin::soEnd);
+            FStreamSize = reached;
+        }
+        FStreamPosition = reached;
     }
-    if (count > 0) FStream->WriteBuffer(data, count);
-    if (FStream->GetSize() != FSize) FStream->SetSize(FSize);
+    if (count > 0) {
+        const int64_t start = StreamPosition();
+        const int64_t size = StreamSize();
+        FStreamPosition.reset();
+        FStreamSize.reset();
+        FStream->WriteBuffer(data, count);
+        FStreamPosition = start + count;
+        FStreamSize = std::max(size, start + count);
+    }
+    if (StreamSize() != FSize) {
+        FStreamSize.reset();
+        FStreamPosition.reset(); // a shorter stream may have moved it
+        FStream->SetSize(FSize);
+        FStreamSize = FSize;
+    }
 }
 
 void TBufferedStream::BlockRead() {
     FBufferLength = 0;
     const int64_t wanted = std::min<int64_t>(FBufferSize, FSize - FBufferPosition);
-    if (wanted <= 0 || FStream->Seek(FBufferPosition, TSeekOrigin::soBeginning) != FBufferPosition) return;
+    if (wanted <= 0) return;
+    if (StreamPosition() != FBufferPosition) {
+        FStreamPosition.reset();
+        FStreamPosition = FStream->Seek(FBufferPosition, TSeekOrigin::soBeginning);
+        if (*FStreamPosition != FBufferPosition) return; // a seek failure reads nothing
+    }
+    FStreamPosition.reset();
     while (FBufferLength < wanted) {
         const int32_t n = FStream->Read(FBuffer + FBufferLength, static_cast<int32_t>(wanted - FBufferLength));
         if (n <= 0) break;
         FBufferLength += n;
     }
+    FStreamPosition = FBufferPosition + FBufferLength;
     // The underlying stream may end before the logical size (this stream was
     // made larger and has not written back yet): that part of the stream reads as zeros.
     if (FBufferLength < wanted) {
@@ -106,8 +155,16 @@ void TBufferedStream::Flush() {
 }
 
 void TBufferedStream::SyncUnderlying() {
-    if (FStream->GetSize() != FSize) FStream->SetSize(FSize);
-    if (FStream->GetPosition() != FPosition) FStream->SetPosition(FPosition);
+    if (StreamSize() != FSize) {
+        FStreamSize.reset();
+        FStreamPosition.reset();
+        FStream->SetSize(FSize);
+        FStreamSize = FSize;
+    }
+    if (StreamPosition() != FPosition) {
+        FStreamPosition.reset();
+        FStreamPosition = FStream->Seek(FPosition, TSeekOrigin::soBeginning);
+    }
 }
 
 int32_t TBufferedStream::Read(void* buffer, int32_t count) {

@@ -9,9 +9,16 @@
 // underlying stream the buffer is all there is: data that has to leave it
 // raises "Buffer overflow." unless a subclass supplies a stream (EnsureStream).
 // One thread at a time.
+//
+// While attached, the underlying stream is moved and resized only through
+// this stream, so where it was left is remembered rather than asked again: a
+// stream written from start to end costs its writes and nothing else (no
+// seeks, no size queries), which keeps a file behind a buffer at one system
+// call per block.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "foundation/streams/Stream.h"
 
@@ -24,6 +31,9 @@ public:
     // stream may be null (no underlying stream yet); with soOwned it is freed with this object.
     TBufferedStream(Streams::TStream* stream, TStreamOwnership ownership);
     explicit TBufferedStream(std::unique_ptr<Streams::TStream> stream);
+    // Takes over stream, one just created (empty, at position 0): neither its
+    // size nor its position is asked.
+    static std::unique_ptr<TBufferedStream> OverNewStream(std::unique_ptr<Streams::TStream> stream);
     // With FlushOnDestroy and an underlying stream: flushes and sets its size
     // and position; a failure there cannot be raised from a destructor and is
     // reported as a debug message (call ReleaseBuffer first to see it raised).
@@ -63,13 +73,17 @@ protected:
     void BlockRead();
     // Writes a modified buffer back.
     void Flush();
-    // The underlying stream, taken over with ownership (for EnsureStream).
+    // The underlying stream, taken over with ownership (for EnsureStream): one
+    // just created, empty and at position 0.
     void AttachStream(std::unique_ptr<Streams::TStream> stream);
     // What destruction does, for subclasses that must end it early (idempotent).
     void ReleaseResources() noexcept;
 
 private:
     void SyncUnderlying();
+    // The underlying stream's size and position as this stream left them (asked when unknown).
+    int64_t StreamSize();
+    int64_t StreamPosition();
 
     Streams::TStream* FStream = nullptr;
     TStreamOwnership FOwnership = TStreamOwnership::soReference;
@@ -83,6 +97,9 @@ private:
     bool FFlushOnDestroy = true;
     int32_t FMinBufferSize = 1024;
     int32_t FMaxBufferSize = 0x400000;
+    // Where the underlying stream stands; unknown after a call that failed part-way.
+    std::optional<int64_t> FStreamPosition;
+    std::optional<int64_t> FStreamSize;
 };
 
 } // namespace Varno::Common::FileTools

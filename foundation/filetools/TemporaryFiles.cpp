@@ -10,6 +10,7 @@
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileSystem.h"
+#include "foundation/streams/Folders.h"
 #include "foundation/strings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
@@ -92,14 +93,13 @@ bool FolderExists(IFileSystem& files, const std::u16string& folder) {
     return !folder.empty() && files.IsDirectory(ToFileSystemPath(folder));
 }
 
-// Creates each missing level from the top. A level that cannot be made is
-// passed over: the folder checks that follow show the failure.
-void ForceFolders(IFileSystem& files, const std::filesystem::path& folder) {
-    if (folder.empty() || files.IsDirectory(folder)) return;
-    const std::filesystem::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder) ForceFolders(files, parent);
-    uint32_t ignored = 0;
-    files.MakeDirectory(folder, ignored);
+// Creates each missing level from the top. A folder that cannot be made is
+// no failure here: the folder checks that follow show it.
+void ForceFoldersQuietly(IFileSystem& files, const std::filesystem::path& folder) {
+    try {
+        Streams::ForceFolders(folder, files);
+    } catch (const Streams::EFCreateError&) {
+    }
 }
 
 // Creates an empty file exclusively and closes it: never an existing entry
@@ -130,7 +130,7 @@ std::u16string GetTemporaryFolder() {
     IFileSystem& files = platform.FileSystem();
     state.Folder = platform.SystemTemporaryPath();
     state.FolderCached = true;
-    if (!FolderExists(files, state.Folder)) ForceFolders(files, ToFileSystemPath(state.Folder));
+    if (!FolderExists(files, state.Folder)) ForceFoldersQuietly(files, ToFileSystemPath(state.Folder));
 
     const std::u16string probe = state.Folder + Hex(files.ProcessId(), 8) + u"$$$.$$$";
     const uint32_t error = CreateNewFile(files, probe);
@@ -147,7 +147,7 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
     IFileToolsPlatform& platform = CurrentFileToolsPlatform();
     IFileSystem& files = platform.FileSystem();
     std::u16string base = folder;
-    if (!base.empty()) ForceFolders(files, ToFileSystemPath(base));
+    if (!base.empty()) ForceFoldersQuietly(files, ToFileSystemPath(base));
     if (base.empty() || platform.FileExists(WithoutTrailingDelimiter(base)) || !FolderExists(files, base))
         base = GetTemporaryFolder();
     if (!EndsWithDelimiter(base)) base.push_back(kPathDelimiter);

@@ -51,7 +51,7 @@ std::u16string GetFileBuildType(const std::u16string& fileName) {
 std::u16string GetModuleRealVersionInfo(TModuleHandle module) {
     try {
         const std::optional<std::string> bytes = CurrentFileToolsPlatform().ReadRealVersionInfo(module);
-        return bytes ? Strings::Utf8ToUtf16(*bytes) : std::u16string();
+        return bytes ? Strings::Utf8ToUtf16Lenient(*bytes) : std::u16string();
     } catch (...) {
         return {};
     }

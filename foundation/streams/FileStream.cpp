@@ -1,18 +1,8 @@
 #include "foundation/streams/FileStream.h"
 
-#include <algorithm>
-#include <cstring>
-#include <system_error>
-
 namespace Varno::Common::Streams {
 
 namespace {
-
-std::string ExpandedName(const std::filesystem::path& fileName) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(fileName, ec);
-    return PathToUtf8(ec ? fileName : full);
-}
 
 IFileSystem::TOpenRequest RequestFor(uint16_t mode, uint32_t rights) {
     IFileSystem::TOpenRequest request;
@@ -40,11 +30,6 @@ IFileSystem::TOpenRequest RequestFor(uint16_t mode, uint32_t rights) {
 
 } // namespace
 
-std::string PathToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, uint32_t rights,
                          IFileSystem& fileSystem)
     : FFileName(fileName), FFileSystem(fileSystem) {
@@ -53,7 +38,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, u
     FHandle = FFileSystem.Open(fileName, RequestFor(mode, rights), errorCode);
     if (FHandle != IFileSystem::InvalidHandle) return;
 
-    const std::string name = ExpandedName(fileName);
+    const std::string name = ExpandedPathToUtf8(fileName);
     const char* verb = create ? "Cannot create file " : "Cannot open file ";
     std::string message = errorCode != 0 ? verb + ("\"" + name + "\". ") + FFileSystem.ErrorText(errorCode)
                                          : verb + name;
@@ -69,31 +54,10 @@ TFileStream::~TFileStream() {
     if (FHandle != IFileSystem::InvalidHandle) FFileSystem.Close(FHandle, ignored);
 }
 
-void TFileStream::SetWriteBuffer(int32_t size) {
-    Flush();
-    // Not zeroed: only bytes that were copied in are ever written out.
-    FWriteBuffer.reset(size > 0 ? new uint8_t[static_cast<std::size_t>(size)] : nullptr);
-    FWriteBufferSize = size > 0 ? size : 0;
-}
-
-void TFileStream::Flush() {
-    if (FBuffered == 0) return;
-    WriteAll(FWriteBuffer.get(), FBuffered);
-    FBuffered = 0;
-}
-
 void TFileStream::Close() {
     if (FHandle == IFileSystem::InvalidHandle) return;
     const IFileSystem::THandle handle = FHandle;
     uint32_t errorCode = 0;
-    try {
-        Flush();
-    } catch (...) {
-        FHandle = IFileSystem::InvalidHandle;
-        FBuffered = 0;
-        FFileSystem.Close(handle, errorCode);
-        throw;
-    }
     FHandle = IFileSystem::InvalidHandle;
     if (!FFileSystem.Close(handle, errorCode)) RaiseFileError("Cannot write file", errorCode, false, true);
 }
@@ -106,7 +70,6 @@ void TFileStream::RaiseFileError(const char* action, uint32_t errorCode, bool as
 }
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {
-    Flush();
     if (count <= 0) return 0;
     uint32_t errorCode = 0;
     const int64_t n = FFileSystem.Read(FHandle, buffer, count, errorCode);
@@ -117,7 +80,6 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (count <= 0) return 0;
     const auto* p = static_cast<const uint8_t*>(buffer);
-    if (FWriteBuffer) return WriteBuffered(p, count);
     int32_t written = 0;
     // The system may take a write in pieces; keep going until it is all out or fails.
     while (written < count) {
@@ -133,37 +95,7 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     return written;
 }
 
-int32_t TFileStream::WriteBuffered(const uint8_t* bytes, int32_t count) {
-    int32_t remaining = count;
-    while (remaining > 0) {
-        if (FBuffered == 0 && remaining >= FWriteBufferSize) {
-            // A large block goes to the file directly, without a copy.
-            WriteAll(bytes, remaining);
-            break;
-        }
-        const int32_t n = std::min(remaining, FWriteBufferSize - FBuffered);
-        std::memcpy(FWriteBuffer.get() + FBuffered, bytes, static_cast<std::size_t>(n));
-        FBuffered += n;
-        bytes += n;
-        remaining -= n;
-        if (FBuffered == FWriteBufferSize) Flush();
-    }
-    return count;
-}
-
-void TFileStream::WriteAll(const uint8_t* bytes, int32_t count) {
-    while (count > 0) {
-        uint32_t errorCode = 0;
-        const int64_t n = FFileSystem.Write(FHandle, bytes, count, errorCode);
-        if (n < 0) RaiseFileError("Cannot write file", errorCode, false, true);
-        if (n == 0) throw EWriteError("Cannot write file \"" + PathToUtf8(FFileName) + "\".");
-        bytes += n;
-        count -= static_cast<int32_t>(n);
-    }
-}
-
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    Flush();
     uint32_t errorCode = 0;
     const int64_t position = FFileSystem.Seek(FHandle, offset, origin, errorCode);
     if (position < 0) RaiseFileError("Cannot seek in file", errorCode, false, false);
@@ -171,7 +103,6 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    Flush();
     uint32_t errorCode = 0;
     if (newSize < 0 || !FFileSystem.Truncate(FHandle, newSize, errorCode))
         RaiseFileError("Cannot change the size of file", errorCode, false, false);

@@ -2,14 +2,15 @@
 // TFileStream: a stream over a file. The mode is an access mode (fmOpenRead,
 // fmOpenWrite, fmOpenReadWrite) or fmCreate, or'ed with a share mode and,
 // with fmCreate, fmExclusive. A stream can also take over a file its caller
-// opened through the file system seam, and can gather small writes into blocks.
+// opened through the file system seam. Writes go to the system as they come:
+// a writer of small pieces puts a TBufferedStream (FileTools) in front.
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "foundation/streams/FileSystem.h"
+#include "foundation/streams/PathText.h"
 #include "foundation/streams/Stream.h"
 
 namespace Varno::Common::Streams {
@@ -28,9 +29,6 @@ constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
-// The UTF-8 text of a path, for messages.
-std::string PathToUtf8(const std::filesystem::path& path);
-
 class TFileStream : public TStream {
 public:
     // Raises EFCreateError "Cannot create file \"%s\". %s" or EFOpenError
@@ -42,7 +40,7 @@ public:
     // displayName: a temporary file is named as the file it will become.
     TFileStream(IFileSystem::THandle handle, std::filesystem::path displayName,
                 IFileSystem& fileSystem = SystemFileSystem());
-    // Closes the file; bytes still in the write buffer are dropped (Close keeps them).
+    // Closes the file (a failure there cannot be raised: Close reports it).
     ~TFileStream() override;
 
     // Failures of the system raise EReadError / EWriteError / EStreamError
@@ -53,16 +51,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t newSize) override;
 
-    // From now on, writes gather in a buffer of size bytes that goes to the
-    // system a block at a time (a picture arrives in pieces of a few bytes);
-    // a write of at least size bytes with an empty buffer goes to the file
-    // directly. Buffered bytes go out before any read, seek or size change,
-    // and a failure to write them raises EWriteError then. size 0: unbuffered.
-    void SetWriteBuffer(int32_t size);
-    // Writes out the buffered bytes; raises EWriteError.
-    void Flush();
-    // Writes out the buffered bytes and closes the file; raises EWriteError
-    // when either fails (the file is closed all the same).
+    // Closes the file; raises EWriteError when the system reports a failure
+    // (a delayed write error); the file is closed all the same.
     void Close();
 
     const std::filesystem::path& GetFileName() const noexcept { return FFileName; }
@@ -70,16 +60,10 @@ public:
 
 private:
     [[noreturn]] void RaiseFileError(const char* action, uint32_t errorCode, bool asRead, bool asWrite);
-    // Writes all count bytes or raises EWriteError, also when the system takes none.
-    void WriteAll(const uint8_t* bytes, int32_t count);
-    int32_t WriteBuffered(const uint8_t* bytes, int32_t count);
 
     std::filesystem::path FFileName;
     IFileSystem& FFileSystem;
     IFileSystem::THandle FHandle = IFileSystem::InvalidHandle;
-    std::unique_ptr<uint8_t[]> FWriteBuffer;
-    int32_t FWriteBufferSize = 0;
-    int32_t FBuffered = 0;
 };
 
 } // namespace Varno::Common::Streams

@@ -5,14 +5,15 @@
 #include <cwchar>
 
 #include "foundation/core/Exception.h"
+#include "foundation/strings/WideText.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/OleError.h"
 #include "generator/com/Registry.h"
-#include "generator/com/WideText.h"
 
 namespace QRCodeGenerator::Com {
 
 using Varno::Common::OleCheck;
+using Varno::Common::Strings::Utf8FromWide;
 
 namespace {
 

@@ -2,48 +2,23 @@
 
 #include <oleauto.h>
 
-#include <new>
 #include <string>
 
-#include "foundation/core/Exception.h"
+#include "foundation/core/Failure.h"
+#include "foundation/strings/WideText.h"
 #include "generator/com/ComPtr.h"
-#include "generator/com/OleError.h"
-#include "generator/com/WideText.h"
 
 namespace QRCodeGenerator::Com {
 
 namespace {
 
-struct TFailure {
-    HRESULT Result = E_UNEXPECTED;
-    std::string Message;
-    int32_t HelpContext = 0;
-};
+using Varno::Common::TFailure;
+using Varno::Common::TFailureKind;
 
-TFailure Describe(std::exception_ptr failure) noexcept {
-    TFailure described;
-    try {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Varno::Common::EOleSysError& error) {
-            if (FAILED(error.ErrorCode()))
-                described.Result = error.ErrorCode();
-            described.Message = error.Message();
-            described.HelpContext = error.HelpContext();
-        } catch (const Varno::Common::Exception& error) {
-            described.Message = error.Message();
-            described.HelpContext = error.HelpContext();
-        } catch (const std::bad_alloc&) {
-            described.Message = "Out of memory";
-        } catch (const std::exception& error) {
-            described.Message = error.what();
-        } catch (...) {
-            described.Message = "Unknown failure";
-        }
-    } catch (...) {
-        // Copying a message ran out of memory: the code alone must do.
-    }
-    return described;
+// The COM contract: every failure is E_UNEXPECTED, except a failed OLE call,
+// whose own code the client gets.
+HRESULT ResultFor(const TFailure& failure) noexcept {
+    return failure.Kind == TFailureKind::fkFailedCall ? static_cast<HRESULT>(failure.ErrorCode) : E_UNEXPECTED;
 }
 
 void SetErrorInformation(const TFailure& failure, const GUID& interfaceId, const wchar_t* source) {
@@ -53,7 +28,7 @@ void SetErrorInformation(const TFailure& failure, const GUID& interfaceId, const
     create->SetGUID(interfaceId);
     create->SetSource(const_cast<LPOLESTR>(source));
     if (!failure.Message.empty()) {
-        std::wstring description = WideFromUtf8(failure.Message);
+        std::wstring description = Varno::Common::Strings::WideFromUtf8(failure.Message);
         create->SetDescription(description.data());
     }
     if (failure.HelpContext != 0)
@@ -66,13 +41,13 @@ void SetErrorInformation(const TFailure& failure, const GUID& interfaceId, const
 } // namespace
 
 HRESULT ConvertException(std::exception_ptr failure, const GUID& interfaceId, const wchar_t* source) noexcept {
-    const TFailure described = Describe(failure);
+    const TFailure described = Varno::Common::DescribeFailure(std::move(failure));
     try {
         SetErrorInformation(described, interfaceId, source);
     } catch (...) {
         // No error information then; the HRESULT still tells the failure.
     }
-    return described.Result;
+    return ResultFor(described);
 }
 
 } // namespace QRCodeGenerator::Com

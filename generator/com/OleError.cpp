@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "generator/com/WideText.h"
+#include "foundation/strings/WideText.h"
 
 namespace Varno::Common {
 
@@ -23,12 +23,9 @@ std::string OleErrorText(HRESULT errorCode) {
         std::snprintf(fallback, sizeof fallback, "OLE error %08lX", static_cast<unsigned long>(errorCode));
         return fallback;
     }
-    return QRCodeGenerator::Com::Utf8FromWide(text);
+    return Strings::Utf8FromWide(text);
 }
 
-EOleSysError::EOleSysError(HRESULT errorCode) : Exception(OleErrorText(errorCode)), FErrorCode(errorCode) {}
-
-EOleSysError::EOleSysError(std::string message, HRESULT errorCode)
-    : Exception(std::move(message)), FErrorCode(errorCode) {}
+EOleSysError OleSysError(HRESULT errorCode) { return EOleSysError(OleErrorText(errorCode), errorCode); }
 
 } // namespace Varno::Common

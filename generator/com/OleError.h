@@ -1,6 +1,7 @@
 #pragma once
-// EOleSysError: an OLE or COM call reported a failure code. The automation
-// boundary returns that HRESULT to the client instead of E_UNEXPECTED.
+// Failed OLE and COM calls raise EOleSysError (foundation/core/Exception.h)
+// with the system's text for the code; the automation boundary returns that
+// HRESULT to the client instead of E_UNEXPECTED.
 
 #include <windows.h>
 
@@ -10,27 +11,19 @@
 
 namespace Varno::Common {
 
-class EOleSysError : public Exception {
-public:
-    // The message is the system's text for the code (UTF-8).
-    explicit EOleSysError(HRESULT errorCode);
-    EOleSysError(std::string message, HRESULT errorCode);
-    HRESULT ErrorCode() const noexcept { return FErrorCode; }
+// The system's message text for an HRESULT, without the trailing line break;
+// "OLE error XXXXXXXX" when the system has none.
+std::string OleErrorText(HRESULT errorCode);
 
-private:
-    HRESULT FErrorCode;
-};
+// An EOleSysError for errorCode with the system's text for it.
+EOleSysError OleSysError(HRESULT errorCode);
 
 // Raises EOleSysError for a failure code (negative HRESULT); success codes
 // such as S_FALSE pass.
 inline HRESULT OleCheck(HRESULT result) {
     if (FAILED(result))
-        throw EOleSysError(result);
+        throw OleSysError(result);
     return result;
 }
-
-// The system's message text for an HRESULT, without the trailing line break;
-// "OLE error XXXXXXXX" when the system has none.
-std::string OleErrorText(HRESULT errorCode);
 
 } // namespace Varno::Common

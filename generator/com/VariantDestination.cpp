@@ -9,8 +9,8 @@
 namespace QRCodeGenerator {
 
 using Com::TComPtr;
-using Varno::Common::EOleSysError;
 using Varno::Common::OleCheck;
+using Varno::Common::OleSysError;
 using Varno::Common::FileTools::TOleStream;
 
 namespace {
@@ -59,7 +59,7 @@ std::unique_ptr<IDestination> OpenDestination(const VARIANT& dst) {
     for (int depth = 0; V_VT(&value.Value()) == (VT_VARIANT | VT_BYREF); ++depth) {
         VARIANT* referenced = V_VARIANTREF(&value.Value());
         if (referenced == nullptr || depth == MaxVariantReferenceDepth)
-            throw EOleSysError(E_INVALIDARG);
+            throw OleSysError(E_INVALIDARG);
         TVariantHolder next;
         OleCheck(VariantCopy(&next, referenced));
         OleCheck(VariantClear(&value));

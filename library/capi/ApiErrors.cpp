@@ -1,8 +1,6 @@
 #include "ApiErrors.h"
 
-#include <new>
-
-#include "foundation/core/Exception.h"
+#include "foundation/core/Failure.h"
 
 namespace Tessera::CApi {
 
@@ -16,6 +14,18 @@ struct TThreadErrorInfo {
 thread_local TThreadErrorInfo gLastError;
 
 constexpr const char* kErrorSource = "Tessera.QRCodeCreator";
+
+int32_t CodeFor(Varno::Common::TFailureKind kind) noexcept {
+    using Varno::Common::TFailureKind;
+    switch (kind) {
+    case TFailureKind::fkOutOfMemory: return kOutOfMemory;
+    case TFailureKind::fkInvalidArgument: return kInvalidArgument;
+    case TFailureKind::fkNullPointer: return kPointer;
+    case TFailureKind::fkUnexpected:
+    case TFailureKind::fkFailedCall: break; // a failure of the generator, whatever its cause
+    }
+    return kUnexpected;
+}
 
 } // namespace
 
@@ -32,19 +42,8 @@ int32_t RecordFailure(int32_t code, const std::string& message) noexcept {
 }
 
 int32_t RecordCurrentException() noexcept {
-    try {
-        throw;
-    } catch (const TApiError& error) {
-        return RecordFailure(error.Code(), error.Message());
-    } catch (const Varno::Common::EOutOfMemory& error) {
-        return RecordFailure(kOutOfMemory, error.Message());
-    } catch (const std::bad_alloc&) {
-        return RecordFailure(kOutOfMemory, "Out of memory.");
-    } catch (const std::exception& error) {
-        return RecordFailure(kUnexpected, error.what());
-    } catch (...) {
-        return RecordFailure(kUnexpected, "Unexpected failure.");
-    }
+    const Varno::Common::TFailure failure = Varno::Common::DescribeCurrentException();
+    return RecordFailure(CodeFor(failure.Kind), failure.Message);
 }
 
 const char* LastErrorDescription() noexcept { return gLastError.Description.c_str(); }

@@ -6,8 +6,10 @@
 
 #include "ApiErrors.h"
 #include "CallbackStream.h"
+#include "foundation/core/Exception.h"
+#include "foundation/streams/PathText.h"
+#include "foundation/strings/Utf16.h"
 #include "generator/QCodeGenerator.h"
-#include "generator/TextConversion.h"
 #include "tessera.h"
 
 struct tessera_generator {
@@ -21,6 +23,11 @@ const char* LastErrorSource() noexcept;
 
 using namespace Tessera::CApi;
 using QRCodeGenerator::TQCodeGenerator;
+using Varno::Common::EInvalidArgument;
+using Varno::Common::ENullPointer;
+using Varno::Common::Strings::kValidUtf8;
+using Varno::Common::Strings::Utf16ToUtf8;
+using Varno::Common::Strings::Utf8ToUtf16Strict;
 
 namespace {
 
@@ -54,12 +61,12 @@ int32_t SaveToFile(tessera_generator* generator, const char* path, const char* f
         RequirePointer(path, function, "path");
         const std::string_view name(path);
         std::u16string checked;
-        const size_t offset = QRCodeGenerator::Utf8ToUtf16(name, checked);
-        if (offset != QRCodeGenerator::kValidUtf8)
-            throw TApiError(kInvalidArgument, std::string(function) + ": the path is not valid UTF-8 (byte offset " +
-                                                  std::to_string(offset) + ").");
-        if (name.empty()) throw TApiError(kInvalidArgument, std::string(function) + ": the path is empty.");
-        QRCodeGenerator::TFileDestination destination(QRCodeGenerator::Utf8ToPath(name));
+        const size_t offset = Utf8ToUtf16Strict(name, checked);
+        if (offset != kValidUtf8)
+            throw EInvalidArgument(std::string(function) + ": the path is not valid UTF-8 (byte offset " +
+                                   std::to_string(offset) + ").");
+        if (name.empty()) throw EInvalidArgument(std::string(function) + ": the path is empty.");
+        QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(name));
         save(object, destination);
     });
 }
@@ -69,7 +76,7 @@ int32_t SaveToStream(tessera_generator* generator, const tessera_stream* stream,
     return Guarded([&] {
         TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
         RequirePointer(stream, function, "stream");
-        if (!stream->write) throw TApiError(kPointer, std::string(function) + ": the stream has no write callback.");
+        if (!stream->write) throw ENullPointer(std::string(function) + ": the stream has no write callback.");
         TCallbackStream callbacks(*stream);
         QRCodeGenerator::TStreamDestination destination(callbacks);
         save(object, destination);
@@ -142,10 +149,9 @@ TESSERA_API int32_t tessera_set_data_utf8(tessera_generator* g, const char* text
         TQCodeGenerator& object = RequirePointer(g, "tessera_set_data_utf8", "generator")->Generator;
         if (length) RequirePointer(text, "tessera_set_data_utf8", "text");
         std::u16string data;
-        const size_t offset = QRCodeGenerator::Utf8ToUtf16(std::string_view(text ? text : "", length), data);
-        if (offset != QRCodeGenerator::kValidUtf8)
-            throw TApiError(kInvalidArgument,
-                            "tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) + ".");
+        const size_t offset = Utf8ToUtf16Strict(std::string_view(text ? text : "", length), data);
+        if (offset != kValidUtf8)
+            throw EInvalidArgument("tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) + ".");
         object.SetData(std::move(data));
     });
 }
@@ -164,7 +170,7 @@ TESSERA_API int32_t tessera_get_data_utf8(const tessera_generator* g, char** tex
     return Guarded([&] {
         const TQCodeGenerator& object = RequirePointer(g, "tessera_get_data_utf8", "generator")->Generator;
         RequirePointer(text, "tessera_get_data_utf8", "text");
-        const std::string data = QRCodeGenerator::Utf16ToUtf8(object.GetData());
+        const std::string data = Utf16ToUtf8(object.GetData());
         *text = AllocateCopy(data.data(), data.size(), 1);
         if (length) *length = data.size();
     });

@@ -12,7 +12,6 @@
 #include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
 #include "generator/Destination.h"
-#include "generator/TextConversion.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -224,12 +223,29 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
     }
 }
 
-TEST_P(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCalls) {
+TEST_P(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCallsAndNothingElse) {
+    // Counts the calls a picture written front to back has no need of.
+    struct TCountingFileSystem final : TFailingFileSystem {
+        int SeekCalls = 0;
+        int TruncateCalls = 0;
+        int64_t Seek(THandle handle, int64_t offset, Varno::Common::Streams::TSeekOrigin origin,
+                     uint32_t& errorCode) override {
+            ++SeekCalls;
+            return TFailingFileSystem::Seek(handle, offset, origin, errorCode);
+        }
+        bool Truncate(THandle handle, int64_t size, uint32_t& errorCode) override {
+            ++TruncateCalls;
+            return TFailingFileSystem::Truncate(handle, size, errorCode);
+        }
+    } counting;
+    counting.UnnamedFiles = GetParam();
     {
-        TFileDestination destination(Folder / "x.png", FileSystem);
+        TFileDestination destination(Folder / "x.png", counting);
         WritePicture(destination, std::string(30000, 'q')); // about 4,300 writes of 7 bytes
     }
-    EXPECT_EQ(FileSystem.WriteCalls, 1);
+    EXPECT_EQ(counting.WriteCalls, 1);
+    EXPECT_EQ(counting.SeekCalls, 0);
+    EXPECT_EQ(counting.TruncateCalls, 0);
     EXPECT_EQ(ReadFile(Folder / "x.png"), std::string(30000, 'q'));
 }
 

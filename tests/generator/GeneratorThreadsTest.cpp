@@ -9,7 +9,6 @@
 #include "PictureCheck.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
-#include "generator/TextConversion.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;

@@ -225,7 +225,7 @@ TEST_F(ToolCli, FailuresExitNonZeroWithTheMessageAndLeaveNoFile) {
         {{"-o", "new.png", "bad\xC3"}, 1, "tessera: the text is not valid UTF-8 (byte offset 3)\n"},
         {{"-i", "missing.txt"}, 1, "tessera: cannot open input file \"missing.txt\"\n"},
         {{"--batch", "digits.txt"}, 2, "tessera: --batch needs an output folder"},
-        {{"--batch", "digits.txt", "-o", "blocker"}, 1, "tessera: cannot create folder \"blocker\": "},
+        {{"--batch", "digits.txt", "-o", "blocker"}, 1, "tessera: Cannot create folder \""},
         {{"--batch", "missing.txt", "-o", "out"}, 1, "tessera: cannot open batch file \"missing.txt\"\n"},
     };
     const std::vector<std::string> before = Entries();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -246,4 +247,82 @@ TEST(BufferedStream, AGrownStreamReadsZerosBeyondTheUnderlyingEnd) {
     ASSERT_EQ(buffered.Read(back.data(), 20), 20);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
     for (int i = 8; i < 20; ++i) EXPECT_EQ(back[i], 0) << i;
+}
+
+namespace {
+
+// A memory stream that counts the calls a buffered stream makes on it and
+// can take a write in part and then fail.
+class TCountingStream final : public TStream {
+public:
+    TMemoryStream Inner;
+    int Seeks = 0;
+    int SizeChanges = 0;
+    int Writes = 0;
+    int FailingWrite = 0; // > 0: the write of that number takes 3 bytes, the next one raises
+
+    int32_t Read(void* buffer, int32_t count) override { return Inner.Read(buffer, count); }
+    int32_t Write(const void* buffer, int32_t count) override {
+        ++Writes;
+        if (FailingWrite > 0 && Writes == FailingWrite) return Inner.Write(buffer, std::min(count, 3));
+        if (FailingWrite > 0 && Writes == FailingWrite + 1) throw EStreamError("disk full");
+        return Inner.Write(buffer, count);
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        ++Seeks;
+        return Inner.Seek(offset, origin);
+    }
+    void SetSize(int64_t size) override {
+        ++SizeChanges;
+        Inner.SetSize(size);
+    }
+};
+
+} // namespace
+
+// The underlying stream is asked where it stands only when this stream cannot
+// know: a stream written front to back costs its writes alone.
+TEST(BufferedStream, AStreamWrittenFrontToBackCostsItsWritesAlone) {
+    auto counting = std::make_unique<TCountingStream>();
+    TCountingStream& underlying = *counting;
+    std::unique_ptr<TBufferedStream> buffered = TBufferedStream::OverNewStream(std::move(counting));
+    buffered->SetMinBufferSize(16);
+    buffered->SetMaxBufferSize(16);
+    const std::vector<uint8_t> data = Bytes(100, 8);
+    for (std::size_t i = 0; i < data.size(); i += 7)
+        buffered->WriteBuffer(data.data() + i, static_cast<int64_t>(std::min<std::size_t>(7, data.size() - i)));
+    buffered->ReleaseBuffer();
+    EXPECT_EQ(underlying.Writes, 7); // six full blocks of 16 and the last 4 bytes
+    EXPECT_EQ(underlying.Seeks, 0);
+    EXPECT_EQ(underlying.SizeChanges, 0);
+    EXPECT_EQ(Contents(underlying.Inner), data);
+
+    // Over a stream that has content, it is asked once, when the buffered stream starts.
+    TCountingStream existing;
+    existing.Inner.WriteBuffer(data.data(), 10);
+    {
+        TBufferedStream over(&existing, TStreamOwnership::soReference);
+        const int asked = existing.Seeks;
+        over.WriteBuffer(data.data(), 50);
+        over.ReleaseBuffer();
+        EXPECT_EQ(existing.Seeks, asked);
+    }
+    EXPECT_EQ(existing.Inner.GetSize(), 60);
+}
+
+TEST(BufferedStream, AWriteThatFailsPartWayIsRetriedAtTheRightPlace) {
+    auto counting = std::make_unique<TCountingStream>();
+    TCountingStream& underlying = *counting;
+    underlying.FailingWrite = 1;
+    std::unique_ptr<TBufferedStream> buffered = TBufferedStream::OverNewStream(std::move(counting));
+    buffered->SetMinBufferSize(16);
+    buffered->SetMaxBufferSize(16);
+    const std::vector<uint8_t> data = Bytes(20, 9);
+    buffered->WriteBuffer(data.data(), 16);
+    EXPECT_THROW(buffered->WriteBuffer(data.data() + 16, 4), EStreamError); // the flush fails after 3 bytes
+    EXPECT_EQ(underlying.Inner.GetPosition(), 3);
+    buffered->SetPosition(16);
+    buffered->WriteBuffer(data.data() + 16, 4);
+    buffered->ReleaseBuffer();
+    EXPECT_EQ(Contents(underlying.Inner), data); // the block written again from its start, not after the 3 bytes
 }

@@ -28,7 +28,7 @@ using Varno::Common::FileTools::TModuleHandle;
 using Varno::Common::FileTools::TVersionResource;
 using Varno::Common::Streams::IFileSystem;
 
-inline std::u16string U16(const std::string& utf8) { return Varno::Common::Strings::Utf8ToUtf16(utf8); }
+inline std::u16string U16(const std::string& utf8) { return Varno::Common::Strings::Utf8ToUtf16Lenient(utf8); }
 inline std::u16string U16(const std::filesystem::path& path) { return U16(path.string()); }
 inline std::string U8(const std::u16string& text) { return Varno::Common::Strings::Utf16ToUtf8(text); }
 

@@ -182,31 +182,6 @@ TEST_F(FileStreamTest, FailingReadRaisesWithTheSystemText) {
     }
 }
 
-TEST_F(FileStreamTest, WriteBufferGathersSmallWritesAndGoesOutBeforeSeeksAndReads) {
-    TesseraTest::TFailingFileSystem system;
-    const fs::path name = FFolder / "buffered.bin";
-    TFileStream stream(name, fmCreate, 0666, system);
-    stream.SetWriteBuffer(16);
-    for (int i = 0; i < 5; ++i) stream.WriteBuffer("abc", 3);
-    EXPECT_EQ(system.WriteCalls, 0);
-    stream.WriteBuffer("de", 2); // fills the buffer: one block of 16, one byte left
-    EXPECT_EQ(system.WriteCalls, 1);
-    EXPECT_EQ(stream.GetPosition(), 17); // the position counts the buffered byte
-    EXPECT_EQ(system.WriteCalls, 2);
-    const std::string block(40, 'B');
-    stream.WriteBuffer(block.data(), 40); // empty buffer, large block: straight to the file
-    EXPECT_EQ(system.WriteCalls, 3);
-
-    stream.SetPosition(1);
-    stream.WriteBuffer("X", 1);
-    char read[3] = {};
-    stream.ReadBuffer(read, 3); // reads after the buffered X, which went out first
-    EXPECT_EQ(std::string(read, 3), "cab");
-    stream.WriteBuffer("YZ", 2);
-    EXPECT_EQ(stream.GetSize(), 57);
-    EXPECT_EQ(Contents(name), "aXcabYZbcabcabcde" + block);
-}
-
 TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) {
     struct Case {
         const char* label;
@@ -214,7 +189,7 @@ TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) 
         uint32_t closeError;
         int code;
     } const cases[] = {
-        {"buffered bytes meet a full disk", 0, 0, ENOSPC},
+        {"a write meets a full disk", 0, 0, ENOSPC},
         {"close reports a delayed write error", -1, EIO, EIO},
     };
     const IFileSystem::TOpenRequest request{IFileSystem::TAccess::Write, IFileSystem::TDisposition::CreateNew,
@@ -227,36 +202,21 @@ TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) 
         const IFileSystem::THandle handle = system.Open(temporary, request, error);
         ASSERT_NE(handle, IFileSystem::InvalidHandle) << error;
         TFileStream stream(handle, "picture.png", system);
-        stream.SetWriteBuffer(64);
-        stream.WriteBuffer("data", 4);
         system.DiskSpace = c.diskSpace;
         system.CloseError = c.closeError;
         try {
+            stream.WriteBuffer("data", 4);
             stream.Close();
             FAIL() << "no error";
         } catch (const EWriteError& e) {
             EXPECT_EQ(e.Message(), std::string("Cannot write file \"picture.png\". ") + std::strerror(c.code));
         }
-        EXPECT_EQ(stream.GetHandle(), IFileSystem::InvalidHandle); // closed all the same
+        if (c.closeError != 0) {
+            EXPECT_EQ(stream.GetHandle(), IFileSystem::InvalidHandle); // closed all the same
+        }
         EXPECT_NO_THROW(stream.Close());
+        EXPECT_EQ(stream.GetHandle(), IFileSystem::InvalidHandle);
     }
-}
-
-TEST_F(FileStreamTest, DestroyingABufferedStreamDropsWhatCloseWouldHaveWritten) {
-    const fs::path name = FFolder / "dropped.bin";
-    {
-        TFileStream stream(name, fmCreate);
-        stream.SetWriteBuffer(64);
-        stream.WriteBuffer("lost", 4);
-    }
-    EXPECT_EQ(Contents(name), "");
-    {
-        TFileStream stream(name, fmCreate);
-        stream.SetWriteBuffer(64);
-        stream.WriteBuffer("kept", 4);
-        stream.Close();
-    }
-    EXPECT_EQ(Contents(name), "kept");
 }
 
 TEST_F(FileStreamTest, MemoryStreamSavesToAndLoadsFromFiles) {

@@ -11,7 +11,6 @@ using Varno::Common::Strings::rfNone;
 using Varno::Common::Strings::rfReplaceAll;
 using Varno::Common::Strings::TReplaceFlags;
 using Varno::Common::Strings::Utf16ToUtf8;
-using Varno::Common::Strings::Utf8ToUtf16;
 
 namespace {
 // Readable failure output for UTF-16 texts.
@@ -164,12 +163,3 @@ TEST(CommonStrings, CaseMappingAndComparison) {
     EXPECT_LT(CommonStrings::CompareText(std::u16string(u"a\0b", 3), std::u16string(u"a\0c", 3), false), 0);
 }
 
-TEST(Utf16, RoundTripsAndReplacesIllFormedInput) {
-    const std::u16string text = u"a\u00E9\u20AC\U0001F600";
-    EXPECT_EQ(Utf16ToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");          // truncated sequence
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD");      // overlong form
-    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFDx"); // encoded surrogate
-}

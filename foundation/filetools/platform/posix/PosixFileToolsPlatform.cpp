@@ -23,14 +23,14 @@ namespace Varno::Common::FileTools {
 namespace {
 
 using Strings::Utf16ToUtf8;
-using Strings::Utf8ToUtf16;
+using Strings::Utf8ToUtf16Lenient;
 
 std::string Native(const std::u16string& path) { return Utf16ToUtf8(path); }
 
 std::u16string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     if (path.empty() || ::realpath(path.c_str(), resolved) == nullptr) return {};
-    return Utf8ToUtf16(resolved);
+    return Utf8ToUtf16Lenient(resolved);
 }
 
 // An address inside this module, for dladdr.
@@ -65,7 +65,7 @@ public:
         const char* folder = std::getenv("TMPDIR");
         std::string path = (folder != nullptr && folder[0] == '/') ? folder : "/tmp";
         if (path.back() != '/') path.push_back('/');
-        return Utf8ToUtf16(path);
+        return Utf8ToUtf16Lenient(path);
     }
 
     bool FileExists(const std::u16string& path) override {
@@ -83,7 +83,7 @@ public:
     std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override {
         const char* value = std::getenv(Native(name).c_str());
         if (value == nullptr) return std::nullopt;
-        return Utf8ToUtf16(value);
+        return Utf8ToUtf16Lenient(value);
     }
 
     std::u16string ExecutablePath() override { return RealPath("/proc/self/exe"); }
@@ -113,7 +113,7 @@ public:
             [](dl_phdr_info* info, std::size_t, void* data) {
                 // The main program has an empty name here; it is not a loaded library.
                 if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                    static_cast<std::vector<std::u16string>*>(data)->push_back(Utf8ToUtf16(info->dlpi_name));
+                    static_cast<std::vector<std::u16string>*>(data)->push_back(Utf8ToUtf16Lenient(info->dlpi_name));
                 return 0;
             },
             &paths);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/streams/FileSystem.h"
+#include "foundation/strings/WideText.h"
 
 namespace Varno::Common::Streams {
 
@@ -129,10 +130,7 @@ public:
         if (text != nullptr) ::LocalFree(text);
         while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ')) wide.pop_back();
         if (wide.empty()) return "System error " + std::to_string(errorCode);
-        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-        std::string result(static_cast<size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), result.data(), bytes, nullptr, nullptr);
-        return result;
+        return Strings::Utf8FromWide(wide);
     }
 
     uint32_t ProcessId() override { return ::GetCurrentProcessId(); }

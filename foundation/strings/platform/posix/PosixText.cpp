@@ -98,7 +98,7 @@ int Compare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
 char16_t DecimalSeparator() {
     // The separator of the process's global C locale ("." unless the host set one).
     const char* point = std::localeconv()->decimal_point;
-    const std::u16string text = Utf8ToUtf16(point != nullptr ? point : "");
+    const std::u16string text = Utf8ToUtf16Lenient(point != nullptr ? point : "");
     return text.empty() ? u'.' : text[0];
 }
 
