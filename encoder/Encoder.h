@@ -6,9 +6,11 @@
 // The operations below are the encoder's steps, each usable on its own:
 // data encoding (EncoderDataEncoding.cpp), codeword assembly
 // (EncoderCodewords.cpp) and the mask penalty (EncoderMaskPenalty.cpp).
-// EncodeText (EncoderEncodeText.cpp) produces exactly what these steps
-// produce in sequence, through a faster path: constant tables, cached
-// Reed-Solomon feedback tables, per-version layouts and bit-parallel mask trials.
+// EncodeText (fast/EncoderEncodeText.cpp) produces exactly what these steps
+// produce in sequence, through the fast path of fast/, which calls none of
+// them: its own mode choice, cached Reed-Solomon feedback tables, per-version
+// layouts and bit-parallel mask trials. README.md maps each step to its fast
+// counterpart and to the test that compares the two.
 //
 // Inconsistencies that the steps meet set EncoderError; the only error that
 // reaches the caller is EQRCodeError from EncodeText when no version holds the data.

@@ -2,11 +2,13 @@
 // block and the interleaving of the final codeword stream.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "encoder/BlockPair.h"
 #include "encoder/Encoder.h"
-#include "encoder/ReedSolomonTables.h"
+#include "encoder/GenericGF.h"
+#include "encoder/ReedSolomonEncoder.h"
 
 namespace Varno::Common::QRCode {
 
@@ -70,14 +72,19 @@ void TEncoder::InterleaveBlocks(const TBitArray& bits, int32_t numTotalBytes, in
     if (result.GetSizeInBytes() != numTotalBytes) FEncoderError = true;
 }
 
-// The shift register of ReedSolomonTables gives the remainder of the same
-// polynomial division that a fresh TGenericGF and TReedSolomonEncoder would
-// compute for the block, without building either.
+// A fresh field and Reed-Solomon encoder for every block, as the plain
+// statement of the step; EncodeText gets the same codewords from the shift
+// register of fast/ReedSolomonTables.
 TByteArray TEncoder::BlockErrorCorrection(const TByteArray& data, int32_t numECBytes) {
     if (numECBytes <= 0) return {};
-    TByteArray ec(static_cast<size_t>(numECBytes), 0);
-    // An empty block has no data entry: the division is skipped and the entries stay 0.
-    if (!data.empty()) Detail::ComputeErrorCorrection(data.data(), static_cast<int32_t>(data.size()), numECBytes, ec.data());
+    TIntegerArray block(data.begin(), data.end());
+    block.resize(data.size() + static_cast<size_t>(numECBytes), 0);
+    const std::unique_ptr<TGenericGF> field = TGenericGF::CreateQRCodeField256();
+    TReedSolomonEncoder encoder(*field);
+    // An empty block has no data entry: Encode leaves the entries 0.
+    encoder.Encode(block, numECBytes);
+    TByteArray ec(static_cast<size_t>(numECBytes));
+    for (size_t k = 0; k < ec.size(); ++k) ec[k] = static_cast<uint8_t>(block[data.size() + k] & 0xFF);
     return ec;
 }
 

@@ -3,7 +3,7 @@
 
 #include "encoder/AlphanumericTable.h"
 #include "encoder/Encoder.h"
-#include "encoder/platform/WideToUtf8.h"
+#include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::QRCode {
 namespace {
@@ -91,7 +91,7 @@ void TEncoder::WriteSegmentData(std::u16string_view text, TMode mode, TBitArray&
                 bits.AppendBits(0xBB, 8);
                 bits.AppendBits(0xBF, 8);
             }
-            for (char b : Platform::WideToUtf8(text)) bits.AppendBits(static_cast<uint8_t>(b), 8);
+            for (char b : Strings::Utf16ToUtf8(text)) bits.AppendBits(static_cast<uint8_t>(b), 8);
         }
         return;
     }

@@ -1,6 +1,6 @@
-#include "encoder/BitGrid.h"
+#include "encoder/fast/BitGrid.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 namespace {
 
 // In place: bit j of a[i] and bit i of a[j] trade places (bit 0 = column 0).
@@ -28,4 +28,4 @@ void Transpose(const TBitGrid& in, TBitGrid& out, int32_t side) noexcept {
         }
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 constexpr int32_t GridWords = 3;
 constexpr int32_t GridLines = 192;
@@ -27,4 +27,4 @@ constexpr int32_t WordsForSide(int32_t side) noexcept { return (side + 63) / 64;
 // each direction; in's lines from side up to the end of those blocks must be 0.
 void Transpose(const TBitGrid& in, TBitGrid& out, int32_t side) noexcept;
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

@@ -1,8 +1,8 @@
-#include "encoder/BitGridPenalty.h"
+#include "encoder/fast/BitGridPenalty.h"
 
-#include "encoder/BitGridPenaltyLines.h"
+#include "encoder/fast/BitGridPenaltyLines.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 #if defined(TESSERA_POPCNT_VARIANT)
 int32_t GridMaskPenaltyPopcnt(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept;
@@ -85,4 +85,4 @@ int32_t GridMaskPenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t s
     return WholePenalty<TSoftwarePopcount>(rows, columns, side, stopAt);
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

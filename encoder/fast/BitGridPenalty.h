@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "encoder/BitGrid.h"
+#include "encoder/fast/BitGrid.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 int32_t GridRunPenalty(const TBitGrid& lines, int32_t side) noexcept;         // rule 1 along the lines
 int32_t GridBlockPenalty(const TBitGrid& rows, int32_t side) noexcept;        // rule 2
@@ -37,4 +37,4 @@ int32_t GridMaskPenaltyPortable(const TBitGrid& rows, const TBitGrid& columns, i
 using TGridMaskPenalty = int32_t (*)(const TBitGrid&, const TBitGrid&, int32_t, int32_t) noexcept;
 std::vector<std::pair<const char*, TGridMaskPenalty>> GridMaskPenaltyVariants();
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "encoder/BitGrid.h"
+#include "encoder/fast/BitGrid.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 namespace {
 
 struct THardwarePopcount {
@@ -249,4 +249,4 @@ int32_t WholePenalty(const TBitGrid& rows, const TBitGrid& columns, int32_t side
 }
 
 } // namespace
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

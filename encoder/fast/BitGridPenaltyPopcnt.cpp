@@ -1,9 +1,9 @@
 // GridMaskPenalty for x86 processors with the POPCNT instruction; this file
 // is compiled with -mpopcnt and called only after a processor check.
 
-#include "encoder/BitGridPenaltyLines.h"
+#include "encoder/fast/BitGridPenaltyLines.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 int32_t GridMaskPenaltyPopcnt(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
     return WholePenalty<THardwarePopcount>(rows, columns, side, stopAt);
@@ -17,4 +17,4 @@ int32_t GridColumnsPenaltyPopcnt(const TBitGrid& columns, int32_t side, int32_t 
     return ColumnsPenalty<THardwarePopcount>(columns, side, stopAt);
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

@@ -1,20 +1,21 @@
 // TEncoder::EncodeText: the whole encoding of one text. It produces what
-// the steps of the other TEncoder files produce in sequence (segment, two-pass
-// version choice, padding, blocks, interleaving, mask choice and final
-// matrix), with the segment written straight into codeword bytes, the
-// Reed-Solomon shift register, and the bit-parallel mask trials.
+// the steps of TEncoder (encoder/Encoder*.cpp) produce in sequence (mode,
+// segment, two-pass version choice, padding, blocks, interleaving, mask choice
+// and final matrix) with code of its own: a mode choice in one pass, the
+// segment written straight into codeword bytes, the Reed-Solomon shift
+// register, and the bit-parallel mask trials on cached layouts.
 
 #include <cstring>
 #include <string>
 
 #include "encoder/AlphanumericTable.h"
-#include "encoder/CodewordStream.h"
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeError.h"
-#include "encoder/ReedSolomonTables.h"
-#include "encoder/SymbolBuilder.h"
 #include "encoder/VersionTable.h"
-#include "encoder/platform/WideToUtf8.h"
+#include "encoder/fast/CodewordStream.h"
+#include "encoder/fast/ReedSolomonTables.h"
+#include "encoder/fast/SymbolBuilder.h"
+#include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::QRCode {
 namespace {
@@ -96,7 +97,7 @@ TSegment MakeSegment(std::u16string_view text, TMode mode, TQRCodeEncoding encod
         const bool bom = encoding == qrUTF8BOM;
         s.Count = Utf8Length(text) + (bom ? 3 : 0);
         if (s.Count <= maxBytes) {
-            s.Bytes = (bom ? std::string("\xEF\xBB\xBF") : std::string()) + Platform::WideToUtf8(text);
+            s.Bytes = (bom ? std::string("\xEF\xBB\xBF") : std::string()) + Strings::Utf16ToUtf8(text);
             s.Count = static_cast<int64_t>(s.Bytes.size());
         }
     }
@@ -163,10 +164,33 @@ int64_t LargestCount(TMode mode, int32_t levelOrdinal) noexcept {
 
 } // namespace
 
-namespace Detail {
+namespace Fast {
+
+TMode ChooseMode(std::u16string_view text, TQRCodeEncoding& encoding) noexcept {
+    switch (encoding) {
+    case qrNumeric: return qmNumeric;
+    case qrAlphanumeric: return qmAlphanumeric;
+    case qrAuto: break;
+    default: return qmByte;
+    }
+    // The narrowest class that holds every character: 0 digits, 1 alphanumeric,
+    // 2 up to U+00FF, 3 beyond (and the empty text, which carries a BOM).
+    int32_t widest = text.empty() ? 3 : 0;
+    for (char16_t c : text) {
+        const int32_t kind = c > 0xFF ? 3 : IsDigit(c) ? 0 : Detail::AlphanumericValueOf(c) >= 0 ? 1 : 2;
+        if (kind > widest) widest = kind;
+        if (widest == 3) break;
+    }
+    switch (widest) {
+    case 0: return qmNumeric;
+    case 1: return qmAlphanumeric;
+    case 2: encoding = qrISO88591; return qmByte;
+    default: encoding = qrUTF8BOM; return qmByte;
+    }
+}
 
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t ordinal, TCodewordStream& out) {
-    const TMode mode = TEncoder().SelectMode(text, encoding);
+    const TMode mode = ChooseMode(text, encoding);
     const TSegment segment = MakeSegment(text, mode, encoding, LargestCount(qmByte, ordinal));
 
     // Two passes: the count field's width depends on the version it helps to choose.
@@ -175,7 +199,7 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
     const int32_t version = SmallestVersion(4 + CountFieldWidth(mode, provisional) + segment.DataBits, ordinal);
     if (version == 0) RaiseTooLong(segment, ordinal);
 
-    const TBlockLayout blocks = BlockLayout(version, ordinal);
+    const Detail::TBlockLayout blocks = Detail::BlockLayout(version, ordinal);
     const int32_t numTotal = blocks.TotalCodewords;
     const int32_t numData = blocks.DataCodewords;
     out.Mode = mode;
@@ -216,15 +240,15 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
     }
 }
 
-} // namespace Detail
+} // namespace Fast
 
 void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TErrorCorrectionLevel& ecLevel,
                           TQRCode& output) {
-    Detail::TCodewordStream codewords;
-    Detail::AssembleCodewords(text, encoding, ecLevel.Ordinal(), codewords);
+    Fast::TCodewordStream codewords;
+    Fast::AssembleCodewords(text, encoding, ecLevel.Ordinal(), codewords);
     const int32_t side = 17 + 4 * codewords.Version;
     auto matrix = std::make_unique<TByteMatrix>(side, side);
-    const int32_t mask = Detail::BuildBestSymbol(codewords.Stream, codewords.Version, ecLevel.Bits(), *matrix);
+    const int32_t mask = Fast::BuildBestSymbol(codewords.Stream, codewords.Version, ecLevel.Bits(), *matrix);
 
     output.SetECLevel(ecLevel);
     output.SetMode(codewords.Mode);

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 struct TGaloisTables {
     std::array<uint8_t, 256> Exp{}; // Exp[i] = alpha^i; Exp[255] = 1
@@ -32,4 +32,4 @@ constexpr uint8_t GFMultiply(uint8_t a, uint8_t b) {
     return QRField.Exp[(QRField.Log[a] + QRField.Log[b]) % 255];
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

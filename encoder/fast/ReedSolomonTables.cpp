@@ -1,4 +1,4 @@
-#include "encoder/ReedSolomonTables.h"
+#include "encoder/fast/ReedSolomonTables.h"
 
 #include <array>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "encoder/GaloisTables.h"
+#include "encoder/fast/GaloisTables.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 namespace {
 
 constexpr int32_t MaxDegree = 255;
@@ -93,4 +93,4 @@ void ComputeErrorCorrection(const uint8_t* data, int32_t n, int32_t ecBytes, uin
     for (int32_t k = 0; k < ecBytes; ++k) ec[k] = static_cast<uint8_t>(r[k / 8] >> (8 * (k % 8)));
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

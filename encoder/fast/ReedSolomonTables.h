@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 // ec receives ecBytes codewords: the remainder of data(x) * x^ecBytes divided
 // by the generator of degree ecBytes (1 .. 255). data may be empty (n = 0).
 void ComputeErrorCorrection(const uint8_t* data, int32_t n, int32_t ecBytes, uint8_t* ec);
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

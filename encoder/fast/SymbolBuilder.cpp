@@ -1,12 +1,12 @@
-#include "encoder/SymbolBuilder.h"
+#include "encoder/fast/SymbolBuilder.h"
 
 #include <array>
 #include <cstring>
 
-#include "encoder/BitGridPenalty.h"
-#include "encoder/SymbolLayout.h"
+#include "encoder/fast/BitGridPenalty.h"
+#include "encoder/fast/SymbolLayout.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 namespace {
 
 struct TExpandTable {
@@ -157,4 +157,4 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     return chosen;
 }
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

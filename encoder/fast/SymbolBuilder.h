@@ -8,10 +8,10 @@
 
 #include "encoder/ByteMatrix.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 // codewords: the 8 * total-codewords-bit stream of the version as bytes.
 // matrix: side x side. Returns the chosen mask (0 .. 7).
 int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix);
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

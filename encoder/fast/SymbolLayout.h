@@ -4,15 +4,16 @@
 // the version information, the data cells, the order in which the codeword
 // bits fill them, and where the format word goes. Also the eight data masks
 // as bit grids, the same for every version (a mask depends on (X, Y) only).
-// All of it comes from TMatrixUtil's own steps, so a grid built from a layout
-// equals TMatrixUtil::BuildMatrix cell for cell.
+// The cells come from FunctionPatterns, not from TMatrixUtil: a grid built
+// from a layout must equal TMatrixUtil::BuildMatrix cell for cell, and the
+// tests check that it does.
 
 #include <cstdint>
 #include <vector>
 
-#include "encoder/BitGrid.h"
+#include "encoder/fast/BitGrid.h"
 
-namespace Varno::Common::QRCode::Detail {
+namespace Varno::Common::QRCode::Fast {
 
 // Streams up to this many bits are placed into the row and the column grid
 // directly; longer ones are placed into the rows and transposed in blocks.
@@ -23,7 +24,7 @@ struct TSymbolLayout {
     int32_t Side = 0;
     TBitGrid Function;     // values of the function cells; format and data cells 0
     TBitGrid FunctionT;    // the same, transposed
-    TBitGrid DataCells;    // 1 for every cell that PlaceDataBits fills (remainder cells included)
+    TBitGrid DataCells;    // 1 for every cell that carries data (remainder cells included)
     TBitGrid DataCellsT;
     // For stream bit i (i < 8 * total codewords): y * 192 + x of its cell,
     // that is the bit's position in TBitGrid::Line read as one flat array.
@@ -58,8 +59,8 @@ const TSymbolLayout& SymbolLayout(int32_t version);
 const TBitGrid& MaskRows(int32_t mask);
 const TBitGrid& MaskColumns(int32_t mask);
 
-// The 15-bit format word for the level bits and mask as TMatrixUtil makes it
-// (bit 0 is the one that goes to (8, 0)).
+// ComputeFormatWord for the level bits and mask, from a table for the level
+// bits 0 .. 3 (bit 0 is the one that goes to (8, 0)).
 uint32_t FormatWord(int32_t levelBits, int32_t mask);
 
-} // namespace Varno::Common::QRCode::Detail
+} // namespace Varno::Common::QRCode::Fast

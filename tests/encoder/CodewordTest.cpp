@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ReferencePipeline.h"
-#include "encoder/CodewordStream.h"
 #include "encoder/QRCodeError.h"
+#include "encoder/fast/CodewordStream.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::ReferenceEncode;
@@ -19,14 +19,14 @@ namespace {
 TByteArray Hex(std::initializer_list<int> bytes) { return TByteArray(bytes.begin(), bytes.end()); }
 
 struct TFast {
-    std::unique_ptr<Detail::TCodewordStream> S = std::make_unique<Detail::TCodewordStream>();
+    std::unique_ptr<Fast::TCodewordStream> S = std::make_unique<Fast::TCodewordStream>();
     TByteArray Data() const { return TByteArray(S->Data, S->Data + S->NumDataBytes); }
     TByteArray Stream() const { return TByteArray(S->Stream, S->Stream + S->NumTotalBytes); }
 };
 
-TFast Fast(const std::u16string& text, TQRCodeEncoding encoding) {
+TFast FastAssembly(const std::u16string& text, TQRCodeEncoding encoding) {
     TFast f;
-    Detail::AssembleCodewords(text, encoding, 0, *f.S);
+    Fast::AssembleCodewords(text, encoding, 0, *f.S);
     return f;
 }
 
@@ -79,7 +79,7 @@ TEST(Codewords, KnownSymbols) {
             stream.insert(stream.end(), c.ec.begin(), c.ec.end());
             EXPECT_EQ(r->FinalCodewords, stream);
         }
-        const TFast f = Fast(c.text, c.encoding);
+        const TFast f = FastAssembly(c.text, c.encoding);
         EXPECT_EQ(f.S->Version, 1);
         EXPECT_EQ(f.Data(), c.data);
         EXPECT_EQ(f.Stream(), r->FinalCodewords);
@@ -102,13 +102,13 @@ TEST(Codewords, VersionAtEveryCapacityBoundary) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->Version, c.version);
         EXPECT_FALSE(r->EncoderError);
-        EXPECT_EQ(Fast(c.text, c.encoding).S->Version, c.version);
+        EXPECT_EQ(FastAssembly(c.text, c.encoding).S->Version, c.version);
     }
 }
 
 // 41 digits leave one bit of version 1: a one-bit terminator and no pad codeword.
 TEST(Codewords, ShortTerminatorWhenTheDataAlmostFills) {
-    const TFast f = Fast(Repeat(u'7', 41), qrAuto);
+    const TFast f = FastAssembly(Repeat(u'7', 41), qrAuto);
     ASSERT_EQ(f.S->Version, 1);
     auto r = ReferenceEncode(Repeat(u'7', 41), qrAuto);
     EXPECT_EQ(f.Data(), r->DataCodewords);
@@ -128,7 +128,7 @@ TEST(Codewords, CountFieldWidthFollowsTheSecondPass) {
         {Repeat(u'a', 230), 9, 8},  {Repeat(u'a', 231), 10, 16},
     };
     for (const Case& c : cases) {
-        const TFast f = Fast(c.text, qrAuto);
+        const TFast f = FastAssembly(c.text, qrAuto);
         ASSERT_EQ(f.S->Version, c.version);
         TBitArray bits;
         for (int32_t i = 0; i < 4; ++i) bits.AppendBits(f.S->Data[i], 8);
@@ -140,8 +140,8 @@ TEST(Codewords, CountFieldWidthFollowsTheSecondPass) {
     auto v26 = TVersion::GetVersionForNumber(26);
     const int32_t cap26 = v26->GetTotalCodewords() - v26->GetECBlocksForLevel(TErrorCorrectionLevel(1)).GetTotalECCodewords();
     const size_t most26 = static_cast<size_t>(((8 * cap26 - 4 - 11) / 11) * 2 + ((8 * cap26 - 4 - 11) % 11 >= 6));
-    EXPECT_EQ(Fast(Repeat(u'Q', most26), qrAuto).S->Version, 26);
-    EXPECT_EQ(Fast(Repeat(u'Q', most26 + 1), qrAuto).S->Version, 27);
+    EXPECT_EQ(FastAssembly(Repeat(u'Q', most26), qrAuto).S->Version, 26);
+    EXPECT_EQ(FastAssembly(Repeat(u'Q', most26 + 1), qrAuto).S->Version, 27);
     EXPECT_EQ(ReferenceEncode(Repeat(u'Q', most26 + 1), qrAuto)->Version, 27);
 }
 

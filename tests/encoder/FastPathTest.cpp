@@ -1,32 +1,34 @@
-// The encoder's fast path against the plain steps: bit-parallel penalties
-// against the cell-by-cell rules, and EncodeText against the step-by-step
-// pipeline, over random inputs with fixed seeds.
+// The encoder's fast path (encoder/fast) against the step-by-step classes:
+// mode choice against SelectMode, the cached layouts against TMatrixUtil,
+// bit-parallel penalties against the cell-by-cell rules, and EncodeText
+// against the step-by-step pipeline, over random inputs with fixed seeds.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "ReferencePipeline.h"
-#include "encoder/BitGridPenalty.h"
+#include "encoder/fast/BitGridPenalty.h"
+#include "encoder/fast/CodewordStream.h"
+#include "encoder/fast/FunctionPatterns.h"
+#include "encoder/fast/SymbolBuilder.h"
+#include "encoder/fast/SymbolLayout.h"
 #include "foundation/core/Exception.h"
-#include "encoder/CodewordStream.h"
-#include "encoder/SymbolBuilder.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::ReferenceEncode;
-namespace D = Varno::Common::QRCode::Detail;
 
 namespace {
 
 struct TGrids {
-    std::unique_ptr<D::TBitGrid> Rows = std::make_unique<D::TBitGrid>();
-    std::unique_ptr<D::TBitGrid> Columns = std::make_unique<D::TBitGrid>();
+    std::unique_ptr<Fast::TBitGrid> Rows = std::make_unique<Fast::TBitGrid>();
+    std::unique_ptr<Fast::TBitGrid> Columns = std::make_unique<Fast::TBitGrid>();
 };
 
 TGrids GridsOf(const TByteMatrix& m) {
     TGrids g;
-    g.Rows->ClearLines(D::GridLines);
-    g.Columns->ClearLines(D::GridLines);
+    g.Rows->ClearLines(Fast::GridLines);
+    g.Columns->ClearLines(Fast::GridLines);
     for (int32_t y = 0; y < m.Height(); ++y)
         for (int32_t x = 0; x < m.Width(); ++x)
             if (m.Get(x, y) == 1) {
@@ -85,6 +87,77 @@ std::u16string RandomText(std::mt19937& rng, int32_t kind, size_t length) {
 
 } // namespace
 
+TEST(FastModeChoice, EqualsSelectMode) {
+    const std::u16string texts[] = {
+        u"",          u"0",          u"0123456789", u"A",         u"HELLO WORLD", u"AC-42",   u"12AB",
+        u" $%*+-./:", u"hello",      u"Ab",         u"a0",        u"_",           u"\u007F",  u"\u00E9",
+        u"\u00FF",    u"\u0100",     u"Ab\u20AC",   u"9\u20AC",   u"\U0001F600",  u"A\xD800", u"0123x",
+        u"ABC\u00E9", std::u16string(1, u'\0'), std::u16string(3000, u'7') + u"a",
+    };
+    const int32_t encodings[] = {qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM, 6, 200, 255};
+    for (const std::u16string& text : texts)
+        for (int32_t e : encodings) {
+            TQRCodeEncoding step = static_cast<TQRCodeEncoding>(e), fast = static_cast<TQRCodeEncoding>(e);
+            const TMode expected = TEncoder().SelectMode(text, step);
+            EXPECT_EQ(Fast::ChooseMode(text, fast), expected) << "encoding " << e << ", " << text.size() << " units";
+            EXPECT_EQ(fast, step) << "encoding " << e << ", " << text.size() << " units";
+        }
+}
+
+// For every version and mask, the layout's trial with all data bits 0 (rows and
+// columns) equals BuildMatrix of an all-zero stream: function patterns, version
+// information, level L's format word and the mask over the data cells.
+TEST(FastLayout, EveryVersionAndMaskMatchesTheMatrixBuilder) {
+    const TErrorCorrectionLevel level(1);
+    for (int32_t v = 1; v <= 40; ++v) {
+        const Fast::TSymbolLayout& layout = Fast::SymbolLayout(v);
+        const int32_t side = 4 * v + 17;
+        ASSERT_EQ(layout.Side, side);
+        TBitArray zeros;
+        for (int32_t i = 0; i < TVersion::GetVersionForNumber(v)->GetTotalCodewords(); ++i) zeros.AppendBits(0, 8);
+        ASSERT_EQ(static_cast<int32_t>(layout.Order.size()), zeros.GetSize());
+        const int32_t words = layout.Words();
+        for (int32_t mask = 0; mask < 8; ++mask) {
+            TByteMatrix reference(side, side);
+            TMatrixUtil builder;
+            builder.BuildMatrix(zeros, level, v, mask, reference);
+            ASSERT_FALSE(builder.MatrixUtilError());
+            const uint64_t* rows = layout.Base(mask, 0);
+            const uint64_t* columns = layout.Base(mask, 1);
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x) {
+                    const bool dark = reference.Get(x, y) == 1;
+                    ASSERT_EQ(((rows[y * words + x / 64] >> (x % 64)) & 1) != 0, dark)
+                        << "version " << v << " mask " << mask << " cell (" << x << ", " << y << ")";
+                    ASSERT_EQ(((columns[x * words + y / 64] >> (y % 64)) & 1) != 0, dark)
+                        << "version " << v << " mask " << mask << " transposed cell (" << x << ", " << y << ")";
+                }
+        }
+    }
+}
+
+TEST(FastLayout, FormatAndVersionWordsEqualTheMatrixBuilders) {
+    auto value = [](const TBitArray& a) {
+        uint32_t w = 0;
+        for (int32_t i = 0; i < a.GetSize(); ++i) w = (w << 1) | (a.Get(i) ? 1u : 0u);
+        return w;
+    };
+    TMatrixUtil builder;
+    for (int32_t levelBits = 0; levelBits < 4; ++levelBits)
+        for (int32_t mask = 0; mask < 8; ++mask) {
+            TBitArray word;
+            builder.FormatInformationBits(TErrorCorrectionLevel(levelBits), mask, word);
+            EXPECT_EQ(Fast::ComputeFormatWord(levelBits, mask), value(word)) << levelBits << "/" << mask;
+            EXPECT_EQ(Fast::FormatWord(levelBits, mask), value(word)) << levelBits << "/" << mask;
+        }
+    for (int32_t v = 7; v <= 40; ++v) {
+        TBitArray word;
+        builder.VersionInformationBits(v, word);
+        EXPECT_EQ(Fast::ComputeVersionWord(v), value(word)) << "version " << v;
+    }
+    EXPECT_FALSE(builder.MatrixUtilError());
+}
+
 TEST(FastPenalty, EqualsTheCellByCellRules) {
     std::mt19937 rng(424242);
     const int32_t sides[] = {1, 2, 7, 11, 12, 21, 22, 25, 26, 27, 28, 57, 63, 64, 65, 101, 127, 128, 129, 177};
@@ -95,23 +168,23 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
                 SCOPED_TRACE(testing::Message() << "side " << side << ", darkness " << d << ", round " << round);
                 TByteMatrix m = RandomMatrix(side, d, rng);
                 const TGrids g = GridsOf(m);
-                ASSERT_EQ(D::GridRunPenalty(*g.Rows, side), TEncoder::RunPenalty(m, true));
-                ASSERT_EQ(D::GridRunPenalty(*g.Columns, side), TEncoder::RunPenalty(m, false));
-                ASSERT_EQ(D::GridBlockPenalty(*g.Rows, side), TEncoder::BlockPenalty(m));
-                ASSERT_EQ(D::GridFinderLikePenalty(*g.Rows, side) + D::GridFinderLikePenalty(*g.Columns, side),
+                ASSERT_EQ(Fast::GridRunPenalty(*g.Rows, side), TEncoder::RunPenalty(m, true));
+                ASSERT_EQ(Fast::GridRunPenalty(*g.Columns, side), TEncoder::RunPenalty(m, false));
+                ASSERT_EQ(Fast::GridBlockPenalty(*g.Rows, side), TEncoder::BlockPenalty(m));
+                ASSERT_EQ(Fast::GridFinderLikePenalty(*g.Rows, side) + Fast::GridFinderLikePenalty(*g.Columns, side),
                           TEncoder::FinderLikePenalty(m));
-                ASSERT_EQ(D::GridBalancePenalty(*g.Rows, side), TEncoder::BalancePenalty(m));
+                ASSERT_EQ(Fast::GridBalancePenalty(*g.Rows, side), TEncoder::BalancePenalty(m));
                 const int32_t total = TEncoder::MaskPenalty(m);
-                ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, 2147483647), total);
-                for (auto [name, variant] : D::GridMaskPenaltyVariants()) {
+                ASSERT_EQ(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, 2147483647), total);
+                for (auto [name, variant] : Fast::GridMaskPenaltyVariants()) {
                     ASSERT_EQ(variant(*g.Rows, *g.Columns, side, 2147483647), total) << name;
                     ASSERT_EQ(variant(*g.Rows, *g.Columns, side, total + 1), total) << name;
                 }
                 int32_t dark = 0;
-                const int32_t rowsPart = D::GridRowsPenalty(*g.Rows, side, 2147483647, dark);
-                ASSERT_EQ(rowsPart + D::GridColumnsPenalty(*g.Columns, side, 2147483647) + D::BalanceFromDark(dark, side), total);
-                ASSERT_EQ(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total + 1), total);
-                if (total > 0) { ASSERT_GE(D::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1); }
+                const int32_t rowsPart = Fast::GridRowsPenalty(*g.Rows, side, 2147483647, dark);
+                ASSERT_EQ(rowsPart + Fast::GridColumnsPenalty(*g.Columns, side, 2147483647) + Fast::BalanceFromDark(dark, side), total);
+                ASSERT_EQ(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total + 1), total);
+                if (total > 0) { ASSERT_GE(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1); }
             }
 }
 
@@ -128,7 +201,7 @@ TEST(FastSymbol, EveryVersionMatchesTheMatrixBuilder) {
         for (uint8_t b : stream) bits.AppendBits(b, 8);
         const int32_t side = 4 * v + 17;
         TByteMatrix fast(side, side), reference(side, side);
-        const int32_t mask = D::BuildBestSymbol(stream.data(), v, 1, fast);
+        const int32_t mask = Fast::BuildBestSymbol(stream.data(), v, 1, fast);
         ASSERT_GE(mask, 0);
         ASSERT_LT(mask, 8);
         TMatrixUtil builder;
@@ -138,7 +211,7 @@ TEST(FastSymbol, EveryVersionMatchesTheMatrixBuilder) {
         for (int32_t levelBits : {0, 2, 3}) {
             if (v % 9 != levelBits) continue;
             TByteMatrix other(side, side), otherReference(side, side);
-            const int32_t otherMask = D::BuildBestSymbol(stream.data(), v, levelBits, other);
+            const int32_t otherMask = Fast::BuildBestSymbol(stream.data(), v, levelBits, other);
             TMatrixUtil otherBuilder;
             otherBuilder.BuildMatrix(bits, TErrorCorrectionLevel(levelBits), v, otherMask, otherReference);
             ASSERT_EQ(other.Cells(), otherReference.Cells()) << "version " << v << " level bits " << levelBits;

@@ -1,5 +1,6 @@
 // The QR field, polynomials over it, and the error-correction codewords of a
-// block, both by polynomial division and by the encoder's shift register.
+// block, both by polynomial division (TReedSolomonEncoder, and TEncoder's
+// BlockErrorCorrection on it) and by the fast path's shift register.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include "encoder/Encoder.h"
 #include "encoder/GenericGF.h"
 #include "encoder/ReedSolomonEncoder.h"
-#include "encoder/ReedSolomonTables.h"
+#include "encoder/fast/ReedSolomonTables.h"
 
 using namespace Varno::Common::QRCode;
 
@@ -129,9 +130,19 @@ TEST(ReedSolomon, CodewordsOfKnownBlocks) {
         EXPECT_EQ(DivisionCodewords(c.data, c.ecBytes), c.ec) << c.name;
         TByteArray bytes(c.data.begin(), c.data.end());
         TEncoder encoder;
-        const TByteArray fast = encoder.BlockErrorCorrection(bytes, c.ecBytes);
-        EXPECT_EQ(TIntegerArray(fast.begin(), fast.end()), c.ec) << c.name;
+        const TByteArray block = encoder.BlockErrorCorrection(bytes, c.ecBytes);
+        EXPECT_EQ(TIntegerArray(block.begin(), block.end()), c.ec) << c.name;
+        uint8_t fast[255];
+        Fast::ComputeErrorCorrection(bytes.data(), static_cast<int32_t>(bytes.size()), c.ecBytes, fast);
+        EXPECT_EQ(TIntegerArray(fast, fast + c.ecBytes), c.ec) << c.name;
     }
+    // A block without data codewords: its EC codewords are 0 on both paths.
+    TEncoder encoder;
+    EXPECT_EQ(encoder.BlockErrorCorrection({}, 7), TByteArray(7, 0));
+    EXPECT_TRUE(encoder.BlockErrorCorrection({1, 2}, 0).empty());
+    uint8_t none[7] = {9, 9, 9, 9, 9, 9, 9};
+    Fast::ComputeErrorCorrection(nullptr, 0, 7, none);
+    EXPECT_EQ(TByteArray(none, none + 7), TByteArray(7, 0));
 }
 
 TEST(ReedSolomon, EncodeLeavesArraysWithoutRoomUnchanged) {
@@ -158,7 +169,7 @@ TEST(ReedSolomon, ShiftRegisterEqualsPolynomialDivision) {
             if (round == 0) data[0] = 0; // a leading zero codeword
             TByteArray bytes(data.begin(), data.end());
             uint8_t ec[255];
-            Varno::Common::QRCode::Detail::ComputeErrorCorrection(bytes.data(), n, ecBytes, ec);
+            Fast::ComputeErrorCorrection(bytes.data(), n, ecBytes, ec);
             ASSERT_EQ(TIntegerArray(ec, ec + ecBytes), DivisionCodewords(data, ecBytes))
                 << "ecBytes " << ecBytes << ", " << n << " data codewords";
         }

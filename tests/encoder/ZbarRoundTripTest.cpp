@@ -13,7 +13,7 @@
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeSymbol.h"
 #include "encoder/Version.h"
-#include "encoder/platform/WideToUtf8.h"
+#include "foundation/strings/Utf16.h"
 
 using namespace Varno::Common::QRCode;
 
@@ -34,8 +34,8 @@ std::string ExpectedBytes(const std::u16string& text, TQRCodeEncoding encoding) 
     case qrISO88591:
         for (char16_t c : text) if (c <= 0xFF) out.push_back(static_cast<char>(c));
         return out;
-    case qrUTF8NoBOM: return Platform::PortableWideToUtf8(text);
-    case qrUTF8BOM: return "\xEF\xBB\xBF" + Platform::PortableWideToUtf8(text);
+    case qrUTF8NoBOM: return Varno::Common::Strings::PortableUtf16ToUtf8(text);
+    case qrUTF8BOM: return "\xEF\xBB\xBF" + Varno::Common::Strings::PortableUtf16ToUtf8(text);
     default: return {};
     }
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <random>
 #include <string>
 
 #include "foundation/strings/Utf16.h"
@@ -13,6 +16,16 @@ using Varno::Common::Strings::PortableUtf16ToUtf8;
 using Varno::Common::Strings::Utf16ToUtf8;
 using Varno::Common::Strings::Utf8ToUtf16Lenient;
 using Varno::Common::Strings::Utf8ToUtf16Strict;
+
+namespace {
+
+std::string Utf8(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+} // namespace
 
 TEST(Utf16, ValidUtf8RoundTripsStrictly) {
     const std::string text =
@@ -57,4 +70,57 @@ TEST(Utf16, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(PortableUtf16ToUtf8(units), expected);
     const std::u16string text = u"a\u00E9\u20AC\U0001F600";
     EXPECT_EQ(PortableUtf16ToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+TEST(Utf16, SurrogatesAndBoundaries) {
+    struct Case { const char* name; std::u16string text; std::string utf8; } cases[] = {
+        {"empty", u"", ""},
+        {"nul", std::u16string(1, u'\0'), std::string(1, '\0')},
+        {"ascii", u"A~\u007F", "A~\x7F"},
+        {"two bytes", u"\u0080\u07FF", Utf8({0xC2, 0x80, 0xDF, 0xBF})},
+        {"three bytes", u"\u0800\uFFFF\uFFFD", Utf8({0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBD})},
+        {"pair", u"\U00010000\U0010FFFF", Utf8({0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF})},
+        {"lone high", u"a\xD800" u"b", Utf8({0x61, 0xEF, 0xBF, 0xBD, 0x62})},
+        {"lone low", u"\xDC00", Utf8({0xEF, 0xBF, 0xBD})},
+        {"high at the end", u"x\xDBFF", Utf8({0x78, 0xEF, 0xBF, 0xBD})},
+        {"reversed pair", u"\xDC00\xD800", Utf8({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD})},
+        {"two highs then a low", u"\xD800\xD800\xDC00", Utf8({0xEF, 0xBF, 0xBD, 0xF0, 0x90, 0x80, 0x80})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortableUtf16ToUtf8(c.text), c.utf8) << c.name;
+        EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8) << c.name;
+    }
+}
+
+// Valid UTF-16 (any code point, pairs included) against glibc's iconv.
+TEST(Utf16, AgreesWithIconvOnValidText) {
+    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::mt19937 rng(1851);
+    for (int32_t round = 0; round < 300; ++round) {
+        std::u16string text;
+        const int32_t n = 1 + static_cast<int32_t>(rng() % 40);
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t cp = rng() % 4 == 0 ? 0x10000 + rng() % 0x100000 : rng() % 0x10000;
+            if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0x41;
+            if (round % 3 == 0) cp %= 0x100;
+            if (cp >= 0x10000) {
+                text.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                text.push_back(static_cast<char16_t>(cp));
+            }
+        }
+        std::string le;
+        for (char16_t u : text) { le.push_back(static_cast<char>(u & 0xFF)); le.push_back(static_cast<char>(u >> 8)); }
+        std::string out(le.size() * 2 + 4, '\0');
+        char* in = le.data();
+        size_t inLeft = le.size();
+        char* o = out.data();
+        size_t outLeft = out.size();
+        ASSERT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<size_t>(-1));
+        out.resize(out.size() - outLeft);
+        ASSERT_EQ(PortableUtf16ToUtf8(text), out) << "round " << round;
+    }
+    iconv_close(cd);
 }
