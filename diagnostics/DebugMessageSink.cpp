@@ -36,9 +36,7 @@ void SendDebugMessage(int32_t kind, const std::u16string& title, const std::u16s
     }
 }
 
-void SendDebugMessage(int32_t kind, const std::u16string& text) {
-    SendDebugMessage(kind, std::u16string(), text);
-}
+void SendDebugMessage(int32_t kind, const std::u16string& text) { SendDebugMessage(kind, std::u16string(), text); }
 
 TDebugMessageSink SetDebugMessageSink(TDebugMessageSink sink) {
     std::shared_ptr<const TDebugMessageSink> replacement;

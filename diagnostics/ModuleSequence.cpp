@@ -1,4 +1,4 @@
-#include "library/windows/ModuleSequence.h"
+#include "diagnostics/ModuleSequence.h"
 
 #include <exception>
 
@@ -7,8 +7,7 @@ namespace Varno::Common::Startup {
 void TModuleSequence::Startup() {
     for (size_t i = 0; i < FEntries.size(); ++i) {
         FStartedCount = static_cast<int32_t>(i + 1);
-        if (FEntries[i].Startup == nullptr)
-            continue;
+        if (FEntries[i].Startup == nullptr) continue;
         try {
             FEntries[i].Startup();
         } catch (...) {
@@ -31,13 +30,11 @@ void TModuleSequence::Shutdown() {
             try {
                 shutdown();
             } catch (...) {
-                if (!firstFailure)
-                    firstFailure = std::current_exception();
+                if (!firstFailure) firstFailure = std::current_exception();
             }
         }
     }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 } // namespace Varno::Common::Startup

@@ -11,8 +11,8 @@ namespace Varno::Common::Startup {
 
 struct TModuleEntry {
     const char* Name;
-    void (*Startup)();    // may be null; failure is an exception
-    void (*Shutdown)();   // may be null
+    void (*Startup)();  // may be null; failure is an exception
+    void (*Shutdown)(); // may be null
 };
 
 // A module's run-once counter: start-up works only from 0 (to -1), shutdown only

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows x64 COM server Tessera.dll with mingw-w64 and tests it under
 # Wine with real clients: a fresh Wine prefix inside the build folder, regsvr32,
-# the C++, VBScript and JScript clients, the registry before and after, per-user
-# registration, and the same pictures as the Linux build for a table of texts
-# and settings. One line per check, then "N passed, N failed"; exits non-zero on
-# any failure. Called by scripts/test.sh after the Linux tests.
+# the GoogleTest programs (the C++ COM client and the Win32 tests of other
+# modules), the VBScript and JScript clients, the registry before and after,
+# per-user registration, and the same pictures as the Linux build for a table
+# of texts and settings. One line per check, "PASS NAME" or "FAIL NAME: DETAIL"
+# (a GoogleTest program is one check, decided by its exit status), then
+# "N passed, N failed"; exits non-zero on any failure. Called by scripts/test.sh
+# after the Linux tests.
 #
 # Environment: TESSERA_WINDOWS_BUILD (default build/windows), TESSERA_LINUX_CLI
 # (default build/release/tools/tessera, built when missing), WINE_TOOLS (the
@@ -43,7 +46,7 @@ winpath() {
 # ---------------------------------------------------------------- build
 echo "=== windows: build ($build)"
 if ! cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-     -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=OFF >/dev/null \
+     -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=OFF -DTESSERA_WARNINGS_AS_ERRORS=ON >/dev/null \
    || ! cmake --build "$build" -j "$(nproc)"; then
   fail "cross build with mingw-w64"
   summary
@@ -52,17 +55,24 @@ fi
 pass "cross build with mingw-w64"
 
 dll=$build/library/windows/Tessera.dll
-client=$build/tests/windows/tessera_com_client.exe
+com_test=$build/tests/generator/com/generator_com_test.exe
+com_tests=tests/generator/com
+# The other GoogleTest programs: the Win32 tests of other modules.
+mapfile -t module_tests < <(find "$build/tests" -name '*_test.exe' ! -name generator_com_test.exe | sort)
 
 # Imports: system DLLs only (no libstdc++, libgcc, libwinpthread or zlib DLL).
 system_dlls='^(kernel32|advapi32|ole32|oleaut32|msvcrt|user32|gdi32|shell32|shlwapi|version|ws2_32|rpcrt4|psapi|dbghelp|bcrypt|ntdll)\.dll$'
-imports=$($objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
-foreign=$(printf '%s\n' "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
-if [ -n "$imports" ] && [ -z "$foreign" ]; then
-  pass "Tessera.dll imports only system DLLs ($(echo $imports))"
-else
-  fail "Tessera.dll imports only system DLLs" "$(echo $foreign)"
-fi
+check_imports() {   # file
+  local imports foreign
+  imports=$($objdump -p "$1" | sed -n 's/^\s*DLL Name: //p')
+  foreign=$(printf '%s\n' "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
+  if [ -n "$imports" ] && [ -z "$foreign" ]; then
+    pass "$(basename "$1") imports only system DLLs ($(echo $imports))"
+  else
+    fail "$(basename "$1") imports only system DLLs" "$(echo $foreign)"
+  fi
+}
+for file in "$dll" "$com_test" "${module_tests[@]}"; do check_imports "$file"; done
 exports=$($objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
   | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
 if [ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ]; then
@@ -151,14 +161,24 @@ check_listing() {   # name, key, expected text
   if [ "$got" = "$3" ]; then pass "$1"; else fail "$1" "$(diff <(printf '%s\n' "$3") <(printf '%s\n' "$got") | tr '\n' ' ')"; fi
 }
 
-# Runs a client; its own check lines count as checks, and it must end with OK.
-run_client() {   # name, command...
+# Runs a GoogleTest program (its failures and summary shown indented); its exit
+# status decides.
+run_test() {   # name, program, arguments...
   local name=$1; shift
   local output status
-  output=$(run "$@"); status=$?
+  output=$(run "$@" --gtest_brief=1); status=$?
+  printf '%s\n' "$output" | sed -e '/^$/d' -e 's/^/     /'
+  if [ $status -eq 0 ]; then pass "$name"; else fail "$name" "exit $status"; fi
+}
+
+# Runs a script client through cscript. Its lines are checks in the same format;
+# cscript hides run-time errors, so it must also end with OK.
+run_script() {   # name, script arguments...
+  local name=$1; shift
+  local output status
+  output=$(run cscript //nologo "$@"); status=$?
   while IFS= read -r line; do
     case $line in
-      "ok   "*) pass "$name: ${line#ok   }" ;;
       "PASS "*) pass "$name: ${line#PASS }" ;;
       "FAIL "*) fail "$name: ${line#FAIL }" ;;
       "") ;;
@@ -183,18 +203,15 @@ check "registry: the interface is registered (HKCR\\Interface\\$iid)" reg_exists
 check "registry: nothing per user" reg_missing "HKCU\\Software\\Classes\\CLSID\\$clsid"
 
 echo "=== windows: clients"
-run_client "C++ client" "$client" "$dll_win" "$(winpath "$out/cpp")"
-run_client "client.vbs" cscript //nologo "$(winpath tests/windows/client.vbs)" "$(winpath "$out")"
-run_client "client.js" cscript //nologo "$(winpath tests/windows/client.js)" "$(winpath "$out")"
+run_test generator_com_test "$com_test" "$dll_win" "$(winpath "$out/cpp")"
+run_script "client.vbs" "$(winpath $com_tests/client.vbs)" "$(winpath "$out")"
+run_script "client.js" "$(winpath $com_tests/client.js)" "$(winpath "$out")"
 
-# Plain Win32 check programs of other modules (tests/<module>/windows), run
-# from the output folder so that what they make in the current folder stays there.
-for program in "$build"/tests/*/windows/*_checks.exe; do
-  [ -f "$program" ] || continue
-  pushd "$out" >/dev/null
-  run_client "$(basename "$program" .exe)" "$program"
-  popd >/dev/null
-done
+echo "=== windows: Win32 tests of other modules"
+# Run from the output folder so that what they make in the current folder stays there.
+pushd "$out" >/dev/null
+for program in "${module_tests[@]}"; do run_test "$(basename "$program" .exe)" "$program"; done
+popd >/dev/null
 
 # Picture headers written by the VBScript client, read on this side.
 png=$out/vbs/level1/level2/hello.png
@@ -243,7 +260,7 @@ else
       fail "$label" "Linux tool: $(cat "$out/pictures/$name.linux.err")"
       continue
     fi
-    said=$(run cscript //nologo "$(winpath tests/windows/save_picture.js)" "$(winpath "$windows_file")" "$type" \
+    said=$(run cscript //nologo "$(winpath $com_tests/save_picture.js)" "$(winpath "$windows_file")" "$type" \
            "$size" "$quiet" "$encoding" "$(tcolor "$color")" "$(tcolor "$background")" "$(units "$text")")
     if [ "$said" != "OK" ]; then
       fail "$label" "Tessera.dll did not save the picture"
@@ -279,7 +296,7 @@ check "regsvr32 /u again" run regsvr32 /u /s "$dll_win"
 check "registry: the machine-wide keys are gone" reg_missing "HKCR\\CLSID\\$clsid"
 
 echo "=== windows: registration in one process"
-run_client "C++ registration" "$client" --registration "$dll_win"
+run_test "generator_com_test --registration" "$com_test" --registration "$dll_win"
 
 "$wineserver" -k >/dev/null 2>&1
 "$wineserver" -w >/dev/null 2>&1

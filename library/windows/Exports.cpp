@@ -1,8 +1,8 @@
 // The five exports of Tessera.dll (Tessera.def): class objects, unloading, and
 // self-registration machine-wide or, through DllInstall "user", per user.
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <cwctype>
 
@@ -15,12 +15,10 @@ using QRCodeGenerator::Com::TComServer;
 extern "C" HRESULT WINAPI DllInstall(BOOL install, LPCWSTR commandLine);
 
 STDAPI DllGetClassObject(REFCLSID classId, REFIID riid, LPVOID* object) {
-    if (object == nullptr)
-        return E_POINTER;
+    if (object == nullptr) return E_POINTER;
     *object = nullptr;
     TAutoObjectFactory* factory = TComServer::Instance().FindFactory(classId);
-    if (factory == nullptr)
-        return CLASS_E_CLASSNOTAVAILABLE;
+    if (factory == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
     return factory->QueryInterface(riid, object);
 }
 
@@ -47,12 +45,10 @@ STDAPI DllUnregisterServer() {
 namespace {
 
 bool IsUserCommand(LPCWSTR commandLine) {
-    if (commandLine == nullptr)
-        return false;
+    if (commandLine == nullptr) return false;
     const wchar_t* expected = L"user";
     for (; *commandLine != L'\0' && *expected != L'\0'; ++commandLine, ++expected)
-        if (std::towlower(*commandLine) != *expected)
-            return false;
+        if (std::towlower(*commandLine) != *expected) return false;
     return *commandLine == L'\0' && *expected == L'\0';
 }
 
@@ -74,10 +70,8 @@ private:
 
 extern "C" HRESULT WINAPI DllInstall(BOOL install, LPCWSTR commandLine) {
     TPerUserScope scope(IsUserCommand(commandLine));
-    if (!install)
-        return DllUnregisterServer();
+    if (!install) return DllUnregisterServer();
     const HRESULT result = DllRegisterServer();
-    if (result == E_FAIL)
-        DllUnregisterServer();   // removes what the failed registration wrote
+    if (result == E_FAIL) DllUnregisterServer(); // removes what the failed registration wrote
     return result;
 }

@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
+#include "diagnostics/ModuleSequence.h"
 #include "foundation/filetools/TemporaryFiles.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/GeneratorModule.h"
-#include "library/windows/ModuleSequence.h"
 
 namespace {
 
@@ -23,25 +23,21 @@ TModuleGuard GeneratorGuard;
 // The COM server framework: it comes first, and releases the factories and the
 // type library last.
 void StopComServer() {
-    if (ComServerGuard.EnterShutdown())
-        QRCodeGenerator::Com::TComServer::Instance().ReleaseFactories();
+    if (ComServerGuard.EnterShutdown()) QRCodeGenerator::Com::TComServer::Instance().ReleaseFactories();
 }
 void StartComServer() { ComServerGuard.EnterStartup(); }
 
 // Row 6: at unload, the temporary files named during the process's life go.
 void StartFileTools() { FileToolsGuard.EnterStartup(); }
 void StopFileTools() {
-    if (FileToolsGuard.EnterShutdown())
-        Varno::Common::FileTools::Finalize();
+    if (FileToolsGuard.EnterShutdown()) Varno::Common::FileTools::Finalize();
 }
 
 void StartGenerator() {
-    if (GeneratorGuard.EnterStartup())
-        QRCodeGenerator::Com::StartGeneratorModule();
+    if (GeneratorGuard.EnterStartup()) QRCodeGenerator::Com::StartGeneratorModule();
 }
 void StopGenerator() {
-    if (GeneratorGuard.EnterShutdown())
-        QRCodeGenerator::Com::StopGeneratorModule();
+    if (GeneratorGuard.EnterShutdown()) QRCodeGenerator::Com::StopGeneratorModule();
 }
 
 // The platform's COM server first, then the system's own modules in their
@@ -67,14 +63,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
             return FALSE;
         }
         return TRUE;
-    case DLL_PROCESS_DETACH:
-        try {
-            Modules.Shutdown();
+    case DLL_PROCESS_DETACH: try { Modules.Shutdown();
         } catch (...) {
             // Nothing more can be done while unloading.
         }
         return TRUE;
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }

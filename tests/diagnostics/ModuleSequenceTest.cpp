@@ -2,12 +2,12 @@
 // rule (a failing start-up is shut down too, with everything before it), and
 // the run-once module guard.
 
-#include "ClientChecks.h"
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "library/windows/ModuleSequence.h"
+#include "diagnostics/ModuleSequence.h"
 
 using Varno::Common::Startup::TModuleEntry;
 using Varno::Common::Startup::TModuleGuard;
@@ -15,6 +15,8 @@ using Varno::Common::Startup::TModuleSequence;
 
 namespace {
 
+// The table's procedures are plain function pointers, so what they record
+// lives here; the fixture resets it for every case.
 std::string Trace;
 bool FailLast = false;
 
@@ -28,26 +30,31 @@ void StopB() {
 void StopC() { Trace += "-C"; }
 void StartD() {
     Trace += "+D";
-    if (FailLast)
-        throw std::runtime_error("D");
+    if (FailLast) throw std::runtime_error("D");
 }
 void StopD() { Trace += "-D"; }
 
 constexpr TModuleEntry Table[] = {
     {"A", &StartA, &StopA},
     {"B", &StartB, &StopB},
-    {"C", nullptr, &StopC},   // an empty start-up slot
+    {"C", nullptr, &StopC}, // an empty start-up slot
     {"D", &StartD, &StopD},
 };
 
-} // namespace
+class ModuleSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Trace.clear();
+        FailLast = false;
+    }
+};
 
-void CheckModuleSequence(TCheckList& checks, const TClientSetting&) {
-    Trace.clear();
-    FailLast = false;
+TEST_F(ModuleSequenceTest, StartsInOrderAndShutsDownInReversePastAFailingShutdown) {
     TModuleSequence normal(Table);
     normal.Startup();
-    const bool started = Trace == "+A+B+D" && normal.StartedCount() == 4;
+    EXPECT_EQ(Trace, "+A+B+D");
+    EXPECT_EQ(normal.StartedCount(), 4);
+
     Trace.clear();
     std::string shutdownFailure;
     try {
@@ -55,10 +62,12 @@ void CheckModuleSequence(TCheckList& checks, const TClientSetting&) {
     } catch (const std::exception& error) {
         shutdownFailure = error.what();
     }
-    checks.Check(started && Trace == "-D-C-B-A" && shutdownFailure == "B" && normal.StartedCount() == 0,
-                 "start-up table: in order, shut down in reverse, a failing shutdown does not stop the others", Trace);
+    EXPECT_EQ(Trace, "-D-C-B-A");
+    EXPECT_EQ(shutdownFailure, "B");
+    EXPECT_EQ(normal.StartedCount(), 0);
+}
 
-    Trace.clear();
+TEST_F(ModuleSequenceTest, AFailingLastStartupShutsEverythingDownFromItselfAndPassesItsFailureOn) {
     FailLast = true;
     TModuleSequence failing(Table);
     std::string startupFailure;
@@ -67,17 +76,23 @@ void CheckModuleSequence(TCheckList& checks, const TClientSetting&) {
     } catch (const std::exception& error) {
         startupFailure = error.what();
     }
-    checks.Check(startupFailure == "D" && Trace == "+A+B+D-D-C-B-A" && failing.StartedCount() == 0,
-                 "start-up table: a failing last start-up shuts everything down from itself, and its failure goes on",
-                 Trace + " [" + startupFailure + "]");
+    EXPECT_EQ(startupFailure, "D");
+    EXPECT_EQ(Trace, "+A+B+D-D-C-B-A");
+    EXPECT_EQ(failing.StartedCount(), 0);
+}
 
+TEST(ModuleGuardTest, StartupWorksOnceShutdownOnlyAfterItAndOnce) {
     TModuleGuard guard;
-    const bool noShutdownFirst = !guard.EnterShutdown();
+    EXPECT_FALSE(guard.EnterShutdown());
+
     TModuleGuard fresh;
-    const bool once = fresh.EnterStartup() && !fresh.EnterStartup();
+    EXPECT_TRUE(fresh.EnterStartup());
+    EXPECT_FALSE(fresh.EnterStartup());
+
     TModuleGuard paired;
     paired.EnterStartup();
-    const bool shutOnce = paired.EnterShutdown() && !paired.EnterShutdown();
-    checks.Check(noShutdownFirst && once && shutOnce,
-                 "module guard: start-up works once, shutdown only after it and once");
+    EXPECT_TRUE(paired.EnterShutdown());
+    EXPECT_FALSE(paired.EnterShutdown());
 }
+
+} // namespace

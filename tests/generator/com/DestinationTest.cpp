@@ -2,10 +2,11 @@
 // (VT_UNKNOWN, VT_DISPATCH, by reference), file names (text, by-reference text,
 // numbers, an object's default value), empty values, values without a text
 // form, and a stream whose writes fail. Pictures are compared byte for byte
-// with those of the portable generator linked into this client.
+// with those of the portable generator linked into this test.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <cstring>
@@ -52,8 +53,7 @@ IQRCodeCreator* Creator(const TPictureSetting& setting) {
 
 HRESULT Save(const TPictureSetting& setting, bool png, VARIANT dst) {
     IQRCodeCreator* creator = Creator(setting);
-    if (!creator)
-        return E_FAIL;
+    if (!creator) return E_FAIL;
     const HRESULT result = png ? creator->SavePNG(dst) : creator->SaveBitmap(dst);
     creator->Release();
     return result;
@@ -76,7 +76,7 @@ VARIANT Object(VARTYPE type, IUnknown* object) {
     VARIANT v;
     VariantInit(&v);
     V_VT(&v) = type;
-    V_UNKNOWN(&v) = object;   // V_DISPATCH shares the slot
+    V_UNKNOWN(&v) = object; // V_DISPATCH shares the slot
     return v;
 }
 
@@ -92,25 +92,21 @@ std::wstring Description() {
     IErrorInfo* info = nullptr;
     BSTR text = nullptr;
     std::wstring result;
-    if (GetErrorInfo(0, &info) == S_OK && info && SUCCEEDED(info->GetDescription(&text)) && text)
-        result = text;
+    if (GetErrorInfo(0, &info) == S_OK && info && SUCCEEDED(info->GetDescription(&text)) && text) result = text;
     SysFreeString(text);
-    if (info)
-        info->Release();
+    if (info) info->Release();
     return result;
 }
 
 TBytes Pattern(size_t size) {
     TBytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
     return bytes;
 }
 
 IStream* StreamHolding(const TBytes& bytes, LONGLONG position) {
     IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
-        return nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return nullptr;
     ULONG written = 0;
     stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
     LARGE_INTEGER move;
@@ -134,111 +130,144 @@ TBytes StreamBytes(IStream* stream, ULONGLONG* position) {
     return bytes;
 }
 
+const TPictureSetting Small; // HELLO WORLD at 29 x 29 pixels: a PNG well below 900 bytes
+
+// How a stream case hands the caller's IStream to SavePNG.
+struct TStreamCase {
+    const char* Name;
+    HRESULT (*Save)(IStream* stream);
+};
+
+void PrintTo(const TStreamCase& c, std::ostream* out) { *out << c.Name; }
+
+const TStreamCase StreamCases[] = {
+    {"IStreamAsVtUnknown", [](IStream* stream) { return Save(Small, true, Object(VT_UNKNOWN, stream)); }},
+    {"IDispatchAnsweringIStreamAsVtDispatch",
+     [](IStream* stream) {
+         TDispatchObject object(stream, L"");
+         return Save(Small, true, Object(VT_DISPATCH, &object));
+     }},
+    {"ReferenceToReferenceToVtUnknown",
+     [](IStream* stream) {
+         VARIANT inner = Object(VT_UNKNOWN, stream);
+         VARIANT middle = ReferenceTo(&inner);
+         return Save(Small, true, ReferenceTo(&middle));
+     }},
+};
+
+class DestinationStream : public ::testing::TestWithParam<TStreamCase> {};
+
 // The picture lands at 100 of a 1,000-byte stream; before and beyond it the
 // caller's bytes stay; the position ends after the picture.
-void CheckStreamAt100(TCheckList& checks, const char* name, const TBytes& picture,
-                      HRESULT (*save)(IStream* stream)) {
+TEST_P(DestinationStream, PictureFromByte100OnBytesBeyondKept) {
+    const TBytes picture = ExpectedPicture(Small, true);
+    ASSERT_LT(picture.size(), 900u);
     const TBytes before = Pattern(1000);
     IStream* stream = StreamHolding(before, 100);
-    if (!stream)
-        return;
-    const HRESULT result = save(stream);
+    ASSERT_NE(stream, nullptr);
+    const HRESULT result = GetParam().Save(stream);
     ULONGLONG position = 0;
     const TBytes after = StreamBytes(stream, &position);
     stream->Release();
     TBytes expected = before;
     std::memcpy(expected.data() + 100, picture.data(), picture.size());
-    checks.Check(result == S_OK && picture.size() < 900 && position == 100 + picture.size() && after == expected,
-                 std::string("destinations: ") + name + ": picture from byte 100 on, bytes beyond kept",
-                 HexResult(result) + " position " + std::to_string(position) + " size " + std::to_string(after.size()));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_EQ(position, 100 + picture.size());
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_TRUE(after == expected) << "the stream's bytes differ from the caller's with the picture at 100";
 }
 
-const TPictureSetting Small;   // HELLO WORLD at 29 x 29 pixels: a PNG well below 900 bytes
+INSTANTIATE_TEST_SUITE_P(, DestinationStream, ::testing::ValuesIn(StreamCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
-void CheckStreams(TCheckList& checks) {
-    const TBytes png = ExpectedPicture(Small, true);
-    CheckStreamAt100(checks, "IStream as VT_UNKNOWN", png, [](IStream* stream) {
-        return Save(Small, true, Object(VT_UNKNOWN, stream));
-    });
-    CheckStreamAt100(checks, "IDispatch answering IStream as VT_DISPATCH", png, [](IStream* stream) {
-        TDispatchObject object(stream, L"");
-        return Save(Small, true, Object(VT_DISPATCH, &object));
-    });
-    CheckStreamAt100(checks, "VT_BYREF|VT_VARIANT to VT_BYREF|VT_VARIANT to VT_UNKNOWN", png, [](IStream* stream) {
-        VARIANT inner = Object(VT_UNKNOWN, stream);
-        VARIANT middle = ReferenceTo(&inner);
-        return Save(Small, true, ReferenceTo(&middle));
-    });
-
+TEST(Destination, AStreamRefusingWritesGivesItsHResultAndNothingIsCommitted) {
     TFullStream full;
     const HRESULT result = Save(Small, true, Object(VT_UNKNOWN, &full));
-    checks.Check(result == STG_E_MEDIUMFULL && full.Writes > 0 && full.Commits == 0 && !Description().empty(),
-                 "destinations: a stream refusing writes: the save returns its HRESULT, nothing committed", HexResult(result));
+    EXPECT_EQ(result, STG_E_MEDIUMFULL) << HexResult(result);
+    EXPECT_GT(full.Writes, 0);
+    EXPECT_EQ(full.Commits, 0);
+    EXPECT_FALSE(Description().empty()) << "error information is set";
 }
 
-void CheckFiles(TCheckList& checks, const std::wstring& folder) {
-    const TBytes bmp = ExpectedPicture(Small, false);
+// Files under OUTPUT_FOLDER\files, in the order the saves build on each other.
+class DestinationFile : public ::testing::Test {
+protected:
+    const std::wstring Folder = ComTestSetting().OutputFolder + L"\\files";
+    const TBytes Bmp = ExpectedPicture(Small, false);
+};
+
+TEST_F(DestinationFile, TwoNewFolderLevelsDownAndASecondSaveReplacesTheFile) {
     const TPictureSetting large{L"HELLO WORLD", 200};
     const TBytes largeBmp = ExpectedPicture(large, false);
+    EXPECT_EQ(largeBmp.size(), 120054u);
 
-    const std::wstring twoDown = folder + L"\\files\\new1\\new2\\hello.bmp";
-    HRESULT first = Save(large, false, Text(twoDown));
-    const bool firstOk = first == S_OK && ReadFile(twoDown) == largeBmp && largeBmp.size() == 120054;
-    HRESULT second = Save(Small, false, Text(twoDown));
-    checks.Check(firstOk, "destinations: file two new folder levels down, 120,054-byte BMP", HexResult(first));
-    checks.Check(second == S_OK && ReadFile(twoDown) == bmp, "destinations: a second save replaces the file completely",
-                 HexResult(second));
+    const std::wstring twoDown = Folder + L"\\new1\\new2\\hello.bmp";
+    const HRESULT first = Save(large, false, Text(twoDown));
+    EXPECT_EQ(first, S_OK) << HexResult(first);
+    EXPECT_TRUE(ReadFile(twoDown) == largeBmp) << "the 120,054-byte BMP";
+    const HRESULT second = Save(Small, false, Text(twoDown));
+    EXPECT_EQ(second, S_OK) << HexResult(second);
+    EXPECT_TRUE(ReadFile(twoDown) == Bmp) << "the second save replaces the file completely";
+}
 
-    const std::wstring byReference = folder + L"\\files\\by-reference.bmp";
+TEST_F(DestinationFile, ReferenceToAFileNameAndAFailedSaveLeavesThePreviousPicture) {
+    const std::wstring byReference = Folder + L"\\by-reference.bmp";
     VARIANT name = Text(byReference);
     HRESULT result = Save(Small, false, ReferenceTo(&name));
     VariantClear(&name);
-    checks.Check(result == S_OK && ReadFile(byReference) == bmp, "destinations: VT_BYREF|VT_VARIANT to a file name",
-                 HexResult(result));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_TRUE(ReadFile(byReference) == Bmp) << "VT_BYREF|VT_VARIANT to a file name";
 
-    const std::wstring byRefText = folder + L"\\files\\by-reference-text.bmp";
+    // A text too long for any version over the existing picture.
+    const std::wstring longText(8000, L'9');
+    IQRCodeCreator* failing = Creator(Small);
+    ASSERT_NE(failing, nullptr);
+    BSTR data = SysAllocString(longText.c_str());
+    failing->put_Data(data);
+    SysFreeString(data);
+    VARIANT target = Text(byReference);
+    result = failing->SavePNG(target);
+    VariantClear(&target);
+    failing->Release();
+    EXPECT_EQ(result, E_UNEXPECTED) << HexResult(result);
+    EXPECT_TRUE(ReadFile(byReference) == Bmp) << "the previous picture stays as it was";
+}
+
+TEST_F(DestinationFile, ByReferenceTextGivesTheReferencedText) {
+    const std::wstring byRefText = Folder + L"\\by-reference-text.bmp";
     BSTR text = SysAllocString(byRefText.c_str());
     VARIANT refText;
     VariantInit(&refText);
     V_VT(&refText) = VT_BSTR | VT_BYREF;
     V_BSTRREF(&refText) = &text;
-    result = Save(Small, false, refText);
+    const HRESULT result = Save(Small, false, refText);
     SysFreeString(text);
-    checks.Check(result == S_OK && ReadFile(byRefText) == bmp, "destinations: VT_BYREF|VT_BSTR gives the referenced text",
-                 HexResult(result));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_TRUE(ReadFile(byRefText) == Bmp);
+}
 
-    const std::wstring fromDefault = folder + L"\\files\\default-value.bmp";
+TEST_F(DestinationFile, AnIDispatchWithoutIStreamNamesTheFileByItsDefaultValue) {
+    const std::wstring fromDefault = Folder + L"\\default-value.bmp";
     TDispatchObject named(nullptr, fromDefault);
-    result = Save(Small, false, Object(VT_DISPATCH, &named));
-    checks.Check(result == S_OK && ReadFile(fromDefault) == bmp,
-                 "destinations: an IDispatch without IStream: its default value names the file", HexResult(result));
+    const HRESULT result = Save(Small, false, Object(VT_DISPATCH, &named));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_TRUE(ReadFile(fromDefault) == Bmp);
+}
 
-    // Failures leave what is there: a folder level that is a file, and a text
-    // too long for any version over an existing picture.
-    const std::wstring blockedFolder = folder + L"\\files\\hello-as-folder";
+TEST_F(DestinationFile, AFolderLevelThatIsAFileCannotBeCreatedAndStaysUntouched) {
+    std::filesystem::create_directories(std::filesystem::path(Folder));
+    const std::wstring blockedFolder = Folder + L"\\hello-as-folder";
     { std::ofstream(std::filesystem::path(blockedFolder), std::ios::binary) << "not a folder"; }
     SetErrorInfo(0, nullptr);
-    result = Save(Small, false, Text(blockedFolder + L"\\x.bmp"));
+    const HRESULT result = Save(Small, false, Text(blockedFolder + L"\\x.bmp"));
     const std::wstring message = Description();
-    checks.Check(result == E_UNEXPECTED && message.rfind(L"Cannot create", 0) == 0 &&
-                     ReadFile(blockedFolder) == TBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'},
-                 "destinations: a folder level that is a file: \"Cannot create ...\", the file untouched",
-                 HexResult(result) + " [" + Narrow(message) + "]");
-    const std::wstring longText(8000, L'9');   // more digits than any version holds
-    IQRCodeCreator* failing = Creator(Small);
-    if (failing) {
-        BSTR data = SysAllocString(longText.c_str());
-        failing->put_Data(data);
-        SysFreeString(data);
-        VARIANT target = Text(byReference);
-        result = failing->SavePNG(target);
-        VariantClear(&target);
-        failing->Release();
-        checks.Check(result == E_UNEXPECTED && ReadFile(byReference) == bmp,
-                     "destinations: a failed save leaves the previous picture as it was", HexResult(result));
-    }
+    EXPECT_EQ(result, E_UNEXPECTED) << HexResult(result);
+    EXPECT_EQ(message.rfind(L"Cannot create", 0), 0u) << Narrow(message);
+    EXPECT_TRUE(ReadFile(blockedFolder) == (TBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l', 'd', 'e', 'r'}));
+}
 
-    const std::filesystem::path numbers = std::filesystem::path(folder) / L"files" / L"numbers";
+TEST_F(DestinationFile, TheNumber12345IsAFileNameInTheCurrentFolder) {
+    const std::filesystem::path numbers = std::filesystem::path(Folder) / L"numbers";
     std::filesystem::create_directories(numbers);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(numbers);
@@ -246,55 +275,58 @@ void CheckFiles(TCheckList& checks, const std::wstring& folder) {
     VariantInit(&number);
     V_VT(&number) = VT_I4;
     V_I4(&number) = 12345;
-    result = Save(Small, false, number);
+    const HRESULT result = Save(Small, false, number);
     std::filesystem::current_path(previous);
-    checks.Check(result == S_OK && ReadFile(numbers / L"12345") == bmp,
-                 "destinations: the number 12345 is the file name \"12345\" in the current folder", HexResult(result));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_TRUE(ReadFile(numbers / L"12345") == Bmp);
 }
 
-void CheckRefused(TCheckList& checks, const std::wstring& folder) {
-    const std::filesystem::path empty = std::filesystem::path(folder) / L"refused";
-    std::filesystem::create_directories(empty);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(empty);
+// Refused destinations, each saved from an empty current folder that must stay empty.
+class DestinationRefused : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(Empty);
+        Previous = std::filesystem::current_path();
+        std::filesystem::current_path(Empty);
+    }
+    void TearDown() override { std::filesystem::current_path(Previous); }
 
+    const std::filesystem::path Empty = std::filesystem::path(ComTestSetting().OutputFolder) / L"refused";
+    std::filesystem::path Previous;
+};
+
+TEST_F(DestinationRefused, EmptyValuesGiveNoDestinationGivenAndWriteNothing) {
     VARIANT nothing;
     VariantInit(&nothing);
     VARIANT null = nothing;
     V_VT(&null) = VT_NULL;
     VARIANT emptyText = Text(L"");
     VARIANT nullText = nothing;
-    V_VT(&nullText) = VT_BSTR;   // a null BSTR is the empty text
+    V_VT(&nullText) = VT_BSTR; // a null BSTR is the empty text
     struct {
         const char* Name;
         VARIANT Value;
     } const cases[] = {{"VT_EMPTY", nothing}, {"VT_NULL", null}, {"empty text", emptyText}, {"null BSTR", nullText}};
     for (const auto& c : cases)
         for (int png = 0; png < 2; ++png) {
+            SCOPED_TRACE(std::string(c.Name) + " refused by " + (png ? "SavePNG" : "SaveBitmap"));
             SetErrorInfo(0, nullptr);
             const HRESULT result = Save(Small, png != 0, c.Value);
-            const std::wstring description = Description();
-            checks.Check(result == E_UNEXPECTED && description == L"No destination given for the picture" &&
-                             std::filesystem::is_empty(empty),
-                         std::string("destinations: ") + c.Name + " refused by " + (png ? "SavePNG" : "SaveBitmap") +
-                             ", nothing written",
-                         HexResult(result) + " [" + Narrow(description) + "]");
+            EXPECT_EQ(result, E_UNEXPECTED) << HexResult(result);
+            EXPECT_EQ(Description(), L"No destination given for the picture");
+            EXPECT_TRUE(std::filesystem::is_empty(Empty)) << "nothing written";
         }
     VariantClear(&emptyText);
+}
 
+TEST_F(DestinationRefused, AnObjectWithNeitherIStreamNorATextFormFailsWithTheConversionsHResult) {
     TUnknownOnly plain;
     SetErrorInfo(0, nullptr);
     const HRESULT result = Save(Small, false, Object(VT_UNKNOWN, &plain));
-    checks.Check(FAILED(result) && result != E_UNEXPECTED && !Description().empty() && std::filesystem::is_empty(empty),
-                 "destinations: an object with neither IStream nor a text form fails with the conversion's HRESULT",
-                 HexResult(result));
-    std::filesystem::current_path(previous);
+    EXPECT_TRUE(FAILED(result)) << HexResult(result);
+    EXPECT_NE(result, E_UNEXPECTED);
+    EXPECT_FALSE(Description().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Empty)) << "nothing written";
 }
 
 } // namespace
-
-void CheckDestinations(TCheckList& checks, const TClientSetting& setting) {
-    CheckStreams(checks);
-    CheckFiles(checks, setting.OutputFolder);
-    CheckRefused(checks, setting.OutputFolder);
-}

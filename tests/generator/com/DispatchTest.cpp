@@ -2,8 +2,9 @@
 // Invoke by DISPID for property gets and puts (put and put-by-reference) and
 // methods.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <oleauto.h>
 
 namespace {
@@ -15,8 +16,8 @@ struct TNamedId {
 
 // Not in declaration order: clients bound by DISPID depend on these numbers.
 constexpr TNamedId DispIds[] = {
-    {L"Color", 201},    {L"Size", 202},    {L"QuietZone", 203}, {L"Data", 204},            {L"SaveBitmap", 205},
-    {L"SavePNG", 206},  {L"Encoding", 207}, {L"BackgroundColor", 208}, {L"GetMatrix", 209}, {L"quietzone", 203},
+    {L"Color", 201},   {L"Size", 202},     {L"QuietZone", 203},       {L"Data", 204},      {L"SaveBitmap", 205},
+    {L"SavePNG", 206}, {L"Encoding", 207}, {L"BackgroundColor", 208}, {L"GetMatrix", 209}, {L"quietzone", 203},
 };
 
 HRESULT Put(IDispatch* object, DISPID id, WORD flags, VARIANT value) {
@@ -38,69 +39,96 @@ VARIANT Long(LONG value) {
     return v;
 }
 
-} // namespace
+// A new object, seen through its IDispatch side.
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Creator = CreateCreator();
+        ASSERT_NE(Creator, nullptr);
+        Object = Creator;
+    }
+    void TearDown() override {
+        if (Creator) Creator->Release();
+    }
 
-void CheckDispatch(TCheckList& checks, const TClientSetting&) {
-    IQRCodeCreator* creator = CreateCreator();
-    if (!creator)
-        return;
-    IDispatch* object = creator;
+    IQRCodeCreator* Creator = nullptr;
+    IDispatch* Object = nullptr;
+};
 
+TEST_F(Dispatch, TypeInfoIsIQRCodeCreatorAtIndex0Only) {
     UINT count = 0;
-    object->GetTypeInfoCount(&count);
-    checks.Check(count == 1, "dispatch: GetTypeInfoCount 1");
+    Object->GetTypeInfoCount(&count);
+    EXPECT_EQ(count, 1u);
+
     ITypeInfo* info = nullptr;
     BSTR name = nullptr;
-    const bool gotInfo = SUCCEEDED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) &&
+    const bool gotInfo = SUCCEEDED(Object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) &&
                          SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr));
-    checks.Check(gotInfo && name && std::wstring(name) == L"IQRCodeCreator", "dispatch: GetTypeInfo(0) is IQRCodeCreator");
+    EXPECT_TRUE(gotInfo);
+    EXPECT_EQ(std::wstring(name ? name : L"(null)"), L"IQRCodeCreator");
     SysFreeString(name);
-    if (info)
-        info->Release();
-    info = nullptr;
-    const HRESULT badIndex = object->GetTypeInfo(1, LOCALE_USER_DEFAULT, &info);
-    checks.Check(badIndex == DISP_E_BADINDEX && info == nullptr, "dispatch: GetTypeInfo(1) DISP_E_BADINDEX", HexResult(badIndex));
+    if (info) info->Release();
 
-    std::string wrongIds;
+    info = nullptr;
+    const HRESULT badIndex = Object->GetTypeInfo(1, LOCALE_USER_DEFAULT, &info);
+    EXPECT_EQ(badIndex, DISP_E_BADINDEX) << HexResult(badIndex);
+    EXPECT_EQ(info, nullptr);
+}
+
+TEST_F(Dispatch, GetIDsOfNamesGivesDispIds201To209InAnyCase) {
     for (const TNamedId& named : DispIds) {
         LPOLESTR text = const_cast<LPOLESTR>(named.Name);
         DISPID id = -1;
-        if (object->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id) != S_OK || id != named.Id)
-            wrongIds.append(" ").append(Narrow(named.Name)).append("=").append(std::to_string(id));
+        EXPECT_EQ(Object->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id), S_OK) << Narrow(named.Name);
+        EXPECT_EQ(id, named.Id) << Narrow(named.Name);
     }
-    checks.Check(wrongIds.empty(), "dispatch: GetIDsOfNames gives DISPIDs 201-209 (names in any case)", wrongIds);
     LPOLESTR unknown = const_cast<LPOLESTR>(L"Colour");
     DISPID id = 0;
-    checks.Check(object->GetIDsOfNames(IID_NULL, &unknown, 1, LOCALE_USER_DEFAULT, &id) == DISP_E_UNKNOWNNAME,
-                 "dispatch: unknown name DISP_E_UNKNOWNNAME");
+    EXPECT_EQ(Object->GetIDsOfNames(IID_NULL, &unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+}
 
+TEST_F(Dispatch, SizePutAndGetByDispId202) {
     VARIANT value;
     VariantInit(&value);
-    HRESULT put = Put(object, 202, DISPATCH_PROPERTYPUT, Long(77));
-    HRESULT get = Get(object, 202, value);
-    checks.Check(put == S_OK && get == S_OK && V_VT(&value) == VT_I4 && V_I4(&value) == 77,
-                 "dispatch: Size put and get by DISPID 202", HexResult(put) + " " + HexResult(get));
+    const HRESULT put = Put(Object, 202, DISPATCH_PROPERTYPUT, Long(77));
+    const HRESULT get = Get(Object, 202, value);
+    EXPECT_EQ(put, S_OK) << HexResult(put);
+    EXPECT_EQ(get, S_OK) << HexResult(get);
+    EXPECT_EQ(V_VT(&value), VT_I4);
+    EXPECT_EQ(V_I4(&value), 77);
     VariantClear(&value);
-    put = Put(object, 208, DISPATCH_PROPERTYPUTREF, Long(0x00ABCDEF));
-    get = Get(object, 208, value);
-    checks.Check(put == S_OK && V_VT(&value) == VT_I4 && V_I4(&value) == 0x00ABCDEF,
-                 "dispatch: a put by reference reaches the put of BackgroundColor", HexResult(put));
-    VariantClear(&value);
+}
 
+TEST_F(Dispatch, APutByReferenceReachesThePutOfBackgroundColor) {
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT put = Put(Object, 208, DISPATCH_PROPERTYPUTREF, Long(0x00ABCDEF));
+    Get(Object, 208, value);
+    EXPECT_EQ(put, S_OK) << HexResult(put);
+    EXPECT_EQ(V_VT(&value), VT_I4);
+    EXPECT_EQ(V_I4(&value), 0x00ABCDEF);
+    VariantClear(&value);
+}
+
+TEST_F(Dispatch, GetMatrixByDispId209AfterDataByDispId204) {
     VARIANT text;
     VariantInit(&text);
     V_VT(&text) = VT_BSTR;
     V_BSTR(&text) = SysAllocString(L"HELLO WORLD");
-    put = Put(object, 204, DISPATCH_PROPERTYPUT, text);
+    const HRESULT put = Put(Object, 204, DISPATCH_PROPERTYPUT, text);
     VariantClear(&text);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
     const HRESULT call =
-        object->Invoke(209, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &value, nullptr, nullptr);
+        Object->Invoke(209, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &value, nullptr, nullptr);
+    EXPECT_EQ(put, S_OK) << HexResult(put);
+    EXPECT_EQ(call, S_OK) << HexResult(call);
+    ASSERT_EQ(V_VT(&value), VT_ARRAY | VT_VARIANT);
     LONG rows = -1;
-    if (call == S_OK && V_VT(&value) == (VT_ARRAY | VT_VARIANT))
-        SafeArrayGetUBound(V_ARRAY(&value), 1, &rows);
-    checks.Check(put == S_OK && call == S_OK && rows == 28, "dispatch: GetMatrix by DISPID 209 after Data by DISPID 204",
-                 HexResult(call));
+    SafeArrayGetUBound(V_ARRAY(&value), 1, &rows);
+    EXPECT_EQ(rows, 28);
     VariantClear(&value);
-    creator->Release();
 }
+
+} // namespace

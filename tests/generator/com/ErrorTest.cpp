@@ -2,25 +2,20 @@
 // information (IID, source, the failure's message as the portable generator
 // raises it); through Invoke the same reaches the caller as an exception.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <filesystem>
 
 #include "foundation/core/Exception.h"
+#include "foundation/strings/WideText.h"
 #include "generator/QCodeGenerator.h"
 
 namespace {
 
-const std::wstring TooLong(8000, L'A');   // more than any version holds
-
-std::wstring Wide(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), length);
-    return result;
-}
+const std::wstring TooLong(8000, L'A'); // more than any version holds
 
 // The message the portable generator raises for the same settings.
 std::wstring ExpectedMessage() {
@@ -29,7 +24,7 @@ std::wstring ExpectedMessage() {
     try {
         generator.GetMatrix();
     } catch (const Varno::Common::Exception& error) {
-        return Wide(error.Message());
+        return Varno::Common::Strings::WideFromUtf8(error.Message());
     }
     return L"(the portable generator did not fail)";
 }
@@ -45,8 +40,7 @@ TErrorInformation TakeErrorInfo() {
     TErrorInformation taken;
     IErrorInfo* info = nullptr;
     taken.Fetched = GetErrorInfo(0, &info);
-    if (taken.Fetched != S_OK || !info)
-        return taken;
+    if (taken.Fetched != S_OK || !info) return taken;
     BSTR source = nullptr, description = nullptr;
     info->GetGUID(&taken.Interface);
     info->GetSource(&source);
@@ -59,81 +53,104 @@ TErrorInformation TakeErrorInfo() {
     return taken;
 }
 
-bool IsConverted(const TErrorInformation& info, const std::wstring& message) {
-    return info.Fetched == S_OK && IsEqualGUID(info.Interface, IID_IQRCodeCreator) &&
-           info.Source == L"Tessera.QRCodeCreator" && info.Description == message;
+// The error information a failing member of IQRCodeCreator leaves.
+void ExpectConverted(const TErrorInformation& info, const std::wstring& message) {
+    EXPECT_EQ(info.Fetched, S_OK) << HexResult(info.Fetched);
+    EXPECT_TRUE(IsEqualGUID(info.Interface, IID_IQRCodeCreator)) << "IID_IQRCodeCreator";
+    EXPECT_EQ(info.Source, L"Tessera.QRCodeCreator");
+    EXPECT_EQ(info.Description, message);
 }
 
-} // namespace
-
-void CheckErrors(TCheckList& checks, const TClientSetting& setting) {
-    const std::wstring message = ExpectedMessage();
-    IQRCodeCreator* creator = CreateCreator();
-    if (!creator)
-        return;
-    BSTR data = SysAllocStringLen(TooLong.data(), static_cast<UINT>(TooLong.size()));
+void PutData(IQRCodeCreator* creator, const std::wstring& text) {
+    BSTR data = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     creator->put_Data(data);
     SysFreeString(data);
+}
 
+// An object whose Data is too long for any version.
+class ErrorInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Creator = CreateCreator();
+        ASSERT_NE(Creator, nullptr);
+        PutData(Creator, TooLong);
+    }
+    void TearDown() override {
+        if (Creator) Creator->Release();
+    }
+
+    const std::wstring Message = ExpectedMessage();
+    IQRCodeCreator* Creator = nullptr;
+};
+
+TEST_F(ErrorInfo, GetMatrixOfATextTooLongGivesEUnexpectedAndTheMessage) {
     SetErrorInfo(0, nullptr);
     VARIANT matrix;
     VariantInit(&matrix);
-    HRESULT result = creator->GetMatrix(&matrix);
-    TErrorInformation info = TakeErrorInfo();
-    checks.Check(result == E_UNEXPECTED && V_VT(&matrix) == VT_EMPTY, "errors: GetMatrix of a text too long: E_UNEXPECTED, VT_EMPTY",
-                 HexResult(result));
-    checks.Check(IsConverted(info, message), "errors: GetErrorInfo gives IID_IQRCodeCreator, \"Tessera.QRCodeCreator\", the message",
-                 HexResult(info.Fetched) + " [" + Narrow(info.Source) + "] [" + Narrow(info.Description) + "] expected [" +
-                     Narrow(message) + "]");
+    const HRESULT result = Creator->GetMatrix(&matrix);
+    const TErrorInformation info = TakeErrorInfo();
+    EXPECT_EQ(result, E_UNEXPECTED) << HexResult(result);
+    EXPECT_EQ(V_VT(&matrix), VT_EMPTY);
+    ExpectConverted(info, Message);
+}
 
-    const std::wstring file = setting.OutputFolder + L"\\errors\\not\\made.bmp";
+TEST_F(ErrorInfo, SavesOfATextTooLongFailBeforeTheFileExists) {
+    const std::wstring file = ComTestSetting().OutputFolder + L"\\errors\\not\\made.bmp";
     VARIANT dst;
     VariantInit(&dst);
     V_VT(&dst) = VT_BSTR;
     V_BSTR(&dst) = SysAllocString(file.c_str());
     for (int png = 0; png < 2; ++png) {
+        SCOPED_TRACE(png ? "SavePNG" : "SaveBitmap");
         SetErrorInfo(0, nullptr);
-        result = png ? creator->SavePNG(dst) : creator->SaveBitmap(dst);
-        info = TakeErrorInfo();
-        checks.Check(result == E_UNEXPECTED && IsConverted(info, message) && !std::filesystem::exists(file),
-                     std::string("errors: ") + (png ? "SavePNG" : "SaveBitmap") + " of a text too long fails before the file exists",
-                     HexResult(result));
+        const HRESULT result = png ? Creator->SavePNG(dst) : Creator->SaveBitmap(dst);
+        const TErrorInformation info = TakeErrorInfo();
+        EXPECT_EQ(result, E_UNEXPECTED) << HexResult(result);
+        ExpectConverted(info, Message);
+        EXPECT_FALSE(std::filesystem::exists(file));
     }
     VariantClear(&dst);
+}
 
-    BSTR fine = SysAllocString(L"HELLO WORLD");
-    creator->put_Data(fine);
-    SysFreeString(fine);
-    result = creator->GetMatrix(&matrix);
-    LONG size = 0;
-    creator->get_Size(&size);
-    checks.Check(result == S_OK && V_VT(&matrix) == (VT_ARRAY | VT_VARIANT) && size == 200,
-                 "errors: the object works on after a failure, settings unchanged");
+TEST_F(ErrorInfo, TheObjectWorksOnAfterAFailureSettingsUnchanged) {
+    VARIANT matrix;
+    VariantInit(&matrix);
+    EXPECT_EQ(Creator->GetMatrix(&matrix), E_UNEXPECTED);
     VariantClear(&matrix);
+    PutData(Creator, L"HELLO WORLD");
+    const HRESULT result = Creator->GetMatrix(&matrix);
+    LONG size = 0;
+    Creator->get_Size(&size);
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_EQ(V_VT(&matrix), VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(size, 200);
+    VariantClear(&matrix);
+}
 
+TEST_F(ErrorInfo, SupportErrorInfoForIQRCodeCreatorOnly) {
     ISupportErrorInfo* support = nullptr;
-    if (SUCCEEDED(creator->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)))) {
-        checks.Check(support->InterfaceSupportsErrorInfo(IID_IQRCodeCreator) == S_OK &&
-                         support->InterfaceSupportsErrorInfo(IID_IStream) == S_FALSE,
-                     "errors: ISupportErrorInfo S_OK for IQRCodeCreator, S_FALSE for IStream");
-        support->Release();
-    }
+    ASSERT_TRUE(SUCCEEDED(Creator->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))));
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IQRCodeCreator), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IStream), S_FALSE);
+    support->Release();
+}
 
-    // Late bound: OLE Automation turns the failure into DISP_E_EXCEPTION with EXCEPINFO.
-    data = SysAllocStringLen(TooLong.data(), static_cast<UINT>(TooLong.size()));
-    creator->put_Data(data);
-    SysFreeString(data);
+// Late bound: OLE Automation turns the failure into DISP_E_EXCEPTION with EXCEPINFO.
+TEST_F(ErrorInfo, InvokeOfGetMatrixGivesDispEExceptionWithScodeSourceAndDescription) {
+    VARIANT matrix;
+    VariantInit(&matrix);
     EXCEPINFO exception{};
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    result = creator->Invoke(209, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &matrix, &exception, nullptr);
-    const bool excepted = result == DISP_E_EXCEPTION && static_cast<HRESULT>(exception.scode) == E_UNEXPECTED &&
-                          exception.bstrSource && std::wstring(exception.bstrSource) == L"Tessera.QRCodeCreator" &&
-                          exception.bstrDescription && std::wstring(exception.bstrDescription) == message;
-    checks.Check(excepted, "errors: Invoke of GetMatrix gives DISP_E_EXCEPTION with scode, source and description",
-                 HexResult(result) + " scode " + HexResult(exception.scode));
+    const HRESULT result =
+        Creator->Invoke(209, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &matrix, &exception, nullptr);
+    EXPECT_EQ(result, DISP_E_EXCEPTION) << HexResult(result);
+    EXPECT_EQ(static_cast<HRESULT>(exception.scode), E_UNEXPECTED) << HexResult(exception.scode);
+    EXPECT_EQ(std::wstring(exception.bstrSource ? exception.bstrSource : L"(null)"), L"Tessera.QRCodeCreator");
+    EXPECT_EQ(std::wstring(exception.bstrDescription ? exception.bstrDescription : L"(null)"), Message);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
     VariantClear(&matrix);
-    creator->Release();
 }
+
+} // namespace

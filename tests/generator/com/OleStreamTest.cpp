@@ -2,7 +2,9 @@
 // writes: reads, writes, seeks from each origin, sizes, the Modified flag, the
 // destroy notification, the reference it holds, and EOleSysError codes.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include "TestObjects.h"
 #include "generator/com/OleError.h"
@@ -19,58 +21,62 @@ ULONG References(IUnknown* object) {
     return object->Release();
 }
 
-void CheckMemoryStream(TCheckList& checks) {
+TEST(OleStream, OverAMemoryStream) {
     IStream* memory = nullptr;
-    if (!checks.Check(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)), "TOleStream: a memory IStream"))
-        return;
+    ASSERT_TRUE(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) << "a memory IStream";
     const ULONG before = References(memory);
     bool notified = false, notifiedModified = false;
     {
         TOleStream stream("memory", memory);
-        checks.Check(References(memory) == before + 1 && stream.Stream() == memory && stream.Name() == "memory" &&
-                         !stream.Modified(),
-                     "TOleStream: holds one reference, keeps its name, starts unmodified");
+        EXPECT_EQ(References(memory), before + 1) << "holds one reference";
+        EXPECT_EQ(stream.Stream(), memory);
+        EXPECT_EQ(stream.Name(), "memory");
+        EXPECT_FALSE(stream.Modified()) << "starts unmodified";
         stream.SetDestroyNotification([&](TOleStream& s, bool modified) {
             notified = &s == &stream;
             notifiedModified = modified;
         });
 
         const unsigned char bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-        const int32_t written = stream.Write(bytes, 10);
-        checks.Check(written == 10 && stream.Modified() && stream.GetSize() == 10 && stream.GetPosition() == 10,
-                     "TOleStream: Write moves the bytes, sets Modified, GetSize from Stat");
+        EXPECT_EQ(stream.Write(bytes, 10), 10);
+        EXPECT_TRUE(stream.Modified()) << "Write sets Modified";
+        EXPECT_EQ(stream.GetSize(), 10) << "GetSize from Stat";
+        EXPECT_EQ(stream.GetPosition(), 10);
 
         unsigned char read[4] = {};
-        const int64_t at = stream.Seek(2, TSeekOrigin::soBeginning);
-        const int32_t got = stream.Read(read, 4);
-        checks.Check(at == 2 && got == 4 && read[0] == 2 && read[3] == 5, "TOleStream: Seek from the beginning, Read");
-        checks.Check(stream.Seek(-1, TSeekOrigin::soEnd) == 9 && stream.Seek(-3, TSeekOrigin::soCurrent) == 6,
-                     "TOleStream: Seek from the end and from the current position");
+        EXPECT_EQ(stream.Seek(2, TSeekOrigin::soBeginning), 2);
+        EXPECT_EQ(stream.Read(read, 4), 4);
+        EXPECT_EQ(read[0], 2);
+        EXPECT_EQ(read[3], 5);
+        EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soEnd), 9);
+        EXPECT_EQ(stream.Seek(-3, TSeekOrigin::soCurrent), 6);
         stream.Seek(0, TSeekOrigin::soEnd);
-        checks.Check(stream.Read(read, 4) == 0, "TOleStream: a read at the end moves nothing and is no failure");
+        EXPECT_EQ(stream.Read(read, 4), 0) << "a read at the end moves nothing and is no failure";
 
         stream.SetModified(false);
         stream.SetSize(10);
-        const bool unchanged = !stream.Modified();
+        EXPECT_FALSE(stream.Modified()) << "SetSize to the same size does nothing";
         stream.SetSize(20);
-        checks.Check(unchanged && stream.Modified() && stream.GetSize() == 20,
-                     "TOleStream: SetSize to the same size does nothing, another size sets Modified");
+        EXPECT_TRUE(stream.Modified()) << "another size sets Modified";
+        EXPECT_EQ(stream.GetSize(), 20);
     }
-    checks.Check(notified && notifiedModified, "TOleStream: the destroy notification gets the stream and Modified");
-    checks.Check(References(memory) == before, "TOleStream: releases its reference when destroyed");
+    EXPECT_TRUE(notified) << "the destroy notification gets the stream";
+    EXPECT_TRUE(notifiedModified) << "and Modified";
+    EXPECT_EQ(References(memory), before) << "releases its reference when destroyed";
     memory->Release();
 }
 
-void CheckFailures(TCheckList& checks) {
+TEST(OleStream, NoStreamIsNotSpecified) {
     std::string message;
     try {
         TOleStream stream("picture", nullptr);
     } catch (const Varno::Common::Exception& error) {
         message = error.Message();
     }
-    checks.Check(message == "TOleStream.Create: Stream \"picture\" is not specified.",
-                 "TOleStream: no stream: \"TOleStream.Create: Stream \\\"picture\\\" is not specified.\"", message);
+    EXPECT_EQ(message, "TOleStream.Create: Stream \"picture\" is not specified.");
+}
 
+TEST(OleStream, FailureCodesRaiseEOleSysErrorAndNothingIsCommitted) {
     TFullStream full;
     TOleStream stream("", &full);
     HRESULT writeCode = S_OK, sizeCode = S_OK;
@@ -85,22 +91,13 @@ void CheckFailures(TCheckList& checks) {
     } catch (const EOleSysError& error) {
         sizeCode = error.ErrorCode();
     }
-    checks.Check(writeCode == STG_E_MEDIUMFULL && sizeCode == STG_E_MEDIUMFULL && !stream.Modified(),
-                 "TOleStream: failure codes of Write and SetSize raise EOleSysError with that code",
-                 HexResult(writeCode) + " " + HexResult(sizeCode));
-    bool raised = false;
-    try {
-        const char byte = 1;
-        stream.WriteBuffer(&byte, 1);
-    } catch (const EOleSysError&) {
-        raised = true;
-    }
-    checks.Check(raised && full.Commits == 0, "TOleStream: WriteBuffer passes the failure on; nothing is committed");
+    EXPECT_EQ(writeCode, STG_E_MEDIUMFULL) << "Write: " << HexResult(writeCode);
+    EXPECT_EQ(sizeCode, STG_E_MEDIUMFULL) << "SetSize: " << HexResult(sizeCode);
+    EXPECT_FALSE(stream.Modified());
+
+    const char byte = 1;
+    EXPECT_THROW(stream.WriteBuffer(&byte, 1), EOleSysError) << "WriteBuffer passes the failure on";
+    EXPECT_EQ(full.Commits, 0);
 }
 
 } // namespace
-
-void CheckOleStream(TCheckList& checks, const TClientSetting&) {
-    CheckMemoryStream(checks);
-    CheckFailures(checks);
-}

@@ -3,7 +3,9 @@
 // that passes over missing keys, and DllInstall undoing a registration that
 // failed half-way. Run on its own (--registration): it unregisters the server.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -19,8 +21,7 @@ const std::wstring MachineClasses = L"Software\\Classes\\";
 
 bool KeyExists(HKEY root, const std::wstring& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
@@ -28,30 +29,34 @@ bool KeyExists(HKEY root, const std::wstring& path) {
 bool UserKeys() { return KeyExists(HKEY_CURRENT_USER, UserClasses + ClassKey + L"\\InprocServer32"); }
 bool MachineKeys() { return KeyExists(HKEY_LOCAL_MACHINE, MachineClasses + ClassKey + L"\\InprocServer32"); }
 bool AnyUserKey() {
-    return KeyExists(HKEY_CURRENT_USER, UserClasses + ClassKey) || KeyExists(HKEY_CURRENT_USER, UserClasses + ProgIdKey);
+    return KeyExists(HKEY_CURRENT_USER, UserClasses + ClassKey) ||
+           KeyExists(HKEY_CURRENT_USER, UserClasses + ProgIdKey);
 }
 
-} // namespace
-
-void CheckRegistration(TCheckList& checks, const TClientSetting& setting) {
-    HMODULE library = LoadLibraryW(setting.DllPath.c_str());
+// One sequence: each step starts from the registry the step before left.
+TEST(Registration, PerUserThenMachineWideThenUndoneAndUnregistered) {
+    HMODULE library = LoadLibraryW(ComTestSetting().DllPath.c_str());
+    ASSERT_NE(library, nullptr);
     auto entry = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
     auto registerServer = reinterpret_cast<TRegisterServer>(entry("DllRegisterServer"));
     auto unregisterServer = reinterpret_cast<TRegisterServer>(entry("DllUnregisterServer"));
     auto install = reinterpret_cast<TInstall>(entry("DllInstall"));
-    if (!checks.Check(library && registerServer && unregisterServer && install, "registration: exports found"))
-        return;
+    ASSERT_TRUE(registerServer && unregisterServer && install) << "exports found";
 
     unregisterServer();
     HRESULT result = install(TRUE, L"USER");
-    checks.Check(result == S_OK && UserKeys() && !MachineKeys(),
-                 "registration: DllInstall(TRUE, \"USER\") writes under HKCU\\Software\\Classes only", HexResult(result));
+    EXPECT_EQ(result, S_OK) << "DllInstall(TRUE, \"USER\"): " << HexResult(result);
+    EXPECT_TRUE(UserKeys()) << "it writes under HKCU\\Software\\Classes";
+    EXPECT_FALSE(MachineKeys()) << "and nothing machine-wide";
+
     result = registerServer();
-    checks.Check(result == S_OK && MachineKeys(), "registration: a later DllRegisterServer in the same process is machine-wide",
-                 HexResult(result));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_TRUE(MachineKeys()) << "a later DllRegisterServer in the same process is machine-wide";
+
     result = install(FALSE, L"uSeR");
-    checks.Check(result == S_OK && !AnyUserKey() && MachineKeys(),
-                 "registration: DllInstall(FALSE, \"uSeR\") removes the per-user keys only", HexResult(result));
+    EXPECT_EQ(result, S_OK) << "DllInstall(FALSE, \"uSeR\"): " << HexResult(result);
+    EXPECT_FALSE(AnyUserKey()) << "it removes the per-user keys";
+    EXPECT_TRUE(MachineKeys()) << "and only those";
 
     // A volatile ProgID key: the non-volatile sub-key "Clsid" cannot be made
     // below it, so the registration stops half-way and DllInstall undoes it.
@@ -59,18 +64,21 @@ void CheckRegistration(TCheckList& checks, const TClientSetting& setting) {
     const std::wstring blockerPath = UserClasses + ProgIdKey;
     const bool blocked = RegCreateKeyExW(HKEY_CURRENT_USER, blockerPath.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                                          KEY_ALL_ACCESS, nullptr, &blocker, nullptr) == ERROR_SUCCESS;
-    if (blocker)
-        RegCloseKey(blocker);
+    if (blocker) RegCloseKey(blocker);
     result = install(TRUE, L"user");
     const bool undone = !KeyExists(HKEY_CURRENT_USER, UserClasses + ClassKey);
     RegDeleteKeyW(HKEY_CURRENT_USER, blockerPath.c_str());
-    checks.Check(blocked && result == E_FAIL && undone,
-                 "registration: a per-user registration failing half-way returns E_FAIL and is undone", HexResult(result));
+    EXPECT_TRUE(blocked) << "the volatile ProgID key";
+    EXPECT_EQ(result, E_FAIL) << "a per-user registration failing half-way: " << HexResult(result);
+    EXPECT_TRUE(undone) << "is undone";
 
     result = unregisterServer();
-    checks.Check(result == S_OK && !MachineKeys() && !KeyExists(HKEY_LOCAL_MACHINE, MachineClasses + ClassKey),
-                 "registration: DllUnregisterServer removes the machine-wide keys", HexResult(result));
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_FALSE(MachineKeys());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, MachineClasses + ClassKey)) << "the machine-wide keys are gone";
     result = unregisterServer();
-    checks.Check(result == S_OK, "registration: DllUnregisterServer again passes over the missing keys", HexResult(result));
+    EXPECT_EQ(result, S_OK) << "DllUnregisterServer again passes over the missing keys: " << HexResult(result);
     FreeLibrary(library);
 }
+
+} // namespace

@@ -3,7 +3,9 @@
 // and LockServer, DllCanUnloadNow while objects, locks and factory references
 // live, and the unload COM does when it says S_OK.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include "TestObjects.h"
 
@@ -12,93 +14,110 @@ namespace {
 using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using TCanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 
-} // namespace
-
-void CheckServer(TCheckList& checks, const TClientSetting& setting) {
-    HMODULE library = LoadLibraryW(setting.DllPath.c_str());
-    if (!checks.Check(library != nullptr, "server: LoadLibrary Tessera.dll"))
-        return;
-    auto getClassObject = reinterpret_cast<TGetClassObject>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
-    auto canUnloadNow = reinterpret_cast<TCanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
-    if (!checks.Check(getClassObject && canUnloadNow, "server: exports DllGetClassObject and DllCanUnloadNow")) {
-        FreeLibrary(library);
-        return;
+// Tessera.dll loaded once more by this test, with its two exports.
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Library = LoadLibraryW(ComTestSetting().DllPath.c_str());
+        ASSERT_NE(Library, nullptr) << "LoadLibrary Tessera.dll";
+        GetClassObject =
+            reinterpret_cast<TGetClassObject>(reinterpret_cast<void*>(GetProcAddress(Library, "DllGetClassObject")));
+        CanUnloadNow =
+            reinterpret_cast<TCanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(Library, "DllCanUnloadNow")));
+        ASSERT_TRUE(GetClassObject && CanUnloadNow) << "exports DllGetClassObject and DllCanUnloadNow";
+    }
+    void TearDown() override {
+        if (Library) FreeLibrary(Library);
     }
 
-    checks.Check(canUnloadNow() == S_OK, "server: DllCanUnloadNow S_OK with nothing alive");
+    IClassFactory* Factory() {
+        IClassFactory* factory = nullptr;
+        const HRESULT result =
+            GetClassObject(CLSID_QRCodeCreator, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+        EXPECT_EQ(result, S_OK) << HexResult(result);
+        return factory;
+    }
+
+    HMODULE Library = nullptr;
+    TGetClassObject GetClassObject = nullptr;
+    TCanUnloadNow CanUnloadNow = nullptr;
+};
+
+TEST_F(Server, ClassObjectForWrongClassesAndInterfaces) {
+    EXPECT_EQ(CanUnloadNow(), S_OK) << "nothing alive";
 
     void* out = reinterpret_cast<void*>(1);
-    HRESULT result = getClassObject(IID_IStream, IID_IClassFactory, &out);
-    checks.Check(result == CLASS_E_CLASSNOTAVAILABLE && out == nullptr,
-                 "server: DllGetClassObject with a wrong CLSID: CLASS_E_CLASSNOTAVAILABLE, null out pointer", HexResult(result));
+    HRESULT result = GetClassObject(IID_IStream, IID_IClassFactory, &out);
+    EXPECT_EQ(result, CLASS_E_CLASSNOTAVAILABLE) << "a wrong CLSID: " << HexResult(result);
+    EXPECT_EQ(out, nullptr);
     out = reinterpret_cast<void*>(1);
-    result = getClassObject(CLSID_QRCodeCreator, IID_IStream, &out);
-    checks.Check(result == E_NOINTERFACE && out == nullptr, "server: class object asked for IStream: E_NOINTERFACE",
-                 HexResult(result));
+    result = GetClassObject(CLSID_QRCodeCreator, IID_IStream, &out);
+    EXPECT_EQ(result, E_NOINTERFACE) << "the class object asked for IStream: " << HexResult(result);
+    EXPECT_EQ(out, nullptr);
+}
 
-    IClassFactory* factory = nullptr;
-    result = getClassObject(CLSID_QRCodeCreator, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (!checks.Check(result == S_OK && factory, "server: DllGetClassObject gives the class factory", HexResult(result))) {
-        FreeLibrary(library);
-        return;
-    }
-    checks.Check(canUnloadNow() == S_FALSE, "server: DllCanUnloadNow S_FALSE while a factory reference lives");
+TEST_F(Server, FactoryCreateInstanceAndUnloadWhileObjectsLive) {
+    IClassFactory* factory = Factory();
+    ASSERT_NE(factory, nullptr) << "DllGetClassObject gives the class factory";
+    EXPECT_EQ(CanUnloadNow(), S_FALSE) << "while a factory reference lives";
 
-    checks.Check(factory->CreateInstance(nullptr, IID_IQRCodeCreator, nullptr) == E_POINTER,
-                 "server: CreateInstance without an out pointer: E_POINTER");
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQRCodeCreator, nullptr), E_POINTER) << "no out pointer";
     TUnknownOnly outer;
-    out = reinterpret_cast<void*>(1);
-    result = factory->CreateInstance(&outer, IID_IUnknown, &out);
-    checks.Check(result == CLASS_E_NOAGGREGATION && out == nullptr, "server: aggregation refused (CLASS_E_NOAGGREGATION)",
-                 HexResult(result));
+    void* out = reinterpret_cast<void*>(1);
+    HRESULT result = factory->CreateInstance(&outer, IID_IUnknown, &out);
+    EXPECT_EQ(result, CLASS_E_NOAGGREGATION) << "aggregation refused: " << HexResult(result);
+    EXPECT_EQ(out, nullptr);
     out = reinterpret_cast<void*>(1);
     result = factory->CreateInstance(nullptr, IID_IStream, &out);
-    checks.Check(result == E_NOINTERFACE && out == nullptr, "server: CreateInstance for IStream: E_NOINTERFACE", HexResult(result));
+    EXPECT_EQ(result, E_NOINTERFACE) << "CreateInstance for IStream: " << HexResult(result);
+    EXPECT_EQ(out, nullptr);
 
     IQRCodeCreator* first = nullptr;
     IQRCodeCreator* second = nullptr;
     factory->CreateInstance(nullptr, IID_IQRCodeCreator, reinterpret_cast<void**>(&first));
     factory->CreateInstance(nullptr, IID_IQRCodeCreator, reinterpret_cast<void**>(&second));
-    bool independent = first && second && first != second;
-    if (independent) {
-        first->put_Size(123);
-        LONG size = 0;
-        second->get_Size(&size);
-        independent = size == 200;
-    }
-    checks.Check(independent, "server: each CreateInstance makes an independent object");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    first->put_Size(123);
+    LONG size = 0;
+    second->get_Size(&size);
+    EXPECT_EQ(size, 200) << "each CreateInstance makes an independent object";
+
     factory->Release();
-    checks.Check(canUnloadNow() == S_FALSE, "server: DllCanUnloadNow S_FALSE while two objects live");
-    if (first)
-        first->Release();
-    checks.Check(canUnloadNow() == S_FALSE, "server: DllCanUnloadNow S_FALSE while one object lives");
-    if (second)
-        second->Release();
-    checks.Check(canUnloadNow() == S_OK, "server: DllCanUnloadNow S_OK after the last object");
-
-    factory = nullptr;
-    getClassObject(CLSID_QRCodeCreator, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (factory) {
-        result = factory->LockServer(TRUE);
-        factory->Release();
-        checks.Check(result == S_OK && canUnloadNow() == S_FALSE, "server: DllCanUnloadNow S_FALSE while a lock is held",
-                     HexResult(result));
-        factory = nullptr;
-        getClassObject(CLSID_QRCodeCreator, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        result = factory->LockServer(FALSE);
-        factory->Release();
-        checks.Check(result == S_OK && canUnloadNow() == S_OK, "server: DllCanUnloadNow S_OK after the lock is released",
-                     HexResult(result));
-    }
-    FreeLibrary(library);
-
-    // COM loaded the DLL for CoCreateInstance; with nothing alive it unloads it
-    // (process detach runs the shutdown of the start-up table).
-    CoFreeUnusedLibrariesEx(0, 0);
-    checks.Check(GetModuleHandleW(L"Tessera.dll") == nullptr,
-                 "server: CoFreeUnusedLibrariesEx unloads the DLL once DllCanUnloadNow says S_OK");
-    IQRCodeCreator* again = CreateCreator();
-    checks.Check(again != nullptr, "server: the DLL loads again after an unload");
-    if (again)
-        again->Release();
+    EXPECT_EQ(CanUnloadNow(), S_FALSE) << "while two objects live";
+    first->Release();
+    EXPECT_EQ(CanUnloadNow(), S_FALSE) << "while one object lives";
+    second->Release();
+    EXPECT_EQ(CanUnloadNow(), S_OK) << "after the last object";
 }
+
+TEST_F(Server, LockServerKeepsTheDllLoaded) {
+    IClassFactory* factory = Factory();
+    ASSERT_NE(factory, nullptr);
+    HRESULT result = factory->LockServer(TRUE);
+    factory->Release();
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_EQ(CanUnloadNow(), S_FALSE) << "while a lock is held";
+
+    factory = Factory();
+    ASSERT_NE(factory, nullptr);
+    result = factory->LockServer(FALSE);
+    factory->Release();
+    EXPECT_EQ(result, S_OK) << HexResult(result);
+    EXPECT_EQ(CanUnloadNow(), S_OK) << "after the lock is released";
+}
+
+// COM loaded the DLL for CoCreateInstance; with nothing alive it unloads it
+// (process detach runs the shutdown of the start-up table).
+TEST(ServerUnload, CoFreeUnusedLibrariesUnloadsTheDllAndItLoadsAgain) {
+    IQRCodeCreator* creator = CreateCreator();
+    ASSERT_NE(creator, nullptr);
+    creator->Release();
+    CoFreeUnusedLibrariesEx(0, 0);
+    EXPECT_EQ(GetModuleHandleW(L"Tessera.dll"), nullptr) << "unloaded once DllCanUnloadNow says S_OK";
+    IQRCodeCreator* again = CreateCreator();
+    EXPECT_NE(again, nullptr) << "the DLL loads again after an unload";
+    if (again) again->Release();
+}
+
+} // namespace

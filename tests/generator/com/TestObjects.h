@@ -3,8 +3,8 @@
 // that is nothing but IUnknown, an IDispatch that may lead to a stream or have
 // a default value, and an IStream whose writes fail.
 
-#include <objidl.h>
 #include <oaidl.h>
+#include <objidl.h>
 
 #include <string>
 
@@ -43,7 +43,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                                      UINT*) override {
         if (member != DISPID_VALUE || FDefault.empty() || !(flags & DISPATCH_PROPERTYGET) || !result)
@@ -62,29 +64,28 @@ private:
 class TFullStream final : public TStackObject<IStream> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        const bool known = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) ||
-                           IsEqualIID(riid, IID_ISequentialStream);
+        const bool known =
+            IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream);
         *object = known ? static_cast<IStream*>(this) : nullptr;
         return known ? S_OK : E_NOINTERFACE;
     }
     HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* done) override {
-        if (done)
-            *done = 0;
+        if (done) *done = 0;
         return S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* done) override {
         ++Writes;
-        if (done)
-            *done = 0;
+        if (done) *done = 0;
         return STG_E_MEDIUMFULL;
     }
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER* position) override {
-        if (position)
-            position->QuadPart = 0;
+        if (position) position->QuadPart = 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_MEDIUMFULL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Commit(DWORD) override {
         ++Commits;
         return S_OK;

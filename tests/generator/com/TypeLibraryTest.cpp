@@ -2,8 +2,9 @@
 // attributes, the interface's flags, slot order, DISPIDs and parameter forms,
 // the co-class and the enumeration.
 
-#include "ClientChecks.h"
+#include "ComTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <oleauto.h>
 
 #include <iterator>
@@ -14,7 +15,7 @@ struct TMemberForm {
     const wchar_t* Name;
     INVOKEKIND Kind;
     DISPID Id;
-    VARTYPE Type;          // of the one parameter (pointed-to type for [out, retval])
+    VARTYPE Type; // of the one parameter (pointed-to type for [out, retval])
     USHORT ParamFlags;
 };
 
@@ -47,173 +48,196 @@ struct TEnumValue {
     LONG Value;
 };
 constexpr TEnumValue EncodingValues[] = {
-    {L"qrAuto", 0}, {L"qrNumeric", 1}, {L"qrAlphanumeric", 2}, {L"qrISO88591", 3}, {L"qrUTF8NoBOM", 4}, {L"qrUTF8BOM", 5},
+    {L"qrAuto", 0},     {L"qrNumeric", 1},   {L"qrAlphanumeric", 2},
+    {L"qrISO88591", 3}, {L"qrUTF8NoBOM", 4}, {L"qrUTF8BOM", 5},
 };
 
 std::wstring Name(ITypeInfo* info, MEMBERID id = MEMBERID_NIL, std::wstring* docString = nullptr) {
     BSTR name = nullptr;
     BSTR doc = nullptr;
-    if (FAILED(info->GetDocumentation(id, &name, &doc, nullptr, nullptr)))
-        return L"?";
+    if (FAILED(info->GetDocumentation(id, &name, &doc, nullptr, nullptr))) return L"?";
     std::wstring result(name ? name : L"");
-    if (docString)
-        *docString = doc ? doc : L"";
+    if (docString) *docString = doc ? doc : L"";
     SysFreeString(name);
     SysFreeString(doc);
     return result;
 }
 
-void CheckInterface(TCheckList& checks, ITypeLib* library) {
+// The library as LoadTypeLibEx reads it from resource TYPELIB 1 of the DLL.
+class TypeLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(LoadTypeLibEx(ComTestSetting().DllPath.c_str(), REGKIND_NONE, &Library)))
+            << "resource TYPELIB 1 of Tessera.dll does not load";
+    }
+    void TearDown() override {
+        if (Library) Library->Release();
+    }
+
+    ITypeLib* Library = nullptr;
+};
+
+TEST_F(TypeLibrary, LibraryAttributes) {
+    TLIBATTR* attr = nullptr;
+    ASSERT_TRUE(SUCCEEDED(Library->GetLibAttr(&attr)));
+    EXPECT_TRUE(IsEqualGUID(attr->guid, LIBID_Tessera)) << "LIBID {B4519673-E69C-4602-807D-4CC5DA448BE8}";
+    EXPECT_EQ(attr->wMajorVerNum, 1);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    EXPECT_EQ(attr->lcid, 0x0409u);
+    EXPECT_EQ(attr->syskind, SYS_WIN32);
+    EXPECT_EQ(attr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, 0) << "no library flags";
+    Library->ReleaseTLibAttr(attr);
+}
+
+TEST_F(TypeLibrary, NameAndHelpString) {
+    BSTR name = nullptr;
+    BSTR help = nullptr;
+    Library->GetDocumentation(-1, &name, &help, nullptr, nullptr);
+    EXPECT_EQ(std::wstring(name ? name : L"(null)"), L"Tessera");
+    EXPECT_EQ(std::wstring(help ? help : L"(null)"), L"Tessera Library");
+    SysFreeString(name);
+    SysFreeString(help);
+}
+
+// widl writes a type info where it is first used, so the enumeration comes
+// before the co-class; the interface is the first.
+TEST_F(TypeLibrary, ThreeTypeInfosInterfaceFirst) {
+    const wchar_t* const order[] = {L"IQRCodeCreator", L"TQREncoding", L"QRCodeCreator"};
+    ASSERT_EQ(Library->GetTypeInfoCount(), 3u);
+    for (UINT i = 0; i < 3; ++i) {
+        BSTR infoName = nullptr;
+        Library->GetDocumentation(static_cast<INT>(i), &infoName, nullptr, nullptr, nullptr);
+        EXPECT_EQ(std::wstring(infoName ? infoName : L"(null)"), order[i]) << "type info " << i;
+        SysFreeString(infoName);
+    }
+}
+
+TEST_F(TypeLibrary, InterfaceIsDualWithIDispatchAsParent) {
     ITypeInfo* dispatch = nullptr;
-    if (!checks.Check(SUCCEEDED(library->GetTypeInfoOfGuid(IID_IQRCodeCreator, &dispatch)), "typelib: IQRCodeCreator by IID"))
-        return;
+    ASSERT_TRUE(SUCCEEDED(Library->GetTypeInfoOfGuid(IID_IQRCodeCreator, &dispatch))) << "IQRCodeCreator by IID";
     TYPEATTR* attr = nullptr;
     dispatch->GetTypeAttr(&attr);
-    checks.Check(attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL), "typelib: IQRCodeCreator is a dual interface");
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL) << "IQRCodeCreator is a dual interface";
     dispatch->ReleaseTypeAttr(attr);
 
     HREFTYPE vtableRef = 0;
     ITypeInfo* info = nullptr;
-    if (!checks.Check(SUCCEEDED(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef)) &&
-                          SUCCEEDED(dispatch->GetRefTypeInfo(vtableRef, &info)),
-                      "typelib: vtable side of IQRCodeCreator")) {
-        dispatch->Release();
-        return;
-    }
+    ASSERT_TRUE(SUCCEEDED(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef)) &&
+                SUCCEEDED(dispatch->GetRefTypeInfo(vtableRef, &info)))
+        << "vtable side of IQRCodeCreator";
     info->GetTypeAttr(&attr);
-    checks.Check(attr->typekind == TKIND_INTERFACE, "typelib: vtable side is TKIND_INTERFACE");
-    checks.Check(attr->wTypeFlags == 0x1140, "typelib: interface flags dual | oleautomation | dispatchable (0x1140)",
-                 HexResult(attr->wTypeFlags));
-    checks.Check(attr->wMajorVerNum == 0 && attr->wMinorVerNum == 0, "typelib: interface version 0.0");
-    checks.Check(attr->cFuncs == static_cast<WORD>(std::size(Members)), "typelib: 15 members",
-                 std::to_string(attr->cFuncs));
-    checks.Check(attr->cImplTypes == 1, "typelib: one parent interface");
-    const WORD funcs = attr->cFuncs;
+    EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
+    EXPECT_EQ(attr->wTypeFlags, 0x1140) << "dual | oleautomation | dispatchable: " << HexResult(attr->wTypeFlags);
+    EXPECT_EQ(attr->wMajorVerNum, 0);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    EXPECT_EQ(attr->cFuncs, static_cast<WORD>(std::size(Members))) << "15 members";
+    EXPECT_EQ(attr->cImplTypes, 1) << "one parent interface";
     info->ReleaseTypeAttr(attr);
 
     HREFTYPE parentRef = 0;
     ITypeInfo* parent = nullptr;
     if (SUCCEEDED(info->GetRefTypeOfImplType(0, &parentRef)) && SUCCEEDED(info->GetRefTypeInfo(parentRef, &parent))) {
-        checks.Check(Name(parent) == L"IDispatch", "typelib: parent is IDispatch (stdole2)", Narrow(Name(parent)));
+        EXPECT_EQ(Name(parent), L"IDispatch") << "parent from stdole2";
         parent->Release();
     } else {
-        checks.Check(false, "typelib: parent is IDispatch (stdole2)");
+        ADD_FAILURE() << "no parent interface";
     }
+    info->Release();
+    dispatch->Release();
+}
 
-    bool allMatch = true;
-    std::string mismatch;
+TEST_F(TypeLibrary, SlotOrderKindsDispIdsAndParameterFormsOfSlots7To21) {
+    ITypeInfo* dispatch = nullptr;
+    ASSERT_TRUE(SUCCEEDED(Library->GetTypeInfoOfGuid(IID_IQRCodeCreator, &dispatch)));
+    HREFTYPE vtableRef = 0;
+    ITypeInfo* info = nullptr;
+    ASSERT_TRUE(SUCCEEDED(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef)) &&
+                SUCCEEDED(dispatch->GetRefTypeInfo(vtableRef, &info)));
+    TYPEATTR* attr = nullptr;
+    info->GetTypeAttr(&attr);
+    const WORD funcs = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+
     for (WORD i = 0; i < funcs && i < std::size(Members); ++i) {
         const TMemberForm& want = Members[i];
         FUNCDESC* desc = nullptr;
         info->GetFuncDesc(i, &desc);
         std::wstring doc;
         const std::wstring name = Name(info, desc->memid, &doc);
-        bool ok = name == want.Name && desc->invkind == want.Kind && desc->memid == want.Id &&
-                  desc->oVft == static_cast<SHORT>((7 + i) * sizeof(void*)) && desc->funckind == FUNC_PUREVIRTUAL &&
-                  desc->callconv == CC_STDCALL && desc->elemdescFunc.tdesc.vt == VT_HRESULT && desc->cParams == 1 &&
-                  doc.empty();
-        if (ok) {
+        SCOPED_TRACE("slot " + std::to_string(7 + i) + " (" + Narrow(name) + ")");
+        EXPECT_EQ(name, want.Name);
+        EXPECT_EQ(desc->invkind, want.Kind);
+        EXPECT_EQ(desc->memid, want.Id);
+        EXPECT_EQ(desc->oVft, static_cast<SHORT>((7 + i) * sizeof(void*)));
+        EXPECT_EQ(desc->funckind, FUNC_PUREVIRTUAL);
+        EXPECT_EQ(desc->callconv, CC_STDCALL);
+        EXPECT_EQ(desc->elemdescFunc.tdesc.vt, VT_HRESULT);
+        EXPECT_TRUE(doc.empty()) << "no documentation";
+        EXPECT_EQ(desc->cParams, 1);
+        if (desc->cParams == 1) {
             const ELEMDESC& param = desc->lprgelemdescParam[0];
             const bool out = (want.ParamFlags & PARAMFLAG_FOUT) != 0;
-            const TYPEDESC& type = out ? *param.tdesc.lptdesc : param.tdesc;
-            ok = param.paramdesc.wParamFlags == want.ParamFlags && (!out || param.tdesc.vt == VT_PTR) &&
-                 type.vt == want.Type;
-        }
-        if (!ok) {
-            allMatch = false;
-            mismatch += " slot " + std::to_string(7 + i) + " (" + Narrow(name) + ")";
+            EXPECT_EQ(param.paramdesc.wParamFlags, want.ParamFlags);
+            if (out) {
+                EXPECT_EQ(param.tdesc.vt, VT_PTR);
+            }
+            const TYPEDESC& type = out && param.tdesc.vt == VT_PTR ? *param.tdesc.lptdesc : param.tdesc;
+            EXPECT_EQ(type.vt, want.Type);
         }
         info->ReleaseFuncDesc(desc);
     }
-    checks.Check(allMatch, "typelib: slot order, kinds, DISPIDs and parameter forms of slots 7-21", mismatch);
-
     info->Release();
     dispatch->Release();
 }
 
-void CheckCoClass(TCheckList& checks, ITypeLib* library) {
+TEST_F(TypeLibrary, CoClassWithIQRCodeCreatorAsDefaultInterface) {
     ITypeInfo* info = nullptr;
-    if (!checks.Check(SUCCEEDED(library->GetTypeInfoOfGuid(CLSID_QRCodeCreator, &info)), "typelib: QRCodeCreator by CLSID"))
-        return;
+    ASSERT_TRUE(SUCCEEDED(Library->GetTypeInfoOfGuid(CLSID_QRCodeCreator, &info))) << "QRCodeCreator by CLSID";
     TYPEATTR* attr = nullptr;
     info->GetTypeAttr(&attr);
     std::wstring doc;
-    checks.Check(attr->typekind == TKIND_COCLASS && attr->wTypeFlags == TYPEFLAG_FCANCREATE && attr->cImplTypes == 1 &&
-                     attr->wMajorVerNum == 0 && attr->wMinorVerNum == 0 && Name(info, MEMBERID_NIL, &doc) == L"QRCodeCreator" &&
-                     doc.empty(),
-                 "typelib: co-class QRCodeCreator, can-create, version 0.0, no documentation, one interface");
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FCANCREATE);
+    EXPECT_EQ(attr->cImplTypes, 1);
+    EXPECT_EQ(attr->wMajorVerNum, 0);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    EXPECT_EQ(Name(info, MEMBERID_NIL, &doc), L"QRCodeCreator");
+    EXPECT_TRUE(doc.empty()) << "no documentation";
     info->ReleaseTypeAttr(attr);
+
     INT flags = 0;
     HREFTYPE ref = 0;
     ITypeInfo* implemented = nullptr;
-    bool isDefault = SUCCEEDED(info->GetImplTypeFlags(0, &flags)) && flags == IMPLTYPEFLAG_FDEFAULT &&
-                     SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &implemented));
-    if (isDefault) {
-        isDefault = Name(implemented) == L"IQRCodeCreator";
-        implemented->Release();
-    }
-    checks.Check(isDefault, "typelib: IQRCodeCreator is the co-class's default interface");
+    ASSERT_TRUE(SUCCEEDED(info->GetImplTypeFlags(0, &flags)));
+    EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
+    ASSERT_TRUE(SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &implemented)));
+    EXPECT_EQ(Name(implemented), L"IQRCodeCreator");
+    implemented->Release();
     info->Release();
 }
 
-void CheckEnumeration(TCheckList& checks, ITypeLib* library) {
+TEST_F(TypeLibrary, EnumerationTQREncodingWithFourByteValues) {
     ITypeInfo* info = nullptr;
-    if (!checks.Check(SUCCEEDED(library->GetTypeInfoOfGuid(GUID_TQREncoding, &info)), "typelib: TQREncoding by GUID"))
-        return;
+    ASSERT_TRUE(SUCCEEDED(Library->GetTypeInfoOfGuid(GUID_TQREncoding, &info))) << "TQREncoding by GUID";
     TYPEATTR* attr = nullptr;
     info->GetTypeAttr(&attr);
-    bool ok = attr->typekind == TKIND_ENUM && attr->cVars == std::size(EncodingValues) && attr->cbSizeInstance == 4;
+    EXPECT_EQ(attr->typekind, TKIND_ENUM);
+    EXPECT_EQ(attr->cVars, std::size(EncodingValues));
+    EXPECT_EQ(attr->cbSizeInstance, 4u);
     const WORD count = attr->cVars;
     info->ReleaseTypeAttr(attr);
-    for (WORD i = 0; ok && i < count; ++i) {
+    for (WORD i = 0; i < count && i < std::size(EncodingValues); ++i) {
         VARDESC* var = nullptr;
         info->GetVarDesc(i, &var);
-        ok = var->varkind == VAR_CONST && V_VT(var->lpvarValue) == VT_I4 &&
-             V_I4(var->lpvarValue) == EncodingValues[i].Value && Name(info, var->memid) == EncodingValues[i].Name;
+        SCOPED_TRACE(Narrow(EncodingValues[i].Name));
+        EXPECT_EQ(var->varkind, VAR_CONST);
+        ASSERT_EQ(V_VT(var->lpvarValue), VT_I4);
+        EXPECT_EQ(V_I4(var->lpvarValue), EncodingValues[i].Value);
+        EXPECT_EQ(Name(info, var->memid), EncodingValues[i].Name);
         info->ReleaseVarDesc(var);
     }
-    checks.Check(ok, "typelib: TQREncoding qrAuto=0 ... qrUTF8BOM=5, 4-byte values");
     info->Release();
 }
 
 } // namespace
-
-void CheckTypeLibrary(TCheckList& checks, const TClientSetting& setting) {
-    ITypeLib* library = nullptr;
-    if (!checks.Check(SUCCEEDED(LoadTypeLibEx(setting.DllPath.c_str(), REGKIND_NONE, &library)),
-                      "typelib: resource TYPELIB 1 of Tessera.dll loads"))
-        return;
-    TLIBATTR* attr = nullptr;
-    library->GetLibAttr(&attr);
-    checks.Check(IsEqualGUID(attr->guid, LIBID_Tessera), "typelib: LIBID {B4519673-E69C-4602-807D-4CC5DA448BE8}");
-    checks.Check(attr->wMajorVerNum == 1 && attr->wMinorVerNum == 0, "typelib: version 1.0");
-    checks.Check(attr->lcid == 0x0409, "typelib: locale 0x0409");
-    checks.Check(attr->syskind == SYS_WIN32, "typelib: system kind SYS_WIN32", std::to_string(attr->syskind));
-    checks.Check((attr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE) == 0, "typelib: no library flags");
-    library->ReleaseTLibAttr(attr);
-
-    BSTR name = nullptr;
-    BSTR help = nullptr;
-    library->GetDocumentation(-1, &name, &help, nullptr, nullptr);
-    checks.Check(name && std::wstring(name) == L"Tessera", "typelib: name \"Tessera\"");
-    checks.Check(help && std::wstring(help) == L"Tessera Library", "typelib: help string \"Tessera Library\"");
-    SysFreeString(name);
-    SysFreeString(help);
-
-    // widl writes a type info where it is first used, so the enumeration comes
-    // before the co-class; the interface is the first.
-    const wchar_t* const order[] = {L"IQRCodeCreator", L"TQREncoding", L"QRCodeCreator"};
-    bool ordered = library->GetTypeInfoCount() == 3;
-    for (UINT i = 0; ordered && i < 3; ++i) {
-        BSTR infoName = nullptr;
-        library->GetDocumentation(static_cast<INT>(i), &infoName, nullptr, nullptr, nullptr);
-        ordered = infoName && std::wstring(infoName) == order[i];
-        SysFreeString(infoName);
-    }
-    checks.Check(ordered, "typelib: three type infos, IQRCodeCreator first");
-
-    CheckInterface(checks, library);
-    CheckCoClass(checks, library);
-    CheckEnumeration(checks, library);
-    library->Release();
-}

@@ -1,7 +1,7 @@
 // JScript client of Tessera.dll, late bound through ActiveXObject.
 // Usage: cscript //nologo client.js OUTPUT_FOLDER
-// Prints one line per check and a final OK; cscript hides run-time errors,
-// so a missing OK is a failure too.
+// Prints "PASS NAME" or "FAIL NAME: DETAIL" per check and a final OK; cscript
+// hides run-time errors, so a missing OK is a failure too.
 
 var failures = 0;
 var fso = new ActiveXObject("Scripting.FileSystemObject");
@@ -9,7 +9,7 @@ var outFolder = WScript.Arguments(0) + "\\js";
 
 function check(passed, name, detail) {
   if (passed) {
-    WScript.Echo("ok   " + name);
+    WScript.Echo("PASS " + name);
   } else {
     WScript.Echo("FAIL " + name + ": " + detail);
     failures++;

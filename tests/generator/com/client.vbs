@@ -1,7 +1,7 @@
 ' VBScript client of Tessera.dll, late bound through CreateObject.
 ' Usage: cscript //nologo client.vbs OUTPUT_FOLDER
-' Prints one line per check and a final OK; cscript hides run-time errors,
-' so a missing OK is a failure too.
+' Prints "PASS NAME" or "FAIL NAME: DETAIL" per check and a final OK; cscript
+' hides run-time errors, so a missing OK is a failure too.
 Option Explicit
 
 Dim failures, fso, outFolder
@@ -11,7 +11,7 @@ outFolder = WScript.Arguments(0) & "\vbs"
 
 Sub Check(passed, name, detail)
   If passed Then
-    WScript.Echo "ok   " & name
+    WScript.Echo "PASS " & name
   Else
     WScript.Echo "FAIL " & name & ": " & detail
     failures = failures + 1

@@ -1,10 +1,10 @@
 // The foundation's Win32 side, run under Wine or Windows: temporary folder
 // and names, temporary streams, machine types, version resources, the file
-// search and the strings' case mapping, against the real system. A plain
-// program (there is no GoogleTest for mingw here): one line per check, then
-// "OK" when every check passed; the exit code is the number of failures.
+// search and the strings' case mapping, against the real system.
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,13 +26,6 @@ using Strings::CommonStrings;
 using Strings::Utf16ToUtf8;
 
 namespace {
-
-int gFailures = 0;
-
-void Check(const char* name, bool ok, const std::string& detail = std::string()) {
-    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name, detail.empty() ? "" : ": ", detail.c_str());
-    if (!ok) ++gFailures;
-}
 
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 std::u16string U(const wchar_t* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
@@ -69,30 +62,35 @@ std::vector<char> PeFile(uint16_t machine) {
     return file;
 }
 
-void TemporaryNames() {
+TEST(FileToolsWindows, TemporaryFolderEndsWithADelimiterAndExists) {
     const std::u16string temp = GetTemporaryFolder();
-    Check("temporary folder ends with a delimiter and exists", !temp.empty() && temp.back() == u'\\' && Exists(temp),
-          Utf16ToUtf8(temp));
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), u'\\') << Utf16ToUtf8(temp);
+    EXPECT_TRUE(Exists(temp)) << Utf16ToUtf8(temp);
+}
 
-    const std::u16string folder = temp + u"tessera-foundation-checks\\";
+// The names count on from the process id's counter; shutdown (Finalize)
+// deletes every name handed out. This is the only case that calls Finalize.
+TEST(FileToolsWindows, TemporaryNamesPassOverAPlantedFileAndGoAtShutdown) {
+    const std::u16string folder = GetTemporaryFolder() + u"tessera-foundation-checks\\";
     const std::u16string counter = Hex4(GetCurrentProcessId() & 0x7FFF);
-    // A planted file under the first name is passed over.
     CreateDirectoryW(W(folder), nullptr);
     const std::u16string planted = folder + u"VKT0000" + counter + u".TMP";
     WriteBytes(planted, {'x'});
+
     const std::u16string first = GetTemporaryFileName(folder, u"");
     const std::u16string expected = folder + u"VKT0000" + Hex4((GetCurrentProcessId() & 0x7FFF) + 1) + u".TMP";
-    Check("the first name passes over a planted file", first == expected, Utf16ToUtf8(first));
+    EXPECT_EQ(Utf16ToUtf8(first), Utf16ToUtf8(expected)) << "the first name passes over a planted file";
     const std::u16string second = GetTemporaryFileName(folder, u"bin");
-    Check("the second name counts on and takes the extension",
-          second == folder + u"VKT0001" + counter + u".bin", Utf16ToUtf8(second));
-    Check("the names exist as empty files", Exists(first) && Exists(second));
+    EXPECT_EQ(Utf16ToUtf8(second), Utf16ToUtf8(folder + u"VKT0001" + counter + u".bin"))
+        << "the second name counts on and takes the extension";
+    EXPECT_TRUE(Exists(first) && Exists(second)) << "the names exist as empty files";
 
     {
         TTemporaryStream small(folder);
         std::vector<uint8_t> data(100, 7);
         small.WriteBuffer(data.data(), 100);
-        Check("a temporary stream of 100 bytes makes no file", small.GetFileName().empty());
+        EXPECT_TRUE(small.GetFileName().empty()) << "a temporary stream of 100 bytes makes no file";
     }
     std::u16string spilled;
     {
@@ -104,51 +102,79 @@ void TemporaryNames() {
         std::vector<uint8_t> back(data.size());
         large.SetPosition(0);
         large.ReadBuffer(back.data(), static_cast<int64_t>(back.size()));
-        Check("a temporary stream of 5 MiB spills into a file and reads back", Exists(spilled) && back == data,
-              Utf16ToUtf8(spilled));
+        EXPECT_TRUE(Exists(spilled)) << "a temporary stream of 5 MiB spills into a file: " << Utf16ToUtf8(spilled);
+        EXPECT_TRUE(back == data) << "and reads back";
     }
-    Check("the temporary stream's file goes with the stream", !spilled.empty() && !Exists(spilled));
+    EXPECT_FALSE(spilled.empty());
+    EXPECT_FALSE(Exists(spilled)) << "the temporary stream's file goes with the stream";
 
     Finalize();
-    Check("shutdown deletes the handed-out names", !Exists(first) && !Exists(second));
+    EXPECT_FALSE(Exists(first)) << "shutdown deletes the handed-out names";
+    EXPECT_FALSE(Exists(second)) << "shutdown deletes the handed-out names";
     DeleteFileW(W(planted));
     RemoveDirectoryW(W(folder));
 }
 
-void MachinesAndVersions() {
+TEST(FileToolsWindows, MachinesOfModulesAndOtherFiles) {
     const std::u16string kernel32 = SystemModulePath(L"kernel32.dll");
-    Check("kernel32.dll is an x64 file", GetFileMachine(kernel32) == 0x8664, Utf16ToUtf8(kernel32));
-    Check("this program is an x64 file", GetFileMachine(SystemModulePath(nullptr)) == BuildMachine());
+    EXPECT_EQ(GetFileMachine(kernel32), 0x8664) << "kernel32.dll is an x64 file: " << Utf16ToUtf8(kernel32);
+    EXPECT_EQ(GetFileMachine(SystemModulePath(nullptr)), BuildMachine()) << "this program is an x64 file";
 
+    const std::u16string plain = GetTemporaryFolder() + u"tessera-plain.txt";
+    WriteBytes(plain, {'n', 'o'});
+    EXPECT_EQ(GetFileMachine(plain), 0) << "a text file has no machine";
+    std::vector<char> elf(64, 0);
+    std::memcpy(elf.data(),
+                "\x7F"
+                "ELF\x02\x01\x01",
+                7);
+    elf[18] = 62;
+    WriteBytes(plain, elf);
+    EXPECT_EQ(GetFileMachine(plain), 0) << "ELF files are no modules on Windows";
+    DeleteFileW(W(plain));
+}
+
+TEST(FileToolsWindows, VersionResourcesAndLongNames) {
+    const std::u16string kernel32 = SystemModulePath(L"kernel32.dll");
     TFileVersionNumbers numbers;
     const bool hasVersion = GetFileVersionNumbers(kernel32, numbers);
     const std::u16string text = GetFileVersionText(kernel32);
-    Check("kernel32.dll has a version resource", hasVersion && numbers.Major > 0 && !text.empty(), Utf16ToUtf8(text));
+    EXPECT_TRUE(hasVersion) << "kernel32.dll has a version resource";
+    EXPECT_GT(numbers.Major, 0);
+    EXPECT_FALSE(text.empty());
 
     const std::u16string temp = GetTemporaryFolder();
     const std::u16string plain = temp + u"tessera-plain.txt";
     WriteBytes(plain, {'n', 'o'});
-    Check("a text file has no version", !GetFileVersionNumbers(plain, numbers) && GetFileVersionText(plain).empty());
-    Check("a text file has no machine", GetFileMachine(plain) == 0);
-    std::vector<char> elf(64, 0);
-    std::memcpy(elf.data(), "\x7F" "ELF\x02\x01\x01", 7);
-    elf[18] = 62;
-    WriteBytes(plain, elf);
-    Check("ELF files are no modules on Windows", GetFileMachine(plain) == 0);
+    EXPECT_FALSE(GetFileVersionNumbers(plain, numbers)) << "a text file has no version";
+    EXPECT_TRUE(GetFileVersionText(plain).empty()) << "a text file has no version";
     DeleteFileW(W(plain));
-    Check("the long name of the temporary folder", !GetLongFileName(temp).empty(), Utf16ToUtf8(GetLongFileName(temp)));
+    EXPECT_FALSE(GetLongFileName(temp).empty()) << "the long name of the temporary folder";
 }
 
-void Search() {
-    std::vector<std::pair<int, std::u16string>> messages;
-    const auto previous = DebugTools::SetDebugMessageSink(
-        [&](int32_t kind, const std::u16string&, const std::u16string& text) { messages.emplace_back(kind, text); });
+// The search with a capturing debug-message sink, restored afterwards.
+class FileSearchWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Previous =
+            DebugTools::SetDebugMessageSink([this](int32_t kind, const std::u16string&, const std::u16string& text) {
+                Messages.emplace_back(kind, text);
+            });
+    }
+    void TearDown() override { DebugTools::SetDebugMessageSink(Previous); }
 
+    DebugTools::TDebugMessageSink Previous;
+    std::vector<std::pair<int, std::u16string>> Messages;
+};
+
+TEST_F(FileSearchWindows, ALoadedModuleIsFoundIgnoringCase) {
     std::u16string found;
-    const bool loaded = SearchForFile(u"KERNEL32.DLL", found, true, u"", PlatformValidator(u"Checks"));
-    Check("a loaded module is found ignoring case", loaded && !found.empty() && CommonStrings::CompareText(
-              found, SystemModulePath(L"kernel32.dll"), true) == 0, Utf16ToUtf8(found));
+    EXPECT_TRUE(SearchForFile(u"KERNEL32.DLL", found, true, u"", PlatformValidator(u"Checks")));
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(CommonStrings::CompareText(found, SystemModulePath(L"kernel32.dll"), true), 0) << Utf16ToUtf8(found);
+}
 
+TEST_F(FileSearchWindows, The32BitFileIsRejectedAndTheSearchGoesOnButNeverTakesTheCurrentDirectory) {
     const std::u16string temp = GetTemporaryFolder();
     const std::u16string x86 = temp + u"tessera-x86";
     const std::u16string x64 = temp + u"tessera-x64";
@@ -156,15 +182,20 @@ void Search() {
     CreateDirectoryW(W(x64), nullptr);
     WriteBytes(x86 + u"\\libcheck.dll", PeFile(0x014C));
     WriteBytes(x64 + u"\\libcheck.dll", PeFile(0x8664));
-    messages.clear();
-    const bool extra = SearchForFile(u"libcheck.dll", found, false, u"\"" + x86 + u"\";" + x64, PlatformValidator(u"Checks"));
-    Check("the 32-bit file is rejected and the search goes on", extra && found == x64 + u"\\libcheck.dll", Utf16ToUtf8(found));
+
+    std::u16string found;
+    const bool extra =
+        SearchForFile(u"libcheck.dll", found, false, u"\"" + x86 + u"\";" + x64, PlatformValidator(u"Checks"));
+    EXPECT_TRUE(extra);
+    EXPECT_EQ(Utf16ToUtf8(found), Utf16ToUtf8(x64 + u"\\libcheck.dll"));
     bool rejected = false, traced = false;
-    for (const auto& [kind, text] : messages) {
+    for (const auto& [kind, text] : Messages) {
         if (kind == 7 && text == x86 + u"\\libcheck.dll platform does not matches.") rejected = true;
-        if (kind == 10 && text == u"FileName: \"libcheck.dll\", Found file: \"" + found + u"\", Result: 1") traced = true;
+        if (kind == 10 && text == u"FileName: \"libcheck.dll\", Found file: \"" + found + u"\", Result: 1")
+            traced = true;
     }
-    Check("the rejection and the trace are sent", rejected && traced);
+    EXPECT_TRUE(rejected) << "the rejection is sent";
+    EXPECT_TRUE(traced) << "the trace is sent";
 
     // A file in the current directory is never taken.
     wchar_t cwd[MAX_PATH] = {};
@@ -172,33 +203,21 @@ void Search() {
     SetCurrentDirectoryW(W(x64));
     const bool planted = SearchForFile(u"libcheck.dll", found, false, u".;libcheck", nullptr);
     SetCurrentDirectoryW(cwd);
-    Check("a planted file in the current directory is not taken", !planted && found.empty(), Utf16ToUtf8(found));
+    EXPECT_FALSE(planted) << "a planted file in the current directory is not taken";
+    EXPECT_TRUE(found.empty()) << Utf16ToUtf8(found);
 
     DeleteFileW(W(x86 + u"\\libcheck.dll"));
     DeleteFileW(W(x64 + u"\\libcheck.dll"));
     RemoveDirectoryW(W(x86));
     RemoveDirectoryW(W(x64));
-    DebugTools::SetDebugMessageSink(previous);
 }
 
-void CaseMapping() {
-    Check("CharLowerW maps beyond ASCII", CommonStrings::LowerCaseChar(u'\u00C9') == u'\u00E9');
+TEST(CaseMappingWindows, CharLowerWAndCompareStringWGoBeyondAscii) {
+    EXPECT_EQ(CommonStrings::LowerCaseChar(u'\u00C9'), u'\u00E9') << "CharLowerW maps beyond ASCII";
     const std::u16string text = u"l'\u00E9t\u00E9 est l\u00E0";
-    const char16_t* hit = CommonStrings::SearchStringBuf(text.data(), static_cast<int64_t>(text.size()), u"\u00C9T\u00C9", false);
-    Check("CompareStringW finds a match ignoring case", hit == text.data() + 2);
+    const char16_t* hit =
+        CommonStrings::SearchStringBuf(text.data(), static_cast<int64_t>(text.size()), u"\u00C9T\u00C9", false);
+    EXPECT_EQ(hit, text.data() + 2) << "CompareStringW finds a match ignoring case";
 }
 
 } // namespace
-
-int wmain() {
-    try {
-        TemporaryNames();
-        MachinesAndVersions();
-        Search();
-        CaseMapping();
-    } catch (const std::exception& e) {
-        Check("no exception", false, e.what());
-    }
-    if (gFailures == 0) std::printf("OK\n");
-    return gFailures;
-}

@@ -1,28 +1,19 @@
 // Byte mode under the UTF-8 encodings writes what WideCharToMultiByte makes on
 // Windows and what the portable conversion makes elsewhere; pictures are only
-// the same on both targets if the two agree. Run under Wine or Windows: one
-// line per check, then "OK" when every check passed; the exit code is the
-// number of failures.
+// the same on both targets if the two agree. Run under Wine or Windows.
 
-#include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 
-#include "encoder/platform/WideToUtf8.h"
+#include "foundation/strings/Utf16.h"
 
-using Varno::Common::QRCode::Platform::PortableWideToUtf8;
-using Varno::Common::QRCode::Platform::WideToUtf8;
+using Varno::Common::Strings::PortableUtf16ToUtf8;
+using Varno::Common::Strings::Utf16ToUtf8;
 
 namespace {
-
-int gFailures = 0;
-
-void Check(const char* name, bool ok, const std::string& detail = std::string()) {
-    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name, detail.empty() ? "" : ": ", detail.c_str());
-    if (!ok) ++gFailures;
-}
 
 std::string Hex(const std::string& bytes) {
     std::string out;
@@ -34,30 +25,36 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+struct TKnownText {
+    const char* Name;
+    std::u16string Text;
+    std::string Utf8;
+};
+
+void PrintTo(const TKnownText& c, std::ostream* out) { *out << c.Name; }
+
+class Utf16ToUtf8Windows : public ::testing::TestWithParam<TKnownText> {};
+
 // Known texts: plain, two- and three-byte forms, a pair, lone surrogates.
-void KnownTexts() {
-    struct TCase {
-        const char* Name;
-        std::u16string Text;
-        std::string Utf8;
-    };
-    const TCase cases[] = {
-        {"ASCII", u"HELLO", "HELLO"},
-        {"e acute", u"\u00E9", "\xC3\xA9"},
-        {"euro sign", u"Ab\u20AC", "Ab\xE2\x82\xAC"},
-        {"surrogate pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {"lone high surrogate", std::u16string(1, u'\xD800') + u"x", "\xEF\xBF\xBDx"},
-        {"lone low surrogate", std::u16string(1, u'\xDC00'), "\xEF\xBF\xBD"},
-        {"pair in the wrong order", std::u16string{u'\xDC00', u'\xD800'}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-    };
-    for (const TCase& c : cases) {
-        const std::string system = WideToUtf8(c.Text);
-        Check(c.Name, system == c.Utf8 && PortableWideToUtf8(c.Text) == c.Utf8, Hex(system));
-    }
+TEST_P(Utf16ToUtf8Windows, SystemAndPortableConversionsGiveTheKnownBytes) {
+    const TKnownText& c = GetParam();
+    EXPECT_EQ(Hex(Utf16ToUtf8(c.Text)), Hex(c.Utf8)) << "WideCharToMultiByte";
+    EXPECT_EQ(Hex(PortableUtf16ToUtf8(c.Text)), Hex(c.Utf8)) << "portable";
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    , Utf16ToUtf8Windows,
+    ::testing::Values(TKnownText{"Ascii", u"HELLO", "HELLO"}, TKnownText{"EAcute", u"\u00E9", "\xC3\xA9"},
+                      TKnownText{"EuroSign", u"Ab\u20AC", "Ab\xE2\x82\xAC"},
+                      TKnownText{"SurrogatePair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+                      TKnownText{"LoneHighSurrogate", std::u16string(1, u'\xD800') + u"x", "\xEF\xBF\xBDx"},
+                      TKnownText{"LoneLowSurrogate", std::u16string(1, u'\xDC00'), "\xEF\xBF\xBD"},
+                      TKnownText{"PairInTheWrongOrder", std::u16string{u'\xDC00', u'\xD800'},
+                                 "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Random texts drawn mostly from the awkward ranges, with a fixed seed.
-void RandomTexts() {
+TEST(Utf16ToUtf8WindowsRandom, TwentyThousandRandomTextsConvertAlike) {
     std::mt19937 random(20261221);
     std::uniform_int_distribution<int> length(0, 40);
     std::uniform_int_distribution<int> kind(0, 4);
@@ -74,23 +71,11 @@ void RandomTexts() {
             default: text.push_back(static_cast<char16_t>(unit(random))); break;
             }
         }
-        const std::string system = WideToUtf8(text);
-        if (system != PortableWideToUtf8(text)) {
-            if (mismatches++ == 0) first = Hex(system) + "/ " + Hex(PortableWideToUtf8(text));
-        }
+        const std::string system = Utf16ToUtf8(text);
+        const std::string portable = PortableUtf16ToUtf8(text);
+        if (system != portable && mismatches++ == 0) first = Hex(system) + "/ " + Hex(portable);
     }
-    Check("20,000 random texts convert alike", mismatches == 0, first);
+    EXPECT_EQ(mismatches, 0) << "first: " << first;
 }
 
 } // namespace
-
-int wmain() {
-    try {
-        KnownTexts();
-        RandomTexts();
-    } catch (const std::exception& e) {
-        Check("no exception", false, e.what());
-    }
-    if (gFailures == 0) std::printf("OK\n");
-    return gFailures;
-}
