@@ -118,9 +118,11 @@ HRESULT STDMETHODCALLTYPE TAutoObjectFactory::CreateInstance(IUnknown* outer, RE
     if (object == nullptr)
         return E_POINTER;
     *object = nullptr;
-    if (outer != nullptr)
+    // An aggregating object must hold the inner IUnknown: any other interface
+    // would delegate to an outer object that does not know it yet.
+    if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown))
         return CLASS_E_NOAGGREGATION;
-    return FCreator(*this, riid, object);
+    return FCreator(*this, outer, riid, object);
 }
 
 HRESULT STDMETHODCALLTYPE TAutoObjectFactory::LockServer(BOOL lock) {

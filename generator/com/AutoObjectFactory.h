@@ -16,8 +16,9 @@ namespace QRCodeGenerator::Com {
 class TAutoObjectFactory;
 
 // Makes a new object of the class and returns its interface riid (the object's
-// own reference dropped again on failure).
-using TObjectCreator = HRESULT (*)(TAutoObjectFactory& factory, REFIID riid, void** object);
+// own reference dropped again on failure). With an outer object, riid is
+// IID_IUnknown and the answer the object's inner, non-delegating IUnknown.
+using TObjectCreator = HRESULT (*)(TAutoObjectFactory& factory, IUnknown* outer, REFIID riid, void** object);
 
 enum class TThreadingModel { tmSingle, tmApartment, tmFree, tmBoth };
 

@@ -20,16 +20,17 @@ using Tessera_TLB::TQREncoding;
 // The source of the error information of every member.
 static const wchar_t* const ErrorSource = L"Tessera.QRCodeCreator";
 
-HRESULT TQRCodeCreator::Create(TAutoObjectFactory& factory, REFIID riid, void** object) {
-    TQRCodeCreator* created = new (std::nothrow) TQRCodeCreator(factory);
+HRESULT TQRCodeCreator::Create(TAutoObjectFactory& factory, IUnknown* outer, REFIID riid, void** object) {
+    TQRCodeCreator* created = new (std::nothrow) TQRCodeCreator(factory, outer);
     if (created == nullptr)
         return E_OUTOFMEMORY;
-    const HRESULT result = created->QueryInterface(riid, object);
-    created->Release();
+    const HRESULT result = created->FInner.QueryInterface(riid, object);
+    created->FInner.Release();
     return result;
 }
 
-TQRCodeCreator::TQRCodeCreator(TAutoObjectFactory& factory) : FFactory(factory) {
+TQRCodeCreator::TQRCodeCreator(TAutoObjectFactory& factory, IUnknown* outer)
+    : FFactory(factory), FControlling(outer != nullptr ? outer : &FInner) {
     TComServer::Instance().CountObject(true);
 }
 
@@ -41,7 +42,7 @@ HRESULT TQRCodeCreator::Safely(Body&& body) noexcept {
 }
 
 void* TQRCodeCreator::InterfaceFor(REFIID riid) noexcept {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IQRCodeCreator))
+    if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IQRCodeCreator))
         return static_cast<Tessera_TLB::IQRCodeCreator*>(this);
     if (IsEqualIID(riid, IID_ISupportErrorInfo))
         return static_cast<ISupportErrorInfo*>(this);
@@ -50,26 +51,36 @@ void* TQRCodeCreator::InterfaceFor(REFIID riid) noexcept {
     return nullptr;
 }
 
-// ---- IUnknown
+// ---- IUnknown: the inner one counts and answers; the others delegate
 
-HRESULT STDMETHODCALLTYPE TQRCodeCreator::QueryInterface(REFIID riid, void** object) {
+HRESULT STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr)
         return E_POINTER;
-    *object = InterfaceFor(riid);
+    *object = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : FOwner.InterfaceFor(riid);
     if (*object == nullptr)
         return E_NOINTERFACE;
-    AddRef();
+    // Through the interface handed out: an aggregated object's outer count
+    // grows for every interface but the inner IUnknown.
+    static_cast<IUnknown*>(*object)->AddRef();
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE TQRCodeCreator::AddRef() { return ++FReferenceCount; }
+ULONG STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::AddRef() { return ++FOwner.FReferenceCount; }
 
-ULONG STDMETHODCALLTYPE TQRCodeCreator::Release() {
-    const ULONG count = --FReferenceCount;
+ULONG STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::Release() {
+    const ULONG count = --FOwner.FReferenceCount;
     if (count == 0)
-        delete this;
+        delete &FOwner;
     return count;
 }
+
+HRESULT STDMETHODCALLTYPE TQRCodeCreator::QueryInterface(REFIID riid, void** object) {
+    return FControlling->QueryInterface(riid, object);
+}
+
+ULONG STDMETHODCALLTYPE TQRCodeCreator::AddRef() { return FControlling->AddRef(); }
+
+ULONG STDMETHODCALLTYPE TQRCodeCreator::Release() { return FControlling->Release(); }
 
 // ---- IDispatch through the type information
 
@@ -91,10 +102,8 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetTypeInfo(UINT index, LCID, ITypeInf
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                                        DISPID* ids) {
-    if (!IsEqualIID(riid, IID_NULL))
-        return DISP_E_UNKNOWNINTERFACE;
+// riid is reserved and, as in DispGetIDsOfNames, not looked at.
+HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     return DispGetIDsOfNames(FFactory.InterfaceTypeInfo(), names, count, ids);
 }
 
@@ -208,7 +217,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetMatrix(VARIANT* Result) {
 // ---- ISupportErrorInfo, IProvideClassInfo
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::InterfaceSupportsErrorInfo(REFIID riid) {
-    return InterfaceFor(riid) != nullptr ? S_OK : S_FALSE;
+    return IsEqualIID(riid, IID_IUnknown) || InterfaceFor(riid) != nullptr ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetClassInfo(ITypeInfo** info) {

@@ -4,6 +4,12 @@
 // ISupportErrorInfo and IProvideClassInfo. IDispatch goes through the type
 // information; every IQRCodeCreator member converts its failures into an
 // HRESULT with error information. Apartment threaded: no member locks.
+//
+// It can be aggregated. Its own IUnknown (the inner one, not delegating) keeps
+// the reference count and answers QueryInterface; the IUnknown methods of all
+// other interfaces go to the controlling IUnknown: the outer object when
+// aggregated, else that inner one. The outer object holds the inner IUnknown
+// and is not referenced back, so releasing it releases the object.
 
 #include <windows.h>
 #include <oaidl.h>
@@ -23,9 +29,11 @@ class TQRCodeCreator final : public Tessera_TLB::IQRCodeCreator,
                              public IProvideClassInfo {
 public:
     // The creator the class factory calls: a new object, its interface riid.
-    static HRESULT Create(TAutoObjectFactory& factory, REFIID riid, void** object);
+    // With an outer object (the factory lets only IID_IUnknown through) that is
+    // the inner IUnknown.
+    static HRESULT Create(TAutoObjectFactory& factory, IUnknown* outer, REFIID riid, void** object);
 
-    // IUnknown
+    // IUnknown of every interface but the inner one: to the controlling IUnknown.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
@@ -61,14 +69,29 @@ public:
     HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
 
 private:
-    explicit TQRCodeCreator(TAutoObjectFactory& factory);
+    // The object's own IUnknown, the identity of a stand-alone object.
+    class TInnerUnknown final : public IUnknown {
+    public:
+        explicit TInnerUnknown(TQRCodeCreator& owner) noexcept : FOwner(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+        ULONG STDMETHODCALLTYPE AddRef() override;
+        ULONG STDMETHODCALLTYPE Release() override;
+
+    private:
+        TQRCodeCreator& FOwner;
+    };
+
+    TQRCodeCreator(TAutoObjectFactory& factory, IUnknown* outer);
     ~TQRCodeCreator();
 
     template <class Body>
     HRESULT Safely(Body&& body) noexcept;
+    // The interfaces besides IUnknown; null for any other riid.
     void* InterfaceFor(REFIID riid) noexcept;
 
     TAutoObjectFactory& FFactory;
+    TInnerUnknown FInner{*this};
+    IUnknown* FControlling;   // the outer object, or &FInner
     std::atomic<ULONG> FReferenceCount{1};
     TQCodeGenerator FGenerator;
 };

@@ -87,6 +87,21 @@ TEST_F(Dispatch, GetIDsOfNamesGivesDispIds201To209InAnyCase) {
     EXPECT_EQ(Object->GetIDsOfNames(IID_NULL, &unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
 }
 
+// riid is reserved: the names resolve whatever it holds, as DispGetIDsOfNames does.
+TEST_F(Dispatch, GetIDsOfNamesDoesNotLookAtRiid) {
+    for (const IID* riid : {&IID_IQRCodeCreator, &IID_IDispatch, &IID_IStream}) {
+        LPOLESTR names[] = {const_cast<LPOLESTR>(L"SavePNG"), const_cast<LPOLESTR>(L"Dst")};
+        DISPID ids[2] = {-1, -1};
+        const HRESULT result = Object->GetIDsOfNames(*riid, names, 2, LOCALE_USER_DEFAULT, ids);
+        EXPECT_EQ(result, S_OK) << HexResult(result);
+        EXPECT_EQ(ids[0], 206);
+        EXPECT_EQ(ids[1], 0) << "the first parameter";
+    }
+    LPOLESTR unknown = const_cast<LPOLESTR>(L"Colour");
+    DISPID id = 0;
+    EXPECT_EQ(Object->GetIDsOfNames(IID_IQRCodeCreator, &unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+}
+
 TEST_F(Dispatch, SizePutAndGetByDispId202) {
     VARIANT value;
     VariantInit(&value);

@@ -94,14 +94,18 @@ TEST_F(ErrorInfo, GetMatrixOfATextTooLongGivesEUnexpectedAndTheMessage) {
     ExpectConverted(info, Message);
 }
 
+// Size 0 as well: the text that fits no symbol is reported, not the size.
 TEST_F(ErrorInfo, SavesOfATextTooLongFailBeforeTheFileExists) {
     const std::wstring file = ComTestSetting().OutputFolder + L"\\errors\\not\\made.bmp";
     VARIANT dst;
     VariantInit(&dst);
     V_VT(&dst) = VT_BSTR;
     V_BSTR(&dst) = SysAllocString(file.c_str());
-    for (int png = 0; png < 2; ++png) {
-        SCOPED_TRACE(png ? "SavePNG" : "SaveBitmap");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const bool png = attempt % 2 != 0;
+        const LONG size = attempt < 2 ? 200 : 0;
+        SCOPED_TRACE(std::string(png ? "SavePNG" : "SaveBitmap") + ", Size " + std::to_string(size));
+        Creator->put_Size(size);
         SetErrorInfo(0, nullptr);
         const HRESULT result = png ? Creator->SavePNG(dst) : Creator->SaveBitmap(dst);
         const TErrorInformation info = TakeErrorInfo();

@@ -62,11 +62,18 @@ TEST_F(Server, FactoryCreateInstanceAndUnloadWhileObjectsLive) {
     EXPECT_EQ(CanUnloadNow(), S_FALSE) << "while a factory reference lives";
 
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQRCodeCreator, nullptr), E_POINTER) << "no out pointer";
+    // With an outer object, the inner IUnknown and nothing else (AggregationTest.cpp
+    // has the rest of aggregation).
     TUnknownOnly outer;
     void* out = reinterpret_cast<void*>(1);
-    HRESULT result = factory->CreateInstance(&outer, IID_IUnknown, &out);
-    EXPECT_EQ(result, CLASS_E_NOAGGREGATION) << "aggregation refused: " << HexResult(result);
+    HRESULT result = factory->CreateInstance(&outer, IID_IQRCodeCreator, &out);
+    EXPECT_EQ(result, CLASS_E_NOAGGREGATION) << "an outer object asking for IQRCodeCreator: " << HexResult(result);
     EXPECT_EQ(out, nullptr);
+    result = factory->CreateInstance(&outer, IID_IUnknown, &out);
+    EXPECT_EQ(result, S_OK) << "an outer object asking for IUnknown: " << HexResult(result);
+    ASSERT_NE(out, nullptr);
+    EXPECT_NE(out, static_cast<void*>(&outer));
+    EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u) << "the inner IUnknown held the only reference";
     out = reinterpret_cast<void*>(1);
     result = factory->CreateInstance(nullptr, IID_IStream, &out);
     EXPECT_EQ(result, E_NOINTERFACE) << "CreateInstance for IStream: " << HexResult(result);

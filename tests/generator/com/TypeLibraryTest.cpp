@@ -99,16 +99,41 @@ TEST_F(TypeLibrary, NameAndHelpString) {
     SysFreeString(help);
 }
 
-// widl writes a type info where it is first used, so the enumeration comes
-// before the co-class; the interface is the first.
-TEST_F(TypeLibrary, ThreeTypeInfosInterfaceFirst) {
-    const wchar_t* const order[] = {L"IQRCodeCreator", L"TQREncoding", L"QRCodeCreator"};
+// The contract's order, which the build makes out of widl's (widl writes the
+// enumeration where the interface first uses it). Each index is read three
+// ways, so a record moved without its references shows here.
+TEST_F(TypeLibrary, ThreeTypeInfosInTheContractsOrder) {
+    struct TExpected {
+        const wchar_t* Name;
+        TYPEKIND Kind;
+        const GUID* Id;
+    };
+    const TExpected order[] = {{L"IQRCodeCreator", TKIND_DISPATCH, &IID_IQRCodeCreator},
+                               {L"QRCodeCreator", TKIND_COCLASS, &CLSID_QRCodeCreator},
+                               {L"TQREncoding", TKIND_ENUM, &GUID_TQREncoding}};
     ASSERT_EQ(Library->GetTypeInfoCount(), 3u);
     for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE("type info " + std::to_string(i));
         BSTR infoName = nullptr;
         Library->GetDocumentation(static_cast<INT>(i), &infoName, nullptr, nullptr, nullptr);
-        EXPECT_EQ(std::wstring(infoName ? infoName : L"(null)"), order[i]) << "type info " << i;
+        EXPECT_EQ(std::wstring(infoName ? infoName : L"(null)"), order[i].Name);
         SysFreeString(infoName);
+        TYPEKIND kind = TKIND_MAX;
+        EXPECT_EQ(Library->GetTypeInfoType(i, &kind), S_OK);
+        EXPECT_EQ(kind, order[i].Kind);
+        ITypeInfo* info = nullptr;
+        ASSERT_EQ(Library->GetTypeInfo(i, &info), S_OK);
+        TYPEATTR* attr = nullptr;
+        info->GetTypeAttr(&attr);
+        EXPECT_TRUE(IsEqualGUID(attr->guid, *order[i].Id));
+        EXPECT_EQ(Name(info), order[i].Name);
+        info->ReleaseTypeAttr(attr);
+        ITypeLib* container = nullptr;
+        UINT index = 99;
+        EXPECT_EQ(info->GetContainingTypeLib(&container, &index), S_OK);
+        EXPECT_EQ(index, i);
+        if (container) container->Release();
+        info->Release();
     }
 }
 
@@ -184,6 +209,13 @@ TEST_F(TypeLibrary, SlotOrderKindsDispIdsAndParameterFormsOfSlots7To21) {
             }
             const TYPEDESC& type = out && param.tdesc.vt == VT_PTR ? *param.tdesc.lptdesc : param.tdesc;
             EXPECT_EQ(type.vt, want.Type);
+            ITypeInfo* referenced = nullptr;
+            if (type.vt == VT_USERDEFINED && SUCCEEDED(info->GetRefTypeInfo(type.hreftype, &referenced))) {
+                EXPECT_EQ(Name(referenced), L"TQREncoding");
+                referenced->Release();
+            } else if (type.vt == VT_USERDEFINED) {
+                ADD_FAILURE() << "the parameter's type does not resolve";
+            }
         }
         info->ReleaseFuncDesc(desc);
     }
