@@ -5,14 +5,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "OutputWriter.h"
+#include "TextInput.h"
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
@@ -25,28 +27,58 @@ using Varno::Common::Streams::Utf8ToPath;
 using Varno::Common::Strings::kValidUtf8;
 using Varno::Common::Strings::Utf8ToUtf16Strict;
 
-std::vector<std::string> ReadLines(const std::string& listFile) {
-    std::string content;
-    if (listFile == "-") {
-        content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(Utf8ToPath(listFile), std::ios::binary);
-        if (!file) throw std::runtime_error("cannot open batch file \"" + listFile + "\"");
-        content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) throw std::runtime_error("cannot read batch file \"" + listFile + "\"");
+// How far the reader may run ahead of the workers.
+constexpr std::size_t kQueuedLines = 1024;
+constexpr std::size_t kQueuedBytes = std::size_t{32} << 20;
+
+struct TLine {
+    std::size_t Number = 0;
+    std::string Text;
+};
+
+// Lines from the reader to the workers. Push waits while the queue is full,
+// until it is half empty (so that the reader wakes once per many lines, not
+// once per line); a line of any length gets in once the queue is empty.
+class TLineQueue {
+public:
+    void Push(TLine line) {
+        std::unique_lock<std::mutex> guard(FLock);
+        if (!FLines.empty() && (FLines.size() >= kQueuedLines || FBytes + line.Text.size() > kQueuedBytes)) {
+            FReaderWaits = true;
+            FNotFull.wait(guard, [&] { return HalfEmpty(); });
+            FReaderWaits = false;
+        }
+        FBytes += line.Text.size();
+        FLines.push_back(std::move(line));
+        FNotEmpty.notify_one();
     }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        std::size_t stop = end;
-        if (stop > start && content[stop - 1] == '\r') --stop;
-        lines.emplace_back(content, start, stop - start);
-        start = end + 1;
+    // False once the queue is closed and empty.
+    bool Pop(TLine& line) {
+        std::unique_lock<std::mutex> guard(FLock);
+        FNotEmpty.wait(guard, [&] { return !FLines.empty() || FClosed; });
+        if (FLines.empty()) return false;
+        line = std::move(FLines.front());
+        FLines.pop_front();
+        FBytes -= line.Text.size();
+        if (FReaderWaits && HalfEmpty()) FNotFull.notify_one();
+        return true;
     }
-    return lines;
-}
+    void Close() {
+        std::lock_guard<std::mutex> guard(FLock);
+        FClosed = true;
+        FNotEmpty.notify_all();
+    }
+
+private:
+    bool HalfEmpty() const { return FLines.size() <= kQueuedLines / 2 && FBytes <= kQueuedBytes / 2; }
+
+    std::mutex FLock;
+    std::condition_variable FNotEmpty, FNotFull;
+    std::deque<TLine> FLines;
+    std::size_t FBytes = 0;
+    bool FReaderWaits = false;
+    bool FClosed = false;
+};
 
 const char* Extension(TOutputType type) {
     switch (type) {
@@ -61,84 +93,180 @@ struct TFailure {
     std::string Message;
 };
 
+// The number of lines of a regular file, read ahead for the progress bar; none
+// for standard input and for pipes and devices, which can be read only once.
+std::optional<std::size_t> CountLines(const std::string& listFile) {
+    std::error_code error;
+    const std::filesystem::path path = Utf8ToPath(listFile);
+    if (listFile == "-" || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::size_t lines = 0;
+    char last = '\n';
+    while (file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(file.gcount());
+        if (count == 0) break;
+        lines += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + count, '\n'));
+        last = buffer[count - 1];
+    }
+    if (file.bad()) return std::nullopt;
+    return lines + (last != '\n' ? 1 : 0);
+}
+
+// A bar on standard error, redrawn by a thread of its own while the batch
+// runs. Without a known total it counts against the lines read so far ("+":
+// more may come).
 class TProgressBar {
 public:
-    explicit TProgressBar(std::size_t total) : FTotal(total) {}
-    void Draw(std::size_t done) const {
-        constexpr int kWidth = 40;
-        const int filled = FTotal ? static_cast<int>(done * kWidth / FTotal) : kWidth;
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.resize(kWidth, '.');
-        std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done, FTotal);
-        std::fflush(stderr);
+    TProgressBar(const std::atomic<std::size_t>& done, const std::atomic<std::size_t>& read,
+                 std::optional<std::size_t> total)
+        : FDone(done), FRead(read), FTotal(total) {}
+    ~TProgressBar() { Stop(); }
+    TProgressBar(const TProgressBar&) = delete;
+    TProgressBar& operator=(const TProgressBar&) = delete;
+
+    // Without a thread there is simply no bar.
+    void Start() {
+        try {
+            FThread = std::thread([this] {
+                std::unique_lock<std::mutex> guard(FLock);
+                while (!FStopping) {
+                    Draw(false);
+                    FWake.wait_for(guard, std::chrono::milliseconds(100), [&] { return FStopping; });
+                }
+            });
+        } catch (const std::system_error&) {}
     }
-    void Finish(std::size_t done) const {
-        Draw(done);
+    // The last picture, once the input has ended and every line is done.
+    void Finish() {
+        if (!FThread.joinable()) return;
+        Stop();
+        Draw(true);
         std::fputc('\n', stderr);
     }
 
 private:
-    std::size_t FTotal;
+    void Stop() {
+        if (!FThread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    void Draw(bool ended) const {
+        constexpr std::size_t kWidth = 40;
+        const std::size_t done = FDone.load(), read = FRead.load();
+        const std::size_t total = ended ? read : std::max(read, FTotal.value_or(0));
+        const std::size_t filled = total ? std::min(done, total) * kWidth / total : kWidth;
+        std::string bar(filled, '#');
+        bar.resize(kWidth, '.');
+        std::fprintf(stderr, "\r[%s] %zu/%zu%s", bar.c_str(), done, total, ended || FTotal ? "" : "+");
+        std::fflush(stderr);
+    }
+
+    const std::atomic<std::size_t>& FDone;
+    const std::atomic<std::size_t>& FRead;
+    const std::optional<std::size_t> FTotal;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FStopping = false;
+    std::thread FThread;
 };
 
 } // namespace
 
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job) {
-    const std::vector<std::string> lines = ReadLines(job.ListFile);
+    TTextSource source(job.ListFile, "batch file");
     const std::filesystem::path folder = Utf8ToPath(job.Folder);
     // One clear failure up front rather than the same one for every line.
     Varno::Common::Streams::ForceFolders(folder);
 
-    std::atomic<std::size_t> next{0}, done{0};
+    TLineQueue queue;
+    std::atomic<std::size_t> read{0}, done{0};
     std::mutex lock;
-    std::condition_variable finished;
     std::vector<TFailure> failures;
-
-    auto work = [&] {
-        QRCodeGenerator::TQCodeGenerator generator = settings; // its own object
-        for (std::size_t index; (index = next.fetch_add(1)) < lines.size();) {
-            try {
-                std::u16string text;
-                const std::size_t offset = Utf8ToUtf16Strict(lines[index], text);
-                if (offset != kValidUtf8)
-                    throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
-                generator.SetData(std::move(text));
-                QRCodeGenerator::TFileDestination destination(folder /
-                                                              (std::to_string(index + 1) + Extension(job.Type)));
-                WritePicture(generator, job.Type, destination);
-            } catch (const std::exception& error) {
-                std::lock_guard<std::mutex> guard(lock);
-                failures.push_back({index + 1, error.what()});
-            }
-            if (done.fetch_add(1) + 1 == lines.size()) {
-                std::lock_guard<std::mutex> guard(lock);
-                finished.notify_all();
-            }
-        }
+    const auto fail = [&](std::size_t line, std::string message) {
+        std::lock_guard<std::mutex> guard(lock);
+        failures.push_back({line, std::move(message)});
     };
 
-    const unsigned workers = std::max(1u, std::min<unsigned>(job.Workers, static_cast<unsigned>(std::max<std::size_t>(lines.size(), 1))));
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
-
-    if (job.ShowProgress) {
-        const TProgressBar bar(lines.size());
-        std::unique_lock<std::mutex> guard(lock);
-        while (done.load() < lines.size()) {
-            guard.unlock();
-            bar.Draw(done.load());
-            guard.lock();
-            finished.wait_for(guard, std::chrono::milliseconds(100), [&] { return done.load() >= lines.size(); });
+    const auto work = [&] {
+        QRCodeGenerator::TQCodeGenerator generator = settings; // its own object
+        for (TLine line; queue.Pop(line);) {
+            try {
+                std::u16string text;
+                const std::size_t offset = Utf8ToUtf16Strict(line.Text, text);
+                if (offset != kValidUtf8)
+                    throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) +
+                                             ")");
+                generator.SetData(std::move(text));
+                QRCodeGenerator::TFileDestination destination(folder /
+                                                              (std::to_string(line.Number) + Extension(job.Type)));
+                WritePicture(generator, job.Type, destination);
+            } catch (const std::exception& error) {
+                fail(line.Number, error.what());
+            }
+            done.fetch_add(1);
         }
-        guard.unlock();
-        bar.Finish(done.load());
+    };
+    const TWorkerStarter start =
+        job.StartWorker ? job.StartWorker : [](std::function<void()> run) { return std::thread(std::move(run)); };
+
+    TProgressBar progress(done, read, job.ShowProgress ? CountLines(job.ListFile) : std::nullopt);
+    if (job.ShowProgress) progress.Start();
+
+    std::vector<std::thread> workers;
+    workers.reserve(std::max(job.Workers, 1u)); // a started thread always has its place
+    std::string startFailure, readFailure;
+    try {
+        for (std::string text;;) {
+            const TTextSource::TLine kind = source.ReadLine(text);
+            if (kind == TTextSource::TLine::End) break;
+            const std::size_t number = read.load() + 1;
+            if (kind == TTextSource::TLine::TooLong) {
+                fail(number,
+                     std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be");
+                read.store(number);
+                done.fetch_add(1);
+                continue;
+            }
+            // One more worker for each line read, until there are enough.
+            if (workers.size() < std::max(job.Workers, 1u) && startFailure.empty()) {
+                try {
+                    workers.push_back(start(work));
+                } catch (const std::system_error& error) {
+                    startFailure = error.what();
+                    if (workers.empty()) break; // nobody to make this line
+                }
+            }
+            queue.Push({number, std::move(text)});
+            read.store(number);
+        }
+    } catch (const std::exception& error) {
+        readFailure = error.what();
     }
-    for (std::thread& thread : threads) thread.join();
+    queue.Close();
+    for (std::thread& worker : workers) worker.join();
+    progress.Finish();
 
     std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.Line < b.Line; });
     for (const TFailure& failure : failures)
         std::fprintf(stderr, "tessera: line %zu: %s\n", failure.Line, failure.Message.c_str());
+    if (!startFailure.empty()) {
+        if (workers.empty()) {
+            std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n",
+                     startFailure.c_str(), workers.size());
+    }
+    if (!readFailure.empty()) {
+        std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure.c_str(), read.load());
+        return 1;
+    }
     return failures.empty() ? 0 : 1;
 }
 

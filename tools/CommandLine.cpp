@@ -4,6 +4,9 @@
 #include <cctype>
 #include <charconv>
 
+#include "TextInput.h"
+#include "generator/QRCodeRaster.h"
+
 namespace Tessera::Tool {
 
 namespace {
@@ -13,20 +16,20 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::optional<int32_t> ParseInteger(const std::string& text) {
-    int32_t value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
+// A whole number within minimum..maximum; what and unit name the value in the message.
+int32_t RequireInRange(const std::string& option, const std::string& value, const char* what, int32_t minimum,
+                       int32_t maximum, const char* unit) {
+    int32_t number = 0;
+    const char* first = value.data();
+    const char* last = first + value.size();
     if (first != last && *first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || first == last) return std::nullopt;
-    return value;
-}
-
-int32_t RequireInteger(const std::string& option, const std::string& value) {
-    const auto number = ParseInteger(value);
-    if (!number) throw TUsageError("invalid number '" + value + "' for " + option);
-    return *number;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (first == last || end != last || (error != std::errc() && error != std::errc::result_out_of_range))
+        throw TUsageError("invalid number '" + value + "' for " + option);
+    if (error == std::errc::result_out_of_range || number < minimum || number > maximum)
+        throw TUsageError("invalid " + std::string(what) + " '" + value + "' for " + option + " (" +
+                          std::to_string(minimum) + " to " + std::to_string(maximum) + unit + ")");
+    return number;
 }
 
 enum class TOptionId { Output, Type, Size, QuietZone, Encoding, Color, Background, Input, Batch, Jobs, Help, Version };
@@ -49,13 +52,20 @@ constexpr TOptionDefinition kOptions[] = {
 
 void Apply(TOptions& options, const TOptionDefinition& definition, const std::string& name, const std::string& value) {
     switch (definition.Id) {
-    case TOptionId::Output: options.Output = value; break;
+    case TOptionId::Output:
+        if (value.empty()) throw TUsageError("empty file name for " + name + " (a file, a folder or '-')");
+        options.Output = value;
+        break;
     case TOptionId::Type:
         options.Type = ParseOutputType(value);
         if (!options.Type) throw TUsageError("invalid type '" + value + "' (png, bmp, text or utf8)");
         break;
-    case TOptionId::Size: options.Size = RequireInteger(name, value); break;
-    case TOptionId::QuietZone: options.QuietZone = RequireInteger(name, value); break;
+    case TOptionId::Size:
+        options.Size = RequireInRange(name, value, "picture size", 1, QRCodeGenerator::kMaxPictureSize, " pixels");
+        break;
+    case TOptionId::QuietZone:
+        options.QuietZone = RequireInRange(name, value, "quiet zone", 0, kMaxQuietZone, " modules");
+        break;
     case TOptionId::Encoding:
         options.Encoding = ParseEncoding(value);
         if (!options.Encoding)
@@ -71,10 +81,7 @@ void Apply(TOptions& options, const TOptionDefinition& definition, const std::st
     }
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
-    case TOptionId::Jobs:
-        options.Jobs = RequireInteger(name, value);
-        if (*options.Jobs < 1) throw TUsageError("invalid number of jobs '" + value + "' (1 or more)");
-        break;
+    case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
     case TOptionId::Help: options.Help = true; break;
     case TOptionId::Version: options.Version = true; break;
     }
@@ -149,7 +156,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
 std::optional<int32_t> ParseColor(const std::string& text) {
     std::string digits = text;
     if (!digits.empty() && digits[0] == '#') digits.erase(0, 1);
-    if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    if (digits.size() != 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return std::nullopt;
     const uint32_t rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
     const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
@@ -197,7 +205,7 @@ const char* UsageText() {
            "                           are made, and FILE is replaced only by a complete picture\n"
            "  -t, --type TYPE          png, bmp, text (lines of 'X' and '.') or utf8 (half blocks\n"
            "                           for a terminal); default: from FILE's extension, else png\n"
-           "  -s, --size N             picture side in pixels (default 200)\n"
+           "  -s, --size N             picture side in pixels, 1 to 26754 (default 200)\n"
            "  -q, --quiet-zone N       light border in modules, 0 to 100 (default 4)\n"
            "  -e, --encoding ENC       auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom\n"
            "                           or 0-5 (default auto)\n"
@@ -207,14 +215,22 @@ const char* UsageText() {
            "                           line end is dropped\n"
            "      --batch FILE         one text per line of FILE ('-': standard input); writes\n"
            "                           FOLDER/N.png (or .bmp, .txt) for line N, on all processors\n"
-           "  -j, --jobs N             batch workers (default: one per processor)\n"
+           "  -j, --jobs N             batch workers, 1 to 256 (default: one per processor, at\n"
+           "                           most 256); if the system cannot start them all, the\n"
+           "                           batch runs on those it could start\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
+           "A text, from -i or a line of --batch, is at most 16 MiB; a longer batch line fails\n"
+           "on its own and the other lines are still made.\n"
            "Text and utf8 output go to standard output unless -o is given. A PNG or BMP picture\n"
            "needs -o, or a standard output that is not a terminal.\n"
            "Exit status: 0 on success, 1 when the symbol or a file cannot be made, 2 for a\n"
            "wrong command line.\n";
 }
+
+static_assert(kMaxJobs == 256 && kMaxQuietZone == 100 && QRCodeGenerator::kMaxPictureSize == 26754 &&
+                  kMaxTextBytes == std::size_t{16} << 20,
+              "the usage text names these bounds");
 
 } // namespace Tessera::Tool

@@ -11,25 +11,32 @@
 
 namespace Tessera::Tool {
 
+// More workers than this gain nothing on any machine the tool runs on; each
+// costs a thread and a picture's memory.
+constexpr int32_t kMaxJobs = 256;
+// The widest quiet zone the symbol takes (it ignores wider ones).
+constexpr int32_t kMaxQuietZone = 100;
+
 enum class TOutputType { Png, Bmp, Text, Utf8 };
 
 struct TOptions {
-    std::optional<std::string> Output;   // -o; "-" = standard output
-    std::optional<TOutputType> Type;     // -t
-    std::optional<int32_t> Size;         // -s
-    std::optional<int32_t> QuietZone;    // -q
-    std::optional<uint32_t> Encoding;    // -e
-    std::optional<int32_t> Color;        // --color, as 0x00BBGGRR
-    std::optional<int32_t> Background;   // --background
-    std::optional<std::string> Input;    // -i; "-" = standard input
-    std::optional<std::string> Batch;    // --batch
-    std::optional<int32_t> Jobs;         // -j (batch workers)
-    std::optional<std::string> Text;     // the TEXT operand
+    std::optional<std::string> Output; // -o; "-" = standard output
+    std::optional<TOutputType> Type;   // -t
+    std::optional<int32_t> Size;       // -s, 1 to kMaxPictureSize
+    std::optional<int32_t> QuietZone;  // -q, 0 to kMaxQuietZone
+    std::optional<uint32_t> Encoding;  // -e
+    std::optional<int32_t> Color;      // --color, as 0x00BBGGRR
+    std::optional<int32_t> Background; // --background
+    std::optional<std::string> Input;  // -i; "-" = standard input
+    std::optional<std::string> Batch;  // --batch
+    std::optional<int32_t> Jobs;       // -j (batch workers), 1 to kMaxJobs
+    std::optional<std::string> Text;   // the TEXT operand
     bool Help = false;
     bool Version = false;
 };
 
-// A wrong command line; the message names what was wrong.
+// A wrong command line; the message names what was wrong and, for a value
+// out of range, the option and its range.
 class TUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

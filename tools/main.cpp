@@ -1,15 +1,14 @@
 // tessera: QR code symbols from the command line.
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Console.h"
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
+#include "TextInput.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
@@ -30,24 +29,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string ReadInputText(const std::string& input) {
-    std::string text;
-    if (input == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(Utf8ToPath(input), std::ios::binary);
-        if (!file) throw TJobError("cannot open input file \"" + input + "\"");
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) throw TJobError("cannot read input file \"" + input + "\"");
-    }
-    // One final line end, as editors and echo add it.
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-    }
-    return text;
-}
-
 QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
     QRCodeGenerator::TQCodeGenerator generator;
     if (options.Size) generator.SetSize(*options.Size);
@@ -66,8 +47,8 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
     job.Folder = *options.Output;
     job.Type = options.Type.value_or(TOutputType::Png);
     // Without -j, one worker per processor the process may run on.
-    job.Workers = options.Jobs ? static_cast<unsigned>(*options.Jobs)
-                               : static_cast<unsigned>(Varno::Common::SMP::TSMPThread::RecommendedThreadCount());
+    const int32_t workers = options.Jobs.value_or(Varno::Common::SMP::TSMPThread::RecommendedThreadCount());
+    job.Workers = static_cast<unsigned>(std::clamp(workers, 1, kMaxJobs));
     job.ShowProgress = Console::IsTerminal(2);
     return RunBatch(generator, job);
 }
@@ -76,7 +57,7 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
     if (options.Text && options.Input) throw TUsageError("give either TEXT or -i FILE, not both");
     if (!options.Text && !options.Input) throw TUsageError("no text given (TEXT or -i FILE)");
 
-    const std::string text = options.Text ? *options.Text : ReadInputText(*options.Input);
+    const std::string text = options.Text ? *options.Text : TTextSource(*options.Input, "input file").ReadAll();
     std::u16string data;
     const std::size_t offset = Utf8ToUtf16Strict(text, data);
     if (offset != kValidUtf8)

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pty.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
 
 #include "PictureCheck.h"
 #include "generator/QCodeGenerator.h"
@@ -21,7 +28,10 @@ struct TRun {
     int ExitCode = -1;
     std::string Out;
     std::string Err;
+    long MaxResidentKiB = 0; // the tool's peak resident memory
 };
+
+constexpr std::size_t kMaxText = std::size_t{16} << 20; // the documented bound of a text
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -39,8 +49,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(Folder); }
 
-    // Runs the tool in Folder with the given standard input; output captured in files.
-    TRun Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    // Runs the tool in Folder with the given standard input; output captured in
+    // files. inChild runs in the child just before the tool starts.
+    TRun Run(const std::vector<std::string>& arguments, const std::string& input = "",
+             const std::function<void()>& inChild = {}) {
         const fs::path in = Folder / ".stdin", out = Folder / ".stdout", err = Folder / ".stderr";
         WriteText(in, input);
         const pid_t child = ::fork();
@@ -49,6 +61,8 @@ protected:
             const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                                 ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
             for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
+            std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
+            if (inChild) inChild();
             std::vector<char*> argv{const_cast<char*>(TESSERA_CLI)};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
@@ -56,9 +70,11 @@ protected:
             ::_exit(127);
         }
         int status = 0;
-        ::waitpid(child, &status, 0);
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
         TRun run;
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.MaxResidentKiB = usage.ru_maxrss;
         run.Out = ReadText(out);
         run.Err = ReadText(err);
         fs::remove(in), fs::remove(out), fs::remove(err);
@@ -104,6 +120,52 @@ protected:
     fs::path Folder;
 };
 
+// A FIFO fed from a thread of the test as a producer would: Fill bytes of 'x',
+// then Tail. A reader that stops early ends the writing (EPIPE).
+class TFifoFeed {
+public:
+    TFifoFeed(fs::path path, std::size_t fill, std::string tail) : FPath(std::move(path)) {
+        std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::mkfifo(FPath.c_str(), 0600), 0);
+        FThread = std::thread([this, fill, tail = std::move(tail)] {
+            const int fd = ::open(FPath.c_str(), O_WRONLY);
+            if (fd < 0) return;
+            const std::string chunk(std::size_t{1} << 16, 'x');
+            auto put = [&](const char* data, std::size_t size) {
+                while (size > 0) {
+                    const ssize_t n = ::write(fd, data, size);
+                    if (n <= 0) return false;
+                    FWritten += static_cast<std::size_t>(n), data += n, size -= static_cast<std::size_t>(n);
+                }
+                return true;
+            };
+            for (std::size_t left = fill; left > 0;) {
+                const std::size_t part = std::min(left, chunk.size());
+                if (!put(chunk.data(), part)) break;
+                left -= part;
+            }
+            if (FWritten == fill) put(tail.data(), tail.size());
+            ::close(fd);
+        });
+    }
+    // The bytes the reader took (or the pipe held); a writer still waiting
+    // for a reader is let go first.
+    std::size_t Finish() {
+        const int reader = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader >= 0) ::close(reader);
+        FThread.join();
+        return FWritten;
+    }
+    ~TFifoFeed() {
+        if (FThread.joinable()) Finish();
+    }
+
+private:
+    fs::path FPath;
+    std::size_t FWritten = 0;
+    std::thread FThread;
+};
+
 std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
     QRCodeGenerator::TQCodeGenerator generator;
     generator.SetData(data);
@@ -124,7 +186,8 @@ TEST_F(ToolCli, WritesTheReadmePicture) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
-    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "hello.png").string()));
+    const TesseraTest::TPicture picture =
+        TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "hello.png").string()));
     EXPECT_EQ(picture.Width, 200);
     EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO WORLD"});
 }
@@ -173,8 +236,8 @@ TEST_F(ToolCli, SizeQuietZoneColoursAndEncoding) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "c.png").string()));
     EXPECT_EQ(picture.Width, 58);
-    EXPECT_EQ(picture.At(0, 0), 0x0000FF00u);  // green quiet zone
-    EXPECT_EQ(picture.At(8, 8), 0x000000FFu);  // red finder corner (module 4 at 2 pixels)
+    EXPECT_EQ(picture.At(0, 0), 0x0000FF00u); // green quiet zone
+    EXPECT_EQ(picture.At(8, 8), 0x000000FFu); // red finder corner (module 4 at 2 pixels)
     const TRun utf8 = Run({"-e", "utf-8-bom", "-o", "bom.png", "\xE2\x82\xAC"});
     ASSERT_EQ(utf8.ExitCode, 0);
     EXPECT_EQ(TesseraTest::DecodeQr(TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "bom.png").string()))),
@@ -199,6 +262,8 @@ TEST_F(ToolCli, HelpAndVersion) {
     for (const char* option : {"--output", "--type", "--size", "--quiet-zone", "--encoding", "--color", "--background",
                                "--input", "--batch", "--version"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    for (const char* bound : {"pixels, 1 to 26754", "modules, 0 to 100", "workers, 1 to 256", "at most 16 MiB"})
+        EXPECT_NE(help.Out.find(bound), std::string::npos) << bound;
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, "tessera 1.0.0\n");
@@ -217,8 +282,6 @@ TEST_F(ToolCli, FailuresExitNonZeroWithTheMessageAndLeaveNoFile) {
         {{"-s", "big", "x"}, 2, "tessera: invalid number 'big' for -s\n"},
         {{"-o", "x.png"}, 2, "tessera: no text given"},
         {{"-i", "digits.txt", "x"}, 2, "tessera: give either TEXT or -i FILE, not both"},
-        {{"-s", "0", "-o", "new.png", "x"}, 1, "tessera: Picture size 0 is out of range"},
-        {{"-s", "26755", "-o", "keep.png", "x"}, 1, "tessera: Picture size 26755 is out of range"},
         {{"-e", "numeric", "-i", "digits.txt", "-o", "sub/new.png"}, 1, "tessera: "},
         {{"-e", "4", "-o", "new.png", ""}, 1, "tessera: Nothing to draw"},
         {{"-o", "blocker/sub/x.png", "x"}, 1, "tessera: Cannot create folder \""},
@@ -265,7 +328,8 @@ TEST_F(ToolCli, BatchReportsFailingLinesAndWritesTheOthers) {
     const TRun run = Run({"--batch", "-", "-o", "out", "-t", "bmp"}, ReadText(Folder / "list.txt"));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("tessera: line 2: "), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("tessera: line 4: the text is not valid UTF-8 (byte offset 4)"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("tessera: line 4: the text is not valid UTF-8 (byte offset 4)"), std::string::npos)
+        << run.Err;
     EXPECT_LT(run.Err.find("line 2"), run.Err.find("line 4"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
@@ -289,4 +353,123 @@ TEST_F(ToolCli, BatchShowsAProgressBarOnlyOnATerminal) {
 TEST_F(ToolCli, PictureIsNotWrittenToATerminal) {
     const std::string shown = RunOnTerminalExpectingFailure({"HELLO"});
     EXPECT_NE(shown.find("a picture is not written to a terminal"), std::string::npos) << shown;
+}
+
+TEST_F(ToolCli, ValuesOutOfRangeAreWrongCommandLines) {
+    WriteText(Folder / "list.txt", "one\ntwo\n");
+    WriteText(Folder / "keep.png", "previous");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"-q", "-1", "-o", "new.png", "x"}, "invalid quiet zone '-1' for -q (0 to 100 modules)"},
+        {{"-q", "101", "-o", "keep.png", "x"}, "invalid quiet zone '101' for -q (0 to 100 modules)"},
+        {{"-s", "0", "-o", "new.png", "x"}, "invalid picture size '0' for -s (1 to 26754 pixels)"},
+        {{"-s", "-5", "-o", "new.png", "x"}, "invalid picture size '-5' for -s (1 to 26754 pixels)"},
+        {{"--size=26755", "-o", "keep.png", "x"}, "invalid picture size '26755' for --size (1 to 26754 pixels)"},
+        {{"-o", "", "x"}, "empty file name for -o (a file, a folder or '-')"},
+        {{"--batch", "list.txt", "-o", ""}, "empty file name for -o (a file, a folder or '-')"},
+        {{"--batch", "list.txt", "-o", "out", "-j", "40000"}, "invalid number of jobs '40000' for -j (1 to 256)"},
+    };
+    const std::vector<std::string> before = Entries();
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(message);
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, "tessera: " + std::string(message) + "\nTry 'tessera --help' for more information.\n");
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(ReadText(Folder / "keep.png"), "previous");
+    }
+}
+
+TEST_F(ToolCli, InputTextIsAtMostSixteenMebibytes) {
+    const std::string digits(kMaxText, '7');
+    // The bound itself, and one final line end: taken whole, up to the last
+    // byte (which the UTF-8 check then refuses, so that nothing is encoded).
+    WriteText(Folder / "bound.txt", digits.substr(1) + "\xFF\r\n");
+    WriteText(Folder / "over.txt", digits + "7");
+    WriteText(Folder / "over-line.txt", digits + "7\n");
+    const TRun bound = Run({"-i", "bound.txt", "-o", "x.png"});
+    EXPECT_EQ(bound.ExitCode, 1);
+    EXPECT_EQ(bound.Err, "tessera: the text is not valid UTF-8 (byte offset 16777215)\n");
+    const std::pair<std::vector<std::string>, std::string> over[] = {
+        {{"-i", "over.txt", "-o", "x.png"}, "input file \"over.txt\""},
+        {{"-i", "over-line.txt", "-o", "x.png"}, "input file \"over-line.txt\""},
+        {{"-i", "-", "-o", "x.png"}, "standard input"},
+    };
+    for (const auto& [arguments, name] : over) {
+        const TRun run = Run(arguments, digits + "7");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "tessera: " + name + " holds more than 16 MiB, the most a text may be\n");
+    }
+    EXPECT_FALSE(fs::exists(Folder / "x.png"));
+}
+
+// An endless input (as from /dev/zero) is read only up to the bound.
+TEST_F(ToolCli, EndlessInputEndsAtTheBound) {
+    TFifoFeed feed(Folder / "endless", std::size_t{256} << 20, "");
+    const TRun run = Run({"-i", "endless", "-o", "x.png"});
+    const std::size_t written = feed.Finish();
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "tessera: input file \"endless\" holds more than 16 MiB, the most a text may be\n");
+    EXPECT_LT(written, kMaxText + (std::size_t{1} << 20)); // what the tool read and the pipe held
+    EXPECT_FALSE(fs::exists(Folder / "x.png"));
+}
+
+TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
+    const std::string digits(kMaxText, '7');
+    WriteText(Folder / "list.txt", digits.substr(1) + "\xFF\r\n" + digits + "7\n12345\n");
+    const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "2", "-t", "text"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "tessera: line 1: the text is not valid UTF-8 (byte offset 16777215)\n" // the bound is taken
+                       "tessera: line 2: the line is longer than 16 MiB, the most a text may be\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"3.txt"});
+    EXPECT_EQ(ReadText(Folder / "out" / "3.txt"), ExpectedText(u"12345", 4));
+}
+
+// A line far past the bound arrives through a pipe: it is read past, not kept,
+// and the line after it is still made.
+TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
+    // The peak a child reports includes what it had from this process before
+    // the tool started: measure a small batch the same way.
+    WriteText(Folder / "small.txt", "HELLO\n");
+    const TRun small = Run({"--batch", "small.txt", "-o", "small"});
+    ASSERT_EQ(small.ExitCode, 0) << small.Err;
+    const std::size_t line = std::size_t{128} << 20;
+    TFifoFeed feed(Folder / "list", line, "\nHELLO\n");
+    const TRun run = Run({"--batch", "list", "-o", "out"});
+    EXPECT_EQ(feed.Finish(), line + 7);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "tessera: line 1: the line is longer than 16 MiB, the most a text may be\n");
+    EXPECT_FALSE(fs::exists(Folder / "out" / "1.png"));
+    const TesseraTest::TPicture picture =
+        TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "out" / "2.png").string()));
+    EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO"});
+    // Less than the line: it was never held (the bound's buffer, and under
+    // ThreadSanitizer that buffer's shadow, stay well below it).
+    EXPECT_LT(run.MaxResidentKiB - small.MaxResidentKiB, static_cast<long>(line / 1024));
+}
+
+// Under an address-space limit only some worker threads can start (each wants
+// its stack): the batch runs on those and says so.
+TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
+    // The tests are linked like the tool: a sanitizer's run time here means one there.
+    if (::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"))
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    std::string list;
+    for (int i = 1; i <= 64; ++i) list += std::to_string(i) + "\n";
+    WriteText(Folder / "list.txt", list);
+    const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "64", "-t", "text"}, "", [] {
+        const rlimit limit{std::size_t{96} << 20, std::size_t{96} << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string note = "tessera: a batch worker could not start (";
+    ASSERT_EQ(run.Err.rfind(note, 0), 0u) << run.Err;
+    const std::size_t ran = run.Err.rfind("the batch ran on ");
+    ASSERT_NE(ran, std::string::npos) << run.Err;
+    const int workers = std::stoi(run.Err.substr(ran + 17));
+    EXPECT_GE(workers, 1);
+    EXPECT_LT(workers, 64);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 64);
+    EXPECT_EQ(ReadText(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
 }

@@ -30,7 +30,7 @@ TEST(ToolOptions, DoubleDashEndsOptionsAndALoneDashIsText) {
     EXPECT_EQ(ParseCommandLine({"-t", "text", "--", "-s"}).Text, "-s");
     EXPECT_EQ(ParseCommandLine({"--", "--help"}).Help, false);
     EXPECT_EQ(ParseCommandLine({"-"}).Text, "-");
-    EXPECT_EQ(ParseCommandLine({"-q", "-3", "x"}).QuietZone, -3); // a value may start with '-'
+    EXPECT_EQ(ParseCommandLine({"-o", "-x.png", "x"}).Output, "-x.png"); // a value may start with '-'
 }
 
 TEST(ToolOptions, EncodingsByNameAndNumber) {
@@ -61,11 +61,10 @@ TEST(ToolOptions, WrongCommandLinesNameTheProblem) {
         {{"--size"}, "option '--size' needs a value"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"-s", "12x", "t"}, "invalid number '12x' for -s"},
-        {{"--size=99999999999", "t"}, "invalid number '99999999999' for --size"},
+        {{"-q", "", "t"}, "invalid number '' for -q"},
         {{"-e", "7", "t"}, "invalid encoding '7'"},
         {{"-t", "gif", "t"}, "invalid type 'gif'"},
         {{"--color", "red", "t"}, "invalid colour 'red' for --color"},
-        {{"-j", "0"}, "invalid number of jobs '0'"},
         {{"a", "b"}, "only one TEXT may be given"},
     };
     for (const auto& [arguments, message] : cases) {
@@ -76,6 +75,39 @@ TEST(ToolOptions, WrongCommandLinesNameTheProblem) {
             EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
         }
     }
+}
+
+TEST(ToolOptions, ValuesOutOfRangeNameTheOptionAndItsRange) {
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"-s", "0"}, "invalid picture size '0' for -s (1 to 26754 pixels)"},
+        {{"-s", "-5"}, "invalid picture size '-5' for -s (1 to 26754 pixels)"},
+        {{"--size=26755"}, "invalid picture size '26755' for --size (1 to 26754 pixels)"},
+        {{"-s99999999999"}, "invalid picture size '99999999999' for -s (1 to 26754 pixels)"},
+        {{"-q", "-1"}, "invalid quiet zone '-1' for -q (0 to 100 modules)"},
+        {{"--quiet-zone", "101"}, "invalid quiet zone '101' for --quiet-zone (0 to 100 modules)"},
+        {{"-j", "0"}, "invalid number of jobs '0' for -j (1 to 256)"},
+        {{"--jobs=257"}, "invalid number of jobs '257' for --jobs (1 to 256)"},
+        {{"-j", "40000"}, "invalid number of jobs '40000' for -j (1 to 256)"},
+        {{"-o", ""}, "empty file name for -o (a file, a folder or '-')"},
+        {{"--output="}, "empty file name for --output (a file, a folder or '-')"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        try {
+            ParseCommandLine(arguments);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const TUsageError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+    // The ends of each range are taken.
+    const TOptions low = ParseCommandLine({"-s", "1", "-q", "0", "-j", "1", "x"});
+    EXPECT_EQ(low.Size, 1);
+    EXPECT_EQ(low.QuietZone, 0);
+    EXPECT_EQ(low.Jobs, 1);
+    const TOptions high = ParseCommandLine({"-s", "+26754", "-q", "100", "-j", "256", "x"});
+    EXPECT_EQ(high.Size, 26754);
+    EXPECT_EQ(high.QuietZone, 100);
+    EXPECT_EQ(high.Jobs, 256);
 }
 
 TEST(ToolText, GridAsLinesAndHalfBlocks) {
