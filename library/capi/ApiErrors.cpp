@@ -8,7 +8,7 @@ namespace {
 
 struct TThreadErrorInfo {
     std::string Description;
-    std::string Source;
+    const char* Source = ""; // a constant: recording it never allocates
 };
 
 thread_local TThreadErrorInfo gLastError;
@@ -30,13 +30,12 @@ int32_t CodeFor(Varno::Common::TFailureKind kind) noexcept {
 } // namespace
 
 int32_t RecordFailure(int32_t code, const std::string& message) noexcept {
+    gLastError.Source = kErrorSource;
     try {
         gLastError.Description = message;
-        gLastError.Source = kErrorSource;
     } catch (...) {
         // No memory even for the message: keep the code, drop the text.
         gLastError.Description.clear();
-        gLastError.Source = kErrorSource;
     }
     return code;
 }
@@ -47,6 +46,6 @@ int32_t RecordCurrentException() noexcept {
 }
 
 const char* LastErrorDescription() noexcept { return gLastError.Description.c_str(); }
-const char* LastErrorSource() noexcept { return gLastError.Source.c_str(); }
+const char* LastErrorSource() noexcept { return gLastError.Source; }
 
 } // namespace Tessera::CApi

@@ -95,6 +95,20 @@ TEST(Codewords, VersionAtEveryCapacityBoundary) {
         {"2953 bytes", Repeat(u'a', 2953), qrAuto, 40},     {"4296 alphanumeric", Repeat(u'Z', 4296), qrAuto, 40},
         {"7089 digits", Repeat(u'9', 7089), qrAuto, 40},    {"2950 + BOM", Repeat(u'a', 2950), qrUTF8BOM, 40},
         {"984 euro signs, 2952 bytes", Repeat(u'\u20AC', 984), qrUTF8NoBOM, 40},
+        // An odd alphanumeric count ends with one 6-bit character: texts that fill a
+        // version to the bit, and texts that its last character makes one bit too long.
+        {"47 alphanumeric, version 2 full", Repeat(u'A', 47), qrAuto, 2},
+        {"335 alphanumeric, version 9 full", Repeat(u'B', 335), qrAuto, 9},
+        {"1352 alphanumeric", Repeat(u'C', 1352), qrAuto, 21},
+        {"1353 alphanumeric, one bit over version 21", Repeat(u'C', 1353), qrAuto, 22},
+        {"1704 alphanumeric", Repeat(u'D', 1704), qrAlphanumeric, 24},
+        {"1705 alphanumeric, one bit over version 24", Repeat(u'D', 1705), qrAlphanumeric, 25},
+        {"3351 alphanumeric, version 35 full", Repeat(u'E', 3351), qrAuto, 35},
+        // The same for the last digits: a final pair in 7 bits, a final digit in 4.
+        {"127 digits", Repeat(u'3', 127), qrAuto, 3},
+        {"128 digits, one bit over version 3", Repeat(u'3', 128), qrAuto, 4},
+        {"322 digits, version 6 full", Repeat(u'4', 322), qrAuto, 6},
+        {"1409 digits, one bit over version 16", Repeat(u'5', 1409), qrNumeric, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

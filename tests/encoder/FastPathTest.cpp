@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "ReferencePipeline.h"
@@ -83,6 +85,48 @@ std::u16string RandomText(std::mt19937& rng, int32_t kind, size_t length) {
         }
     }
     return t;
+}
+
+// The eight penalties that the step-by-step rules give a final codeword stream.
+std::array<int32_t, 8> StepPenalties(const TBitArray& bits, int32_t levelBits, int32_t version) {
+    std::array<int32_t, 8> penalties{};
+    const int32_t side = 4 * version + 17;
+    for (int32_t mask = 0; mask < 8; ++mask) {
+        TByteMatrix m(side, side);
+        TMatrixUtil builder;
+        builder.BuildMatrix(bits, TErrorCorrectionLevel(levelBits), version, mask, m);
+        penalties[static_cast<size_t>(mask)] = TEncoder::MaskPenalty(m);
+    }
+    return penalties;
+}
+
+// Tie: two masks share the lowest penalty. OneBelow: the lowest penalty is
+// exactly one point below the best of the masks tried before it.
+enum class TNear { Tie, OneBelow };
+
+bool IsNear(const std::array<int32_t, 8>& p, TNear kind) {
+    const auto lowest = std::min_element(p.begin(), p.end());
+    if (kind == TNear::Tie) return std::count(p.begin(), p.end(), *lowest) >= 2;
+    return lowest != p.begin() && *std::min_element(p.begin(), lowest) == *lowest + 1;
+}
+
+std::string Penalties(const std::array<int32_t, 8>& p) {
+    std::string s;
+    for (int32_t v : p) s += " " + std::to_string(v);
+    return s;
+}
+
+std::u16string Letters(uint32_t seed, size_t length) {
+    std::mt19937 rng(seed);
+    std::u16string t;
+    for (size_t i = 0; i < length; ++i) t.push_back(static_cast<char16_t>(u'a' + rng() % 26));
+    return t;
+}
+
+TBitArray BitsOf(const TByteArray& bytes) {
+    TBitArray bits;
+    for (uint8_t b : bytes) bits.AppendBits(b, 8);
+    return bits;
 }
 
 } // namespace
@@ -224,6 +268,76 @@ TEST(FastSymbol, EveryVersionMatchesTheMatrixBuilder) {
             TByteMatrix scratch(side, side);
             EXPECT_EQ(encoder.SelectMask(bits, level, v, scratch), mask) << "version " << v;
         }
+    }
+}
+
+// Texts on which two masks score the same lowest penalty, or the winner is
+// one point below the mask before it: the fast trials with their early stops
+// must choose what SelectMask chooses (the lower mask on a tie). The cases
+// span the packed small symbols, direct placement and the transposed grids.
+TEST(FastMaskChoice, NearTiesInTextsAgreeWithSelectMask) {
+    const struct {
+        uint32_t seed;
+        size_t length;
+        TNear kind;
+        int32_t version;
+    } cases[] = {
+        {52, 12, TNear::Tie, 1},       {51, 12, TNear::OneBelow, 1}, {71, 25, TNear::Tie, 2},
+        {42, 25, TNear::OneBelow, 2},  {164, 60, TNear::Tie, 4},     {352, 100, TNear::Tie, 5},
+        {28, 190, TNear::OneBelow, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.length << " letters");
+        const std::u16string text = Letters(c.seed, c.length);
+        auto r = ReferenceEncode(text, qrAuto);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Version, c.version);
+        const auto penalties = StepPenalties(BitsOf(r->FinalCodewords), 1, r->Version);
+        ASSERT_TRUE(IsNear(penalties, c.kind)) << Penalties(penalties);
+        TEncoder encoder;
+        TQRCode code;
+        encoder.EncodeText(text, qrAuto, TErrorCorrectionLevel(1), code);
+        EXPECT_EQ(code.MaskPattern(), r->Mask) << Penalties(penalties);
+        ASSERT_EQ(code.Matrix()->Cells(), r->Matrix->Cells());
+    }
+}
+
+// The same for chosen codeword streams (random bytes with a few bits flipped
+// until the penalties meet) in the larger symbols and at other levels.
+TEST(FastMaskChoice, NearTiesInChosenStreamsAgreeWithSelectMask) {
+    const struct {
+        int32_t version, levelBits;
+        TNear kind;
+        uint32_t seed;
+        std::vector<int32_t> flips;
+    } cases[] = {
+        {7, 1, TNear::Tie, 26, {161}},           {7, 1, TNear::OneBelow, 35, {201}},
+        {15, 1, TNear::Tie, 30, {2750}},         {15, 1, TNear::OneBelow, 3, {3650}},
+        {33, 1, TNear::Tie, 33, {2957, 6238}},   {33, 1, TNear::OneBelow, 29, {17500, 10149}},
+        {40, 1, TNear::Tie, 27, {23148, 26259}}, {40, 1, TNear::OneBelow, 3, {19589}},
+        {9, 0, TNear::Tie, 25, {435}},           {9, 0, TNear::OneBelow, 25, {}},
+        {22, 3, TNear::Tie, 2, {117, 5996}},     {22, 3, TNear::OneBelow, 2, {1469, 6269, 7468}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", level bits " << c.levelBits << ", seed "
+                                        << c.seed);
+        std::mt19937 rng(c.seed);
+        TByteArray stream(static_cast<size_t>(TVersion::GetVersionForNumber(c.version)->GetTotalCodewords()));
+        for (auto& b : stream) b = static_cast<uint8_t>(rng());
+        for (int32_t bit : c.flips) stream[static_cast<size_t>(bit / 8)] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+        const TBitArray bits = BitsOf(stream);
+        const auto penalties = StepPenalties(bits, c.levelBits, c.version);
+        ASSERT_TRUE(IsNear(penalties, c.kind)) << Penalties(penalties);
+
+        const int32_t side = 4 * c.version + 17;
+        TByteMatrix fast(side, side), scratch(side, side), reference(side, side);
+        const int32_t mask = Fast::BuildBestSymbol(stream.data(), c.version, c.levelBits, fast);
+        TEncoder encoder;
+        EXPECT_EQ(mask, encoder.SelectMask(bits, TErrorCorrectionLevel(c.levelBits), c.version, scratch))
+            << Penalties(penalties);
+        TMatrixUtil builder;
+        builder.BuildMatrix(bits, TErrorCorrectionLevel(c.levelBits), c.version, mask, reference);
+        ASSERT_EQ(fast.Cells(), reference.Cells());
     }
 }
 

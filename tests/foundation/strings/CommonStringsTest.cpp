@@ -86,6 +86,10 @@ TEST(CommonStrings, StringReplace) {
         // Same length: overwritten in place.
         {u"one two one", u"one", u"ONE", rfReplaceAll, u"ONE two ONE"},
         {u"one two one", u"one", u"ONE", rfNone, u"ONE two one"},
+        // A replacement that forms the pattern again with what follows is not searched again.
+        {u"abb", u"ab", u"ba", rfReplaceAll, u"bab"},
+        {u"ABB", u"ab", u"ba", rfReplaceAll | rfIgnoreCase, u"baB"},
+        {u"aabb", u"ab", u"a", rfReplaceAll, u"aab"},
         // Case: sensitive unless asked otherwise.
         {u"Abc abc ABC", u"abc", u"x", rfReplaceAll, u"Abc x ABC"},
         {u"Abc abc ABC", u"abc", u"x", rfReplaceAll | rfIgnoreCase, u"x x x"},
