@@ -34,17 +34,40 @@ private:
 };
 
 // A file: missing folders are created, the picture goes to a new temporary file
-// beside the target, which is renamed over the target on Commit. Without a
-// commit (a failure) the temporary file is removed and the target is untouched.
+// beside the target, which replaces the target on Commit. Without a commit (a
+// failure) the temporary file is removed and the target is untouched.
 // Where the system has unnamed files (Linux O_TMPFILE), the picture is written
 // to one and linked under the target's name when the target does not exist:
 // one folder update instead of two, and nothing left over after a crash.
 // A name without a folder part is a file in the current directory.
 //
-// Open raises EFCreateError "Cannot create folder \"%s\". %s" for a folder that
-// cannot be made (before any file exists) and "Cannot create file \"%s\". %s"
-// for a file that cannot be created or put in place; writes that fail raise
-// EWriteError "Cannot write file \"%s\". %s".
+// What the name holds is looked at the way opening it for writing would (see
+// IFileSystem::OpenWriteTarget), and refused where that would be; with an
+// unnamed file only once the picture is complete and the name is taken.
+// - a regular file is replaced by a complete new one in one step (a rename).
+//   The new file gets the old one's mode, and its owner and group where the
+//   process may set them (on Windows its attributes), and is written through
+//   to the disk before it takes the old one's place: after a crash or a power
+//   loss the name holds the old picture or the new one, whole. A new file
+//   (no old one) gets no such flush.
+// - a link is followed; the file it leads to is replaced in its own folder
+//   and the link stays as it is.
+// - a device, FIFO or socket is written directly, with no temporary file (a
+//   FIFO waits for its reader, a socket must be listening for a stream).
+// - on Windows, a file that another program holds open (with read and write
+//   sharing) cannot be renamed over; it is then written in place, as creating
+//   it anew would: readers may see the picture half-written, and a failure
+//   part-way leaves it so.
+//
+// Temporary names carry the process id; a save into a folder removes the
+// temporary files there whose processes have ended (killed mid-save), at the
+// first save into it and then at most once a minute per process.
+//
+// Open and Commit raise EFCreateError "Cannot create folder \"%s\". %s" for a
+// folder that cannot be made (before any file exists) and "Cannot create file
+// \"%s\". %s" for a file that cannot be created, refused or put in place;
+// writes that fail (the flush to disk included) raise EWriteError "Cannot
+// write file \"%s\". %s".
 class TFileDestination final : public IDestination {
 public:
     explicit TFileDestination(std::filesystem::path fileName);
@@ -57,26 +80,42 @@ public:
     const std::filesystem::path& TemporaryName() const noexcept { return FTemporaryName; }
 
 private:
-    void OpenNamedTemporary();
+    using IFileSystem = Varno::Common::Streams::IFileSystem;
+    // What the name leads to, looked at as opening it for writing would.
+    IFileSystem::TWriteTarget LookAtTarget();
+    // Opens what the picture is written to for target: the device itself, or
+    // a named temporary file in the folder of the file the name leads to.
+    void OpenTarget(const IFileSystem::TWriteTarget& target);
+    void OpenNamedTemporary(uint32_t rights);
     // create makes a file of a name, or returns false with the system's error code.
     using TCreate = std::function<bool(const std::filesystem::path& name, uint32_t& errorCode)>;
     void CreateNamedTemporary(const TCreate& create);
-    // Writes the picture to handle, a file just created, through a buffered
-    // stream (one system call per block); the handle is closed when that fails.
-    void AdoptFile(Varno::Common::Streams::IFileSystem::THandle handle);
+    // Writes the picture to handle, a file just created (or the device written
+    // directly), through a buffered stream (one system call per block); the
+    // handle is closed when that fails.
+    void AdoptFile(IFileSystem::THandle handle);
     void PutInPlace();
+    // The unnamed file takes the name if it is free; true when the picture is in place.
+    bool PutUnnamedInPlace();
+    // The old file is held open by another program: the picture is copied into it.
+    bool WriteInPlace();
     void Discard() noexcept;
 
     std::filesystem::path FFileName;
+    // The file that gets the picture: FFileName, or the file its link leads to.
+    std::filesystem::path FPlace;
     // Where the picture is written: an unnamed file (Linux) that gets its name
-    // only when complete, or a named temporary file beside the target.
+    // only when complete, or a named temporary file beside FPlace.
     std::filesystem::path FTemporaryName;
     // The picture's buffer; it owns FFile, and drops what it holds unless committed.
     std::unique_ptr<Varno::Common::FileTools::TBufferedStream> FStream;
     Varno::Common::Streams::TFileStream* FFile = nullptr;
+    // What the name holds; for an unnamed file, looked at only when the name is taken.
+    IFileSystem::TTargetKind FKind = IFileSystem::TTargetKind::Missing;
+    IFileSystem::TFileAttributes FAttributes; // of the file replaced
     bool FUnnamed = false;
     bool FCommitted = false;
-    Varno::Common::Streams::IFileSystem& FFileSystem;
+    IFileSystem& FFileSystem;
 };
 
 } // namespace QRCodeGenerator

@@ -35,6 +35,9 @@ struct TCaseInsensitiveLess {
     }
 };
 
+// Names of the temporary folder's probe tried before the folder counts as unaccessible.
+constexpr uint32_t kMaxProbeAttempts = 0xFFFF;
+
 struct TModuleState {
     std::mutex Lock; // the temporary-name lock
     std::u16string Folder;
@@ -132,12 +135,19 @@ std::u16string GetTemporaryFolder() {
     state.FolderCached = true;
     if (!FolderExists(files, state.Folder)) ForceFoldersQuietly(files, ToFileSystemPath(state.Folder));
 
-    const std::u16string probe = state.Folder + Hex(files.ProcessId(), 8) + u"$$$.$$$";
-    const uint32_t error = CreateNewFile(files, probe);
-    if (error != 0)
-        throw EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error);
-    files.RemoveFile(ToFileSystemPath(probe));
-    return state.Folder;
+    // Another user may have made the probe's name first (the folder is shared
+    // and the name predictable): such names are passed over, the next number tried.
+    uint32_t number = files.ProcessId();
+    for (uint32_t attempt = 0;; ++attempt, ++number) {
+        const std::u16string probe = state.Folder + Hex(number, 8) + u"$$$.$$$";
+        const uint32_t error = CreateNewFile(files, probe);
+        if (error == 0) {
+            files.RemoveFile(ToFileSystemPath(probe));
+            return state.Folder;
+        }
+        if (!files.IsAlreadyExists(error) || attempt == kMaxProbeAttempts)
+            throw EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error);
+    }
 }
 
 namespace Detail {

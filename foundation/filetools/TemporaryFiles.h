@@ -15,9 +15,10 @@ namespace Varno::Common::FileTools {
 
 // The system's temporary folder, with a trailing delimiter; created with its
 // parents if missing. The first call probes it with a file named by the
-// process id as 8 upper-case hexadecimal digits and "$$$.$$$" and raises
-// EOSError "Temporary folder \"%s\" is unaccessible." when that cannot be
-// created; the path is cached either way, so only the first call can raise.
+// process id as 8 upper-case hexadecimal digits and "$$$.$$$" (a name that
+// exists is passed over: the number is counted up, 65,536 names at most) and
+// raises EOSError "Temporary folder \"%s\" is unaccessible." when that cannot
+// be created; the path is cached either way, so only the first call can raise.
 std::u16string GetTemporaryFolder();
 
 // The full name of a new, empty file "%sVKT%.4X%.4X%s": the folder (created

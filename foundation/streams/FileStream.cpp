@@ -62,6 +62,11 @@ void TFileStream::Close() {
     if (!FFileSystem.Close(handle, errorCode)) RaiseFileError("Cannot write file", errorCode, false, true);
 }
 
+void TFileStream::SyncToDisk() {
+    uint32_t errorCode = 0;
+    if (!FFileSystem.SyncToDisk(FHandle, errorCode)) RaiseFileError("Cannot write file", errorCode, false, true);
+}
+
 void TFileStream::RaiseFileError(const char* action, uint32_t errorCode, bool asRead, bool asWrite) {
     std::string message = std::string(action) + " \"" + PathToUtf8(FFileName) + "\". " + FFileSystem.ErrorText(errorCode);
     if (asRead) throw EReadError(std::move(message));

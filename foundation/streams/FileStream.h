@@ -51,6 +51,10 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t newSize) override;
 
+    // Writes the file's data through to the disk (not its folder entry);
+    // raises EWriteError when the system reports a failure.
+    void SyncToDisk();
+
     // Closes the file; raises EWriteError when the system reports a failure
     // (a delayed write error); the file is closed all the same.
     void Close();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/streams/Stream.h"
 
@@ -34,6 +35,31 @@ public:
         uint32_t Rights = 0666; // permission bits of a new file (POSIX only)
     };
 
+    // What a name leads to when it is opened for writing.
+    enum class TTargetKind {
+        Missing, // nothing yet: a new file is made at FinalName
+        File,    // a regular file, to be replaced by a new one at FinalName
+        Stream   // a device, FIFO or socket: written through Handle, never replaced
+    };
+
+    // What a file that replaces another takes over from it: on POSIX the
+    // permission bits (Mode, with the set-id and sticky bits), owner and group;
+    // on Windows the attributes (hidden, system, archive, not indexed).
+    struct TFileAttributes {
+        uint32_t Mode = 0;
+        uint32_t Owner = 0;
+        uint32_t Group = 0;
+        uint32_t Attributes = 0;
+    };
+
+    struct TWriteTarget {
+        TTargetKind Kind = TTargetKind::Missing;
+        // The file the name leads to, links followed; the name itself when it is no link.
+        std::filesystem::path FinalName;
+        TFileAttributes Attributes; // File
+        THandle Handle = InvalidHandle; // Stream: open for writing; the caller closes it
+    };
+
     virtual ~IFileSystem() = default;
 
     // Each call returns InvalidHandle / -1 / false on failure and sets
@@ -49,13 +75,27 @@ public:
     // (a network file system may report a delayed write error only here).
     virtual bool Close(THandle handle, uint32_t& errorCode) noexcept = 0;
 
-    // Unnamed files (Linux O_TMPFILE): created in folder for writing, and
+    // Unnamed files (Linux O_TMPFILE): created in folder for reading and writing, and
     // given a name by LinkUnnamedFile only once complete, so that nothing is
     // left behind when the process dies. Where the system has none, creation
     // fails with a "not supported" code and the caller uses a named file.
-    virtual THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t& errorCode) = 0;
+    // rights are its permission bits, as for Open.
+    virtual THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t rights, uint32_t& errorCode) = 0;
     // Fails with an "already exists" code (see IsAlreadyExists) when the name is taken.
     virtual bool LinkUnnamedFile(THandle handle, const std::filesystem::path& name, uint32_t& errorCode) = 0;
+
+    // Looks at name the way opening it for writing does, and is refused where
+    // that open is: the system follows links (with its own protections for
+    // links in shared folders) and checks that this process may write the
+    // file. A link that leads nowhere yet gives Missing with the name it leads
+    // to (the system makes that file, as an open for writing would, and it is
+    // removed again at once). A name that is a folder fails.
+    virtual bool OpenWriteTarget(const std::filesystem::path& name, TWriteTarget& target, uint32_t& errorCode) = 0;
+    // Gives handle, a new file, what it takes over from the one it replaces;
+    // owner and group only where this process may set them.
+    virtual bool SetAttributes(THandle handle, const TFileAttributes& attributes, uint32_t& errorCode) = 0;
+    // Writes the file's data through to the disk (fdatasync, FlushFileBuffers).
+    virtual bool SyncToDisk(THandle handle, uint32_t& errorCode) = 0;
 
     // Whether path names an existing folder (links followed).
     virtual bool IsDirectory(const std::filesystem::path& path) = 0;
@@ -65,13 +105,22 @@ public:
     virtual bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
                         uint32_t& errorCode) = 0;
     virtual bool RemoveFile(const std::filesystem::path& path) = 0;
+    // The names of the entries of folder, without "." and "..".
+    virtual bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
+                            uint32_t& errorCode) = 0;
 
     // Whether an error code says that the name is taken.
     virtual bool IsAlreadyExists(uint32_t errorCode) = 0;
     // The system's text for an error code, in UTF-8, without a trailing line break.
     virtual std::string ErrorText(uint32_t errorCode) = 0;
+    // Whether a refused Rename may only mean that another program holds the
+    // target open (Windows: the file is in use); never on POSIX.
+    virtual bool IsInUse(uint32_t errorCode) = 0;
     // A number that differs between processes, for temporary names.
     virtual uint32_t ProcessId() = 0;
+    // False only when no process of that id runs (the owner of a left-over
+    // temporary file is gone); an id that cannot be one counts as running.
+    virtual bool ProcessExists(uint32_t processId) = 0;
 };
 
 // The operating system's own file calls.

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "FailingFileSystem.h"
 #include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
+#include "foundation/strings/Utf16.h"
 #include "generator/Destination.h"
 
 using namespace QRCodeGenerator;
@@ -34,6 +41,18 @@ std::vector<std::string> Entries(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+struct stat Status(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+std::string Hex8(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
 }
 
 // Every case with unnamed files (Linux) and with named temporary files (elsewhere).
@@ -169,13 +188,23 @@ TEST_P(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
     }
 }
 
-TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOver) {
-    FileSystem.ExistingNames = 5;
+TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOverNinetyNineTimes) {
+    FileSystem.ExistingNames = 99;
     {
         TFileDestination destination(Folder / "x.png", FileSystem);
         WritePicture(destination, "ok");
     }
     EXPECT_EQ(ReadFile(Folder / "x.png"), "ok");
+    if (GetParam()) return; // an unnamed file takes no name on its way to a new file
+    FileSystem.ExistingNames = 100;
+    TFileDestination destination(Folder / "y.png", FileSystem);
+    try {
+        WritePicture(destination, "no name left");
+        FAIL() << "no failure";
+    } catch (const Varno::Common::Streams::EFCreateError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Folder / "y.png").string());
+    }
+    EXPECT_EQ(Entries(Folder), std::vector<std::string>{"x.png"});
 }
 
 TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) {
@@ -184,18 +213,43 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         int64_t DiskSpace; // -1: unlimited
         uint32_t CloseError;
         uint32_t RenameError;
+        uint32_t SyncError;
         const char* Message;
     } const cases[] = {
-        {"disk full half-way", 70000, 0, 0, "Cannot write file"},
-        {"disk full at once", 0, 0, 0, "Cannot write file"},
-        {"close reports a delayed write error", -1, EIO, 0, "Cannot write file"},
-        {"rename refused", -1, 0, EACCES, "Cannot create file"},
+        {"disk full half-way", 70000, 0, 0, 0, "Cannot write file"},
+        {"disk full at once", 0, 0, 0, 0, "Cannot write file"},
+        {"close reports a delayed write error", -1, EIO, 0, 0, "Cannot write file"},
+        {"rename refused", -1, 0, EACCES, 0, "Cannot create file"},
+        {"the flush to disk fails", -1, 0, 0, EIO, "Cannot write file"},
     };
-    // An unnamed file that cannot be linked (a new target).
-    FileSystem.LinkError = EPERM;
-    if (GetParam()) {
-        TFileDestination destination(Folder / "fresh.png", FileSystem);
-        EXPECT_THROW(WritePicture(destination, "data"), Varno::Common::Streams::EFCreateError);
+    // A new target: nothing may stay under its name, also once the file had it.
+    struct TNewCase {
+        const char* Name;
+        uint32_t LinkError;
+        uint32_t CloseError;
+        const char* Message;
+    } const newCases[] = {
+        {"an unnamed file that cannot be linked", EPERM, 0, "Cannot create file"},
+        {"close fails after the file got its name", 0, EIO, "Cannot write file"},
+    };
+    const fs::path fresh = Folder / "fresh.png";
+    for (const TNewCase& c : newCases) {
+        SCOPED_TRACE(c.Name);
+        if (c.LinkError != 0 && !GetParam()) continue; // only unnamed files are linked
+        TFailingFileSystem fileSystem;
+        fileSystem.UnnamedFiles = GetParam();
+        fileSystem.LinkError = c.LinkError;
+        fileSystem.CloseError = c.CloseError;
+        {
+            TFileDestination destination(fresh, fileSystem);
+            try {
+                WritePicture(destination, "data");
+                FAIL() << "no failure";
+            } catch (const Varno::Common::Exception& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0), 0u)
+                    << error.what();
+            }
+        }
         EXPECT_TRUE(Entries(Folder).empty());
     }
     const fs::path target = Folder / "old.png";
@@ -207,6 +261,7 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         fileSystem.DiskSpace = c.DiskSpace;
         fileSystem.CloseError = c.CloseError;
         fileSystem.RenameError = c.RenameError;
+        fileSystem.SyncError = c.SyncError;
         {
             TFileDestination destination(target, fileSystem);
             try {
@@ -267,4 +322,264 @@ TEST_P(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     EXPECT_TRUE(system.IsAlreadyExists(createNew(Folder / "link")));
     EXPECT_FALSE(fs::exists(Folder / "victim"));
     EXPECT_EQ(ReadFile(Folder / "file"), "theirs");
+}
+
+TEST_P(FileDestinationTest, DevicesFifosAndSocketsAreWrittenDirectlyAndStayWhatTheyAre) {
+    const std::string picture(5000, 'd'); // fits in a pipe's and a socket's buffer: no reader needs to run meanwhile
+    // A FIFO, with its reader there before the save (so that opening it for writing does not wait).
+    ASSERT_EQ(::mkfifo((Folder / "fifo").c_str(), 0600), 0);
+    const int reader = ::open((Folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // A socket that listens; it takes the connection into its backlog.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (Folder / "socket").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    // A character device: a copy of the null device, where the system lets us make one.
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    const bool device = ::mknod((Folder / "null").c_str(), S_IFCHR | 0666, null.st_rdev) == 0;
+    if (!device) std::printf("no device node made here (%s): the device case is left out\n", std::strerror(errno));
+
+    for (const char* name : {"fifo", "socket", "null"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "null" && !device) continue;
+        const fs::path node = Folder / name;
+        const struct stat before = Status(node);
+        TFailingFileSystem fileSystem;
+        fileSystem.UnnamedFiles = GetParam();
+        {
+            TFileDestination destination(node, fileSystem);
+            WritePicture(destination, picture);
+            EXPECT_TRUE(destination.TemporaryName().empty());
+        }
+        const struct stat after = Status(node);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_GE(fileSystem.WriteCalls, 1);
+    }
+    std::string received(picture.size() + 1, '\0');
+    EXPECT_EQ(::read(reader, received.data(), received.size()), static_cast<ssize_t>(picture.size()));
+    EXPECT_EQ(received.substr(0, picture.size()), picture);
+    const int connection = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0) << "nobody connected";
+    std::string streamed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;) streamed.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(streamed, picture);
+    for (int fd : {reader, listener, connection}) ::close(fd);
+    std::vector<std::string> expected{"fifo", "socket"};
+    if (device) expected.insert(expected.begin() + 1, "null");
+    EXPECT_EQ(Entries(Folder), expected); // no temporary file, no regular file made
+}
+
+TEST_P(FileDestinationTest, LinksStayAndTheFileTheyLeadToIsReplacedInItsOwnFolder) {
+    fs::create_directories(Folder / "real");
+    const fs::path file = Folder / "real" / "pic.png";
+    WriteFile(file, "the old picture");
+    ::chmod(file.c_str(), 0600);
+    fs::create_symlink("real/pic.png", Folder / "link.png");
+    fs::create_symlink("link.png", Folder / "chain.png"); // a link to a link
+    fs::create_symlink("real/new.png", Folder / "ahead.png"); // leads to no file yet
+
+    int round = 0;
+    for (const char* name : {"link.png", "chain.png", "ahead.png"}) {
+        SCOPED_TRACE(name);
+        const std::string content = "picture " + std::to_string(++round);
+        TFileDestination destination(Folder / name, FileSystem);
+        destination.Open().WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+        if (!GetParam()) {
+            EXPECT_EQ(destination.TemporaryName().parent_path(), Folder / "real");
+        }
+        destination.Commit();
+        EXPECT_EQ(ReadFile(Folder / name), content);
+    }
+    EXPECT_EQ(fs::read_symlink(Folder / "link.png"), "real/pic.png");
+    EXPECT_EQ(fs::read_symlink(Folder / "chain.png"), "link.png");
+    EXPECT_EQ(fs::read_symlink(Folder / "ahead.png"), "real/new.png");
+    EXPECT_EQ(ReadFile(file), "picture 2");
+    EXPECT_EQ(ReadFile(Folder / "real" / "new.png"), "picture 3");
+    EXPECT_EQ(Status(file).st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"ahead.png", "chain.png", "link.png", "real"}));
+    EXPECT_EQ(Entries(Folder / "real"), (std::vector<std::string>{"new.png", "pic.png"}));
+}
+
+TEST_P(FileDestinationTest, ALinkTheSystemWouldNotFollowInASharedFolderIsRefused) {
+    // The system's rule: in a sticky folder that everyone may write, a link of
+    // another user is not followed. Needs the rule switched on and root (to
+    // plant a link of another user).
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    setting >> protectedLinks;
+    if (protectedLinks != 1 || ::geteuid() != 0) GTEST_SKIP() << "links in shared folders are not protected here";
+    const fs::path shared = Folder / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    WriteFile(Folder / "victim.png", "not theirs to replace");
+    fs::create_symlink(Folder / "victim.png", shared / "bait.png");
+    ASSERT_EQ(::lchown((shared / "bait.png").c_str(), 12345, 12345), 0);
+    TFileDestination destination(shared / "bait.png", FileSystem);
+    EXPECT_THROW(WritePicture(destination, "planted"), Varno::Common::Streams::EFCreateError);
+    EXPECT_EQ(ReadFile(Folder / "victim.png"), "not theirs to replace");
+    EXPECT_TRUE(fs::is_symlink(shared / "bait.png"));
+}
+
+TEST_P(FileDestinationTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
+    const bool root = ::geteuid() == 0;
+    const mode_t old = ::umask(022);
+    for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+        SCOPED_TRACE(mode);
+        const fs::path target = Folder / "kept.png";
+        WriteFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0); // a file of another user
+        }
+        {
+            TFileDestination destination(target, FileSystem);
+            destination.Open().WriteBuffer("new", 3);
+            // Until it takes the old file's place the picture is ours alone.
+            if (!GetParam()) {
+                EXPECT_EQ(Status(destination.TemporaryName()).st_mode & 07777, 0600u);
+            }
+            destination.Commit();
+        }
+        const struct stat info = Status(target);
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 12345u);
+            EXPECT_EQ(info.st_gid, 23456u);
+        }
+    }
+    ::umask(old);
+}
+
+TEST_P(FileDestinationTest, AFileThisProcessMayNotWriteIsRefusedAsOpeningItWouldBe) {
+    // The folder lets anyone rename over its files; the files' own permissions refuse.
+    ASSERT_EQ(::chmod(Folder.c_str(), 0777), 0);
+    // A file of 0644 refuses only others: the child is another user when we are root.
+    const std::vector<mode_t> modes = ::geteuid() == 0 ? std::vector<mode_t>{0444, 0644} : std::vector<mode_t>{0444};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        const fs::path target = Folder / "theirs.png";
+        WriteFile(target, "keep me");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        const bool unnamed = GetParam();
+        // In a child: as root, with a user's rights (root may write any file).
+        EXPECT_EXIT(
+            {
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+                TFailingFileSystem fileSystem;
+                fileSystem.UnnamedFiles = unnamed;
+                try {
+                    TFileDestination destination(target, fileSystem);
+                    WritePicture(destination, "replaced");
+                } catch (const Varno::Common::Exception& error) {
+                    std::fprintf(stderr, "%s\n", error.what());
+                    std::_Exit(3);
+                }
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(3), "Cannot create file \".*theirs.png\"\\. Permission denied");
+        EXPECT_EQ(ReadFile(target), "keep me");
+        EXPECT_EQ(Entries(Folder), std::vector<std::string>{"theirs.png"});
+    }
+}
+
+TEST_P(FileDestinationTest, OnlyAReplacedFileIsFlushedToDiskBeforeItTakesTheOldPlace) {
+    {
+        TFileDestination destination(Folder / "x.png", FileSystem);
+        WritePicture(destination, "first"); // a new file: no flush, the batch's usual case
+    }
+    EXPECT_EQ(FileSystem.SyncCalls, 0);
+    {
+        TFileDestination destination(Folder / "x.png", FileSystem);
+        WritePicture(destination, "second");
+    }
+    EXPECT_EQ(FileSystem.SyncCalls, 1);
+    EXPECT_EQ(ReadFile(Folder / "x.png"), "second");
+}
+
+TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
+    // Our temporary names: "." NAME ".~" process id and counter (8 hexadecimal digits each) ".tmp".
+    // 0x7FFFFFF0 is above any process id the system hands out.
+    const std::string ended = Hex8(0x7FFFFFF0);
+    const std::string living = Hex8(static_cast<uint32_t>(::getppid()));
+    const std::vector<std::string> removed{".x.png.~" + ended + "00000001.tmp", ".other.png.~" + ended + "0000002A.tmp"};
+    const std::vector<std::string> kept{".x.png.~" + living + "00000000.tmp", "x.png.~" + ended + "00000000.tmp",
+                                        ".x.png.~" + ended + "0000000g.tmp", ".x.png.~" + ended + "00000000.bak",
+                                        "picture.png"};
+    for (const std::string& name : removed) WriteFile(Folder / name, "complete but never renamed");
+    for (const std::string& name : kept) WriteFile(Folder / name, "not a left-over");
+    {
+        TFileDestination destination(Folder / "x.png", FileSystem);
+        destination.Open().WriteBuffer("new", 3);
+        if (!GetParam()) { // the name a kill would leave names this process
+            EXPECT_EQ(destination.TemporaryName().filename().string().substr(0, 16),
+                      ".x.png.~" + Hex8(static_cast<uint32_t>(::getpid())));
+        }
+        destination.Commit();
+    }
+    std::vector<std::string> expected = kept;
+    expected.push_back("x.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(Folder), expected);
+}
+
+TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortenedTemporaryNames) {
+    // 250 bytes; the second is cut inside a two-byte character at the temporary name's limit.
+    std::string accented = "a";
+    while (accented.size() < 245) accented += "\xC3\xA9";
+    const std::string names[] = {std::string(246, 'n') + ".png", accented + ".png"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const fs::path target = Folder / name;
+        WriteFile(target, "old");
+        {
+            TFileDestination destination(target, FileSystem);
+            destination.Open().WriteBuffer("new", 3);
+            if (!GetParam()) {
+                const std::string temporary = destination.TemporaryName().filename().string();
+                EXPECT_LE(temporary.size(), 255u);
+                std::u16string ignored;
+                EXPECT_EQ(Varno::Common::Strings::Utf8ToUtf16Strict(temporary, ignored), Varno::Common::Strings::kValidUtf8);
+                EXPECT_EQ(temporary.rfind("." + name.substr(0, 20), 0), 0u) << temporary;
+            }
+            destination.Commit();
+        }
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(Entries(Folder), std::vector<std::string>{name});
+        fs::remove(target);
+    }
+}
+
+TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename) {
+    // As Windows refuses to rename over a file another program holds open.
+    const fs::path target = Folder / "held.png";
+    WriteFile(target, "a longer old picture");
+    const ino_t inode = Status(target).st_ino;
+    FileSystem.RenameError = FileSystem.InUseError = EBUSY;
+    {
+        TFileDestination destination(target, FileSystem);
+        WritePicture(destination, "in place");
+    }
+    EXPECT_EQ(ReadFile(target), "in place"); // nothing of the old picture after it
+    EXPECT_EQ(Status(target).st_ino, inode);
+    EXPECT_EQ(Entries(Folder), std::vector<std::string>{"held.png"});
+    EXPECT_EQ(FileSystem.SyncCalls, 2); // the new file, then the old one written in place
+
+    // A file that cannot be written in place either: the rename's refusal stands.
+    FileSystem.OpenExistingError = EACCES;
+    TFileDestination destination(target, FileSystem);
+    try {
+        WritePicture(destination, "refused");
+        FAIL() << "no failure";
+    } catch (const Varno::Common::Streams::EFCreateError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target.string() + "\". Device or resource busy");
+    }
+    EXPECT_EQ(ReadFile(target), "in place");
 }

@@ -24,6 +24,8 @@ TFailingFileSystem::THandle TFailingFileSystem::Open(const fs::path& name, const
         return Refuse(EEXIST, errorCode), InvalidHandle;
     }
     if (OpenError) return Refuse(*OpenError, errorCode), InvalidHandle;
+    if (OpenExistingError && request.Disposition == TDisposition::OpenExisting)
+        return Refuse(*OpenExistingError, errorCode), InvalidHandle;
     return Real().Open(name, request, errorCode);
 }
 
@@ -57,10 +59,24 @@ bool TFailingFileSystem::Close(THandle handle, uint32_t& errorCode) noexcept {
     return CloseError != 0 ? Refuse(CloseError, errorCode) : closed;
 }
 
-TFailingFileSystem::THandle TFailingFileSystem::CreateUnnamedFile(const fs::path& folder, uint32_t& errorCode) {
+TFailingFileSystem::THandle TFailingFileSystem::CreateUnnamedFile(const fs::path& folder, uint32_t rights,
+                                                                  uint32_t& errorCode) {
     if (!UnnamedFiles) return Refuse(ENOTSUP, errorCode), InvalidHandle;
     if (OpenError) return Refuse(*OpenError, errorCode), InvalidHandle;
-    return Real().CreateUnnamedFile(folder, errorCode);
+    return Real().CreateUnnamedFile(folder, rights, errorCode);
+}
+
+bool TFailingFileSystem::OpenWriteTarget(const fs::path& name, TWriteTarget& target, uint32_t& errorCode) {
+    return Real().OpenWriteTarget(name, target, errorCode);
+}
+
+bool TFailingFileSystem::SetAttributes(THandle handle, const TFileAttributes& attributes, uint32_t& errorCode) {
+    return Real().SetAttributes(handle, attributes, errorCode);
+}
+
+bool TFailingFileSystem::SyncToDisk(THandle handle, uint32_t& errorCode) {
+    ++SyncCalls;
+    return SyncError != 0 ? Refuse(SyncError, errorCode) : Real().SyncToDisk(handle, errorCode);
 }
 
 bool TFailingFileSystem::LinkUnnamedFile(THandle handle, const fs::path& name, uint32_t& errorCode) {
@@ -79,10 +95,20 @@ bool TFailingFileSystem::Rename(const fs::path& source, const fs::path& target, 
 
 bool TFailingFileSystem::RemoveFile(const fs::path& path) { return Real().RemoveFile(path); }
 
+bool TFailingFileSystem::ListFolder(const fs::path& folder, std::vector<fs::path>& names, uint32_t& errorCode) {
+    return Real().ListFolder(folder, names, errorCode);
+}
+
 bool TFailingFileSystem::IsAlreadyExists(uint32_t errorCode) { return Real().IsAlreadyExists(errorCode); }
+
+bool TFailingFileSystem::IsInUse(uint32_t errorCode) {
+    return (InUseError != 0 && errorCode == InUseError) || Real().IsInUse(errorCode);
+}
 
 std::string TFailingFileSystem::ErrorText(uint32_t errorCode) { return Real().ErrorText(errorCode); }
 
 uint32_t TFailingFileSystem::ProcessId() { return Real().ProcessId(); }
+
+bool TFailingFileSystem::ProcessExists(uint32_t processId) { return Real().ProcessExists(processId); }
 
 } // namespace TesseraTest

@@ -71,9 +71,22 @@ public:
         return Next().Truncate(handle, size, errorCode);
     }
     bool Close(THandle handle, uint32_t& errorCode) noexcept override { return Next().Close(handle, errorCode); }
-    THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t& errorCode) override {
-        return Next().CreateUnnamedFile(folder, errorCode);
+    THandle CreateUnnamedFile(const std::filesystem::path& folder, uint32_t rights, uint32_t& errorCode) override {
+        return Next().CreateUnnamedFile(folder, rights, errorCode);
     }
+    bool OpenWriteTarget(const std::filesystem::path& name, TWriteTarget& target, uint32_t& errorCode) override {
+        return Next().OpenWriteTarget(name, target, errorCode);
+    }
+    bool SetAttributes(THandle handle, const TFileAttributes& attributes, uint32_t& errorCode) override {
+        return Next().SetAttributes(handle, attributes, errorCode);
+    }
+    bool SyncToDisk(THandle handle, uint32_t& errorCode) override { return Next().SyncToDisk(handle, errorCode); }
+    bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
+                    uint32_t& errorCode) override {
+        return Next().ListFolder(folder, names, errorCode);
+    }
+    bool IsInUse(uint32_t errorCode) override { return Next().IsInUse(errorCode); }
+    bool ProcessExists(uint32_t processId) override { return Next().ProcessExists(processId); }
     bool LinkUnnamedFile(THandle handle, const std::filesystem::path& name, uint32_t& errorCode) override {
         return Next().LinkUnnamedFile(handle, name, errorCode);
     }

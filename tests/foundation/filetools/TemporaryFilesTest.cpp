@@ -149,6 +149,43 @@ TEST(TemporaryFolder, ProbesOnceAndCachesThePath) {
     EXPECT_EQ(scope.Platform.Files.CreatedFiles.size(), 1u) << "probed again";
 }
 
+TEST(TemporaryFolder, AProbeNameTakenByAnotherUserIsPassedOver) {
+    TPlatformScope scope;
+    scope.Platform.Files.Pid = 0x00ABCDEF;
+    TScratchFolder temporary;
+    scope.Platform.TemporaryPath = temporary.Folder();
+    // Planted under the first names the probe tries: a file, a folder, a link to nowhere.
+    std::ofstream(temporary.Path() / "00ABCDEF$$$.$$$") << "planted";
+    fs::create_directory(temporary.Path() / "00ABCDF0$$$.$$$");
+    fs::create_symlink(temporary.Path() / "nowhere", temporary.Path() / "00ABCDF1$$$.$$$");
+
+    EXPECT_EQ(GetTemporaryFolder(), temporary.Folder());
+    ASSERT_EQ(scope.Platform.Files.CreatedFiles.size(), 1u);
+    EXPECT_EQ(U8(scope.Platform.Files.CreatedFiles[0]), U8(temporary.Folder()) + "00ABCDF2$$$.$$$");
+    EXPECT_EQ(scope.Platform.Files.RemovedFiles, scope.Platform.Files.CreatedFiles);
+    std::ifstream planted(temporary.Path() / "00ABCDEF$$$.$$$");
+    std::string content;
+    planted >> content;
+    EXPECT_EQ(content, "planted");
+    EXPECT_FALSE(fs::exists(temporary.Path() / "nowhere"));
+    EXPECT_EQ(temporary.Entries().size(), 3u);
+}
+
+TEST(TemporaryFolder, EveryProbeNameTakenRaises) {
+    TPlatformScope scope;
+    TScratchFolder temporary;
+    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.Files.Failures.ExistingNames = 1 << 30;
+    try {
+        GetTemporaryFolder();
+        FAIL() << "no exception";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(temporary.Folder()) + "\" is unaccessible.");
+        EXPECT_EQ(e.ErrorCode(), 17u); // EEXIST
+    }
+    EXPECT_EQ(scope.Platform.Files.Failures.ExistingNames, (1 << 30) - 0x10000); // 65,536 names tried
+}
+
 TEST(TemporaryFolder, AnUnwritableFolderRaisesOnTheFirstCallOnly) {
     TPlatformScope scope;
     TScratchFolder temporary;
