@@ -36,6 +36,11 @@ public:
 
     // True for a dark module; row 0 is the top row. Outside the grid: false.
     bool IsBlack(int32_t row, int32_t column) const noexcept;
+    // Row 0 <= row < Rows of what IsBlack reads: Columns bytes, 1 = dark (for
+    // copying the grid by rows). Valid until the next setter call.
+    const uint8_t* GridRow(int32_t row) const noexcept {
+        return FGrid.data() + static_cast<size_t>(row) * static_cast<size_t>(FColumns);
+    }
 
 private:
     void Rebuild();

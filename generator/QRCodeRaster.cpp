@@ -11,15 +11,16 @@ using namespace Varno::Common::Raster;
 
 void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size,
                              int32_t QuietZone, const std::u16string& Data) {
+    // The symbol first: a text that fits no symbol says so whatever the size.
+    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
     if (Size <= 0 || Size > kMaxPictureSize)
         throw EArgumentError("Picture size " + std::to_string(Size) + " is out of range: it must be 1 to " +
                              std::to_string(kMaxPictureSize) + " pixels.");
-    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
     if (grid.Rows == 0 || grid.Columns == 0)
         throw EArgumentError("Nothing to draw: the text gives a symbol without modules.");
 
     SetSize(Size, Size, false);
-    LockPane(rpRGB);
+    InitPaneForOverwrite(rpRGB); // the scaler sets every pixel
     uint8_t* top = PaneRow(rpRGB, 0);
     const std::ptrdiff_t step = Size > 1 ? PaneRow(rpRGB, 1) - top : 0;
     ScaleModules(grid.Cells.data(), grid.Rows, Size, Color, BackgroundColor, TPictureRows{top, step});

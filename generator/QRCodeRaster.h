@@ -17,8 +17,9 @@ class TQRCodeRaster : public Varno::Common::Raster::TRaster {
 public:
     // Called once on a new, empty raster. Afterwards the raster is Size x Size,
     // holds only the rpRGB pane and has TransparentColor = BackgroundColor.
-    // Raises EArgumentError for Size outside 1..26754 and for a grid without
-    // modules, and the facade's exception for a text that fits no version.
+    // Raises, in this order: the facade's exception for a text that fits no
+    // version, EArgumentError for Size outside 1..26754, EArgumentError for a
+    // grid without modules.
     void Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
                   const std::u16string& Data);
 };

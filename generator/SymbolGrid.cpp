@@ -1,5 +1,7 @@
 #include "generator/SymbolGrid.h"
 
+#include <cstring>
+
 #include "encoder/QRCodeSymbol.h"
 
 namespace QRCodeGenerator {
@@ -13,10 +15,10 @@ TModuleGrid EncodeModuleGrid(const std::u16string& data, uint32_t encoding, int3
     TModuleGrid grid;
     grid.Rows = symbol.GetRows();
     grid.Columns = symbol.GetColumns();
-    grid.Cells.resize(static_cast<std::size_t>(grid.Rows) * static_cast<std::size_t>(grid.Columns));
-    uint8_t* cell = grid.Cells.data();
+    const auto columns = static_cast<std::size_t>(grid.Columns);
+    grid.Cells.resize(static_cast<std::size_t>(grid.Rows) * columns);
     for (int32_t row = 0; row < grid.Rows; ++row)
-        for (int32_t column = 0; column < grid.Columns; ++column) *cell++ = symbol.IsBlack(row, column) ? 1 : 0;
+        std::memcpy(grid.Cells.data() + static_cast<std::size_t>(row) * columns, symbol.GridRow(row), columns);
     return grid;
 }
 

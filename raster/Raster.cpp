@@ -20,9 +20,10 @@ struct TFillSource {
     TColor Color;
 };
 
-PBitmapData AllocatePane(int32_t size) {
-    // calloc: large blocks come zeroed from the system without a pass over them.
-    void* block = std::calloc(static_cast<size_t>(size), 1);
+// zeroed: calloc, whose large blocks come zeroed from the system without a
+// pass over them; else malloc, for panes written whole right away.
+PBitmapData AllocatePane(int32_t size, bool zeroed = true) {
+    void* block = zeroed ? std::calloc(static_cast<size_t>(size), 1) : std::malloc(static_cast<size_t>(size));
     if (block == nullptr) throw EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes");
     return static_cast<PBitmapData>(block);
 }
@@ -117,6 +118,20 @@ void TRaster::InitPane(TRasterPane Pane) {
     FillDefault(block);
 }
 
+PBitmapData TRaster::InitPaneForOverwrite(TRasterPane Pane) {
+    const int32_t size = PaneSize();
+    PBitmapData block = AllocatePane(size, false);
+    std::free(FPanes[Pane]);
+    FPanes[Pane] = block;
+    std::memset(block, 0, kPaneHeaderSize); // the header fields WriteHeader leaves at 0
+    WriteHeader(block, FWidth, FHeight, size);
+    const size_t pixelBytes = 3 * static_cast<size_t>(FWidth);
+    const size_t padding = static_cast<size_t>(RowStride()) - pixelBytes;
+    if (padding > 0)
+        for (int32_t row = 0; row < FHeight; ++row) std::memset(PaneRow(block, row) + pixelBytes, 0, padding);
+    return block;
+}
+
 void TRaster::FillDefault(PBitmapData pane) {
     if (FDefaultColor == 0 || !HasImage()) return;
     TFillSource source{this, pane, FDefaultColor};
@@ -125,8 +140,12 @@ void TRaster::FillDefault(PBitmapData pane) {
 
 PBitmapData TRaster::LockPane(TRasterPane Pane) {
     if (!HasImage()) return nullptr;
-    if (FPanes[Pane] == nullptr && Pane == rpRGB) InitPane(rpRGB);
-    // Derived panes are made by the pane operations; until one has run, none exists.
+    if (FPanes[Pane] == nullptr) {
+        if (Pane == rpRGB)
+            InitPane(rpRGB);
+        else
+            CreatePaneGroup(Pane);
+    }
     return FPanes[Pane];
 }
 

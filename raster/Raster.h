@@ -24,6 +24,7 @@
 namespace Varno::Common::Raster {
 
 class IGraphic;
+class IStreamPersist;
 
 class TRaster {
 public:
@@ -40,6 +41,9 @@ public:
     void SetHeight(int32_t value);
     bool HasImage() const noexcept { return FWidth != 0 && FHeight != 0; }
     bool HasAlpha() const noexcept { return FPanes[rpAlpha] != nullptr; }
+    // True: makes rpAlpha from the transparent colour when it is missing;
+    // false: drops rpAlpha, rpBetha and rpAlphaBetha.
+    void SetHasAlpha(bool value);
 
     // Row ranges for operations on more than 1,024 rows; below 1 they run on the calling thread.
     int32_t GetThreadCount() const noexcept { return FThreadCount; }
@@ -60,8 +64,10 @@ public:
     // EArgumentError for a negative size or one whose PaneSize leaves 32 bits.
     void SetSize(int32_t NewWidth, int32_t NewHeight, bool Center = false);
 
-    // The pane block, created on demand; null when the raster is empty.
-    // Derived panes (rpR ... rpS) come from the pane operations, not built here.
+    // The pane block, created on demand; null when the raster is empty. A
+    // missing derived pane brings its whole group (SplitRGBPanes,
+    // CreateAlphaBethaPanes, CreateHLSPanes); an existing one is returned as
+    // it is, not recomputed.
     PBitmapData LockPane(TRasterPane Pane);
     // The pane if it exists, else null; creates nothing.
     PBitmapData GetPane(TRasterPane Pane) const noexcept { return FPanes[Pane]; }
@@ -86,6 +92,10 @@ public:
     // (Re)allocates one pane at PaneSize bytes: zeroed, filled with
     // DefaultColor when that is not 0, header written.
     void InitPane(TRasterPane Pane);
+    // The same for a writer that sets every pixel before the pane is read:
+    // no pass over the pixels (they are what the allocator gives), only the
+    // header and the zero row padding are written.
+    PBitmapData InitPaneForOverwrite(TRasterPane Pane);
     void ReleasePanes() noexcept;
     void ReleasePane(TRasterPane Pane) noexcept;
     // The pane that stands for the whole picture in BMP output: rpRGB, or
@@ -114,8 +124,57 @@ public:
     // Takes the picture of Graphic into Pane through a white 24-bit bitmap.
     void LoadPaneFromGraphic(TRasterPane Pane, IGraphic& Graphic);
 
+    // Input (raster/input/): replaces the picture with the icon, GIF, TIFF
+    // ("II"), WebP, BMP, PNG or JPEG picture at the stream's position, chosen
+    // by its first two bytes. A stream of fewer than 2 bytes leaves the
+    // raster empty. A decoder that fails after it knew the size sends a kind
+    // 2 debug message and the partial picture stays; any other failure
+    // raises and leaves the raster empty. Pictures beyond the decoders'
+    // memory limit or the pane size are refused before they are allocated.
+    void LoadFromStream(Streams::TStream& Stream);
+    // The exchange with stream-persistent objects, through a temporary
+    // stream: Source saves itself and is loaded with LoadFromStream; Dest
+    // loads the BMP form (SaveBitmapToStream).
+    void Assign(IStreamPersist& Source);
+    void AssignTo(IStreamPersist& Dest);
+
+    // Pane operations (RasterPanes.cpp); each makes the colour pane first
+    // when it is missing. Derived panes are snapshots of the colour pane.
+    // (Re)creates rpR, rpG, rpB: each channel as a grey picture.
+    void SplitRGBPanes();
+    // Creates the missing panes of the transparency group (rpAlpha from the
+    // transparent colour, rpBetha from the default colour) and recomposes
+    // rpAlphaBetha; existing rpAlpha and rpBetha stay as they are.
+    void CreateAlphaBethaPanes();
+    // (Re)creates rpHLS, rpH, rpL, rpS through RGBToHLS and HLSToRGB.
+    void CreateHLSPanes();
+    // Mirrors every existing pane top to bottom.
+    void FlipVertical();
+    // Hue, lightness and saturation as bytes (0-255), rounded half to even.
+    static void RGBToHLS(uint8_t R, uint8_t G, uint8_t B, uint8_t& H, uint8_t& L, uint8_t& S) noexcept;
+    static void HLSToRGB(uint8_t H, uint8_t L, uint8_t S, uint8_t& R, uint8_t& G, uint8_t& B) noexcept;
+
+    // Context of the row operations on one pane.
+    struct TPaneRows {
+        const TRaster* Raster;
+        TRasterPane Pane;
+    };
+    // Row operation (Context = TPaneRows): every pixel byte becomes 255 minus itself; padding stays.
+    static void InvertRows(void* rowRange);
+    // Row operation (Context = the raster): each colour byte becomes the
+    // average of the three bytes of its rpR, rpG or rpB pixel.
+    static void MergeRows(void* rowRange);
+
 private:
     static void CheckSize(int32_t width, int32_t height);
+    // Creates the derived group that Pane belongs to.
+    void CreatePaneGroup(TRasterPane Pane);
+    void LoadPngFromStream(Streams::TStream& Stream);
+    void LoadJpegFromStream(Streams::TStream& Stream);
+    void LoadWebPFromStream(Streams::TStream& Stream);
+    void RunRows(void (*operation)(void*), TRasterPane pane);
+    // (Re)creates rpAlpha from the transparent colour.
+    void DeriveAlpha();
     void FillDefault(PBitmapData pane);
     static void FillDefaultRows(void* rowRange);
     static void CopyResizedRows(void* rowRange);

@@ -32,13 +32,15 @@ void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataComp
         // A row equal to the one above (common in scaled pictures) filters the same.
         const bool repeated = previous != nullptr && std::memcmp(pixels, previous, pixelBytes) == 0 &&
                               (!withAlpha || std::memcmp(alpha, previousAlpha, pixelBytes) == 0);
-        if (!repeated) {
+        if (repeated) {
+            compressor->WriteRepeatedRow(filtered.data(), rowLength);
+        } else {
             if (withAlpha)
                 Png::FilterSubRGBA(pixels, alpha, FWidth, filtered.data());
             else
                 Png::FilterSubRGB(pixels, FWidth, filtered.data());
+            compressor->Write(filtered.data(), rowLength);
         }
-        compressor->Write(filtered.data(), rowLength);
         previous = pixels;
         previousAlpha = alpha;
     }

@@ -1,21 +1,58 @@
 #!/usr/bin/env bash
 # Builds the release configuration and runs every benchmark against its peer,
-# one line per case: CASE tessera=MEDIAN_US PEER=MEDIAN_US ratio=R ...
+# one line per case: CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R ...
+# (ratio = the peer's median over ours; for the file case the peer is the
+# floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
+# Then the tool's batch mode: 100,000 texts to PNG files with one worker and
+# with all, in pictures per second per worker.
 # Run it on a quiet machine; the figures are medians over many repetitions.
+#   TESSERA_BENCH_BUILD   build folder (default build/bench)
+#   TESSERA_BENCH_FOLDER  where the file case and the batch write (default /tmp)
+#   TESSERA_BENCH_TEXTS   texts for the batch (default 100000; 0 leaves it out)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${TESSERA_BENCH_BUILD:-build/bench}
+folder=${TESSERA_BENCH_FOLDER:-/tmp}
+texts=${TESSERA_BENCH_TEXTS:-100000}
 bash scripts/install-deps.sh bench
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_TESTS=OFF -DTESSERA_BENCH=ON >/dev/null
-cmake --build build/bench -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_TESTS=OFF -DTESSERA_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
 
 status=0
 run() {
   echo "=== $1"
-  "build/bench/bench/$1" "${@:2}" || status=1
+  "$build/bench/$1" "${@:2}" || status=1
 }
 run encoder/bench_encoder
+run capi/tessera_bench_capi grid png file --folder "$folder"
 run raster/tessera_raster_bench
 run deflate/bench_deflate
 run generator/tessera_bench_pipeline
 run generator/tessera_bench_batch
+
+# tessera --batch as a user runs it: N texts, one PNG file each, into a new folder.
+batch_tool() {
+  local workers=$1 list=$2 out
+  out=$(mktemp -d "$folder/tessera-bench-batch-XXXXXX")
+  local start end
+  start=$(date +%s.%N)
+  if ! "$build/tools/tessera" --batch "$list" -o "$out" -j "$workers" 2>/dev/null; then
+    echo "tool_batch_png workers=$workers FAILED"
+    status=1
+  fi
+  end=$(date +%s.%N)
+  local made
+  made=$(find "$out" -name '*.png' | wc -l)
+  awk -v w="$workers" -v n="$made" -v s="$start" -v e="$end" 'BEGIN {
+    t = e - s; printf "tool_batch_png workers=%d pictures=%d seconds=%.2f pictures_per_second=%.0f per_worker=%.0f\n", w, n, t, n / t, n / t / w }'
+  rm -rf "$out"
+}
+if [ "$texts" -gt 0 ]; then
+  echo "=== tools/tessera --batch"
+  list=$(mktemp "$folder/tessera-bench-texts-XXXXXX")
+  awk -v n="$texts" 'BEGIN { for (i = 0; i < n; ++i) printf "ITEM-%d https://example.com/%d\n", 100000 + i, i }' >"$list"
+  batch_tool 1 "$list"
+  batch_tool "$(nproc)" "$list"
+  rm -f "$list"
+fi
 exit $status

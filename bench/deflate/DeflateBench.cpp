@@ -1,17 +1,18 @@
 // Prints, per picture, the median time of our encoder and of zlib at level 7
 // (window 15, memory level 8, default strategy, as the PNG writer used it)
-// over the same Sub-filtered rows, with the ratio zlib/ours and both sizes:
-//   CASE ours=MEDIAN_US zlib7=MEDIAN_US ratio=R size_ours=N size_zlib7=M
+// over the same Sub-filtered rows, with the ratio zlib/ours and both sizes
+// (bench/support/BenchTiming.h):
+//   CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R size_tessera=N size_peer=M
 // Both run in the same process, alternately, so that load on the machine
 // affects both alike.
 
+#include "bench/support/BenchTiming.h"
 #include "raster/deflate/Deflate.h"
 #include "tests/raster/deflate/SubFilteredPicture.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -55,26 +56,14 @@ size_t Zlib7(const TFilteredPicture& picture, std::vector<uint8_t>& out) {
     return size;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double TimeOnce(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
 void RunCase(const char* name, const TFilteredPicture& picture, int repetitions) {
     std::vector<uint8_t> ours, zlib;
     ours.reserve(picture.Data.size() + 1024);
     std::vector<double> oursTimes, zlibTimes;
     size_t oursSize = 0, zlibSize = 0;
     for (int i = 0; i < repetitions; ++i) {
-        oursTimes.push_back(TimeOnce([&] { oursSize = Ours(picture, ours); }));
-        zlibTimes.push_back(TimeOnce([&] { zlibSize = Zlib7(picture, zlib); }));
+        oursTimes.push_back(Bench::TimeMicroseconds([&] { oursSize = Ours(picture, ours); }));
+        zlibTimes.push_back(Bench::TimeMicroseconds([&] { zlibSize = Zlib7(picture, zlib); }));
     }
     // A size means nothing unless the stream inflates to the input.
     std::vector<uint8_t> inflated(picture.Data.size());
@@ -84,10 +73,8 @@ void RunCase(const char* name, const TFilteredPicture& picture, int repetitions)
         std::printf("%s FAILED: our stream does not inflate to the input\n", name);
         std::exit(1);
     }
-    const double o = Median(oursTimes), z = Median(zlibTimes);
-    std::printf("%s ours=%.1f zlib7=%.1f ratio=%.2f size_ours=%zu size_zlib7=%zu\n", name, o, z, z / o, oursSize,
-                zlibSize);
-    std::fflush(stdout);
+    Bench::PrintCase(name, {Bench::Median(oursTimes), Bench::Median(zlibTimes)},
+                     " size_tessera=" + std::to_string(oursSize) + " size_peer=" + std::to_string(zlibSize));
 }
 
 } // namespace

@@ -1,31 +1,30 @@
 // Text to module grid, Tessera against libqrencode, in one run. For each
 // case both encoders run in interleaved batches; the median time per
-// encoding of each is printed as
-//   CASE tessera=MEDIAN_US libqrencode=MEDIAN_US ratio=R
+// encoding of each is printed as (bench/support/BenchTiming.h)
+//   CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R
 // with R = libqrencode's median over ours.
 //
-// Our side is what a user of the component pays: a fresh TQRCodeSymbol,
-// Encoding and QuietZone set first and Data last, and the grid read through
-// IsBlack. libqrencode's side: QRinput_new2(0, QR_ECLEVEL_L), one
-// QRinput_append in the same mode, QRcode_encodeInput, its grid read, freed.
+// Our side is the encoder's facade: a fresh TQRCodeSymbol, Encoding and
+// QuietZone set first and Data last, and the grid read through IsBlack.
+// libqrencode's side: QRinput_new2(0, QR_ECLEVEL_L), one QRinput_append in
+// the same mode, QRcode_encodeInput, its grid read, freed. What a user of the
+// C API pays is bench/capi's.
 
 #include <qrencode.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchTiming.h"
 #include "encoder/QRCodeSymbol.h"
 
 using Varno::Common::QRCode::TQRCodeSymbol;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct TCase {
     const char* Name;
@@ -70,16 +69,6 @@ long QrencodeOnce(const std::string& text, QRencodeMode mode, int* version) {
     return dark;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Calls per timed batch so that a batch lasts about 200 us on our side.
-int BatchSize(double microsecondsPerCall) {
-    return std::max(1, static_cast<int>(200.0 / std::max(microsecondsPerCall, 0.01)));
-}
-
 void Run(const TCase& c, int samples) {
     const std::u16string wide(c.Text.begin(), c.Text.end());
     int version = 0;
@@ -95,28 +84,10 @@ void Run(const TCase& c, int samples) {
         std::fprintf(stderr, "%s: libqrencode chose version %d\n", c.Name, version);
         std::exit(1);
     }
-    // Warm-up, and a first estimate of the cost per call of each side.
-    auto t0 = Clock::now();
-    for (int i = 0; i < 20; ++i) GSink = GSink + TesseraOnce(wide, c.Encoding);
-    auto t1 = Clock::now();
-    for (int i = 0; i < 5; ++i) GSink = GSink + QrencodeOnce(c.Text, c.Mode, &version);
-    auto t2 = Clock::now();
-    const int ours = BatchSize(std::chrono::duration<double, std::micro>(t1 - t0).count() / 20);
-    const int theirs = BatchSize(std::chrono::duration<double, std::micro>(t2 - t1).count() / 5);
-
-    std::vector<double> tessera, qrencode;
-    for (int s = 0; s < samples; ++s) {
-        auto a = Clock::now();
-        for (int i = 0; i < ours; ++i) GSink = GSink + TesseraOnce(wide, c.Encoding);
-        auto b = Clock::now();
-        for (int i = 0; i < theirs; ++i) GSink = GSink + QrencodeOnce(c.Text, c.Mode, &version);
-        auto e = Clock::now();
-        tessera.push_back(std::chrono::duration<double, std::micro>(b - a).count() / ours);
-        qrencode.push_back(std::chrono::duration<double, std::micro>(e - b).count() / theirs);
-    }
-    const double mt = Median(tessera), mq = Median(qrencode);
-    std::printf("%s tessera=%.2f libqrencode=%.2f ratio=%.1f\n", c.Name, mt, mq, mq / mt);
-    std::fflush(stdout);
+    const Bench::TPairMedians medians =
+        Bench::CompareInterleaved([&] { GSink = GSink + TesseraOnce(wide, c.Encoding); },
+                                  [&] { GSink = GSink + QrencodeOnce(c.Text, c.Mode, &version); }, samples);
+    Bench::PrintCase(c.Name, medians);
 }
 
 std::string RandomText(const char* alphabet, size_t n, uint32_t seed) {

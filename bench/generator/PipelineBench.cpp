@@ -1,10 +1,11 @@
 // Text to finished PNG in memory: tessera's generator against libqrencode
 // (encode) + libpng (RGB, Sub filter only, zlib level 7), in one run.
-// Prints: CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R size_tessera=N size_peer=M
-// (ratio = peer's median over ours: above 1 means tessera is faster).
+// Prints (bench/support/BenchTiming.h):
+//   CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R size_tessera=N size_peer=M
+// (ratio = peer's median over ours: above 1 means tessera is faster). The C
+// API's own picture cases are bench/capi's; this one is the generator below it.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
@@ -13,26 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchTiming.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
 
 namespace {
 
 const char kText[] = "https://example.com/tessera/benchmark?item=1234567890";
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Job>
-double MedianMicroseconds(int runs, Job job) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        job();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 size_t TesseraPng(int32_t size) {
     QRCodeGenerator::TQCodeGenerator generator;
@@ -97,17 +85,12 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 201;
     for (int32_t size : {200, 1000}) {
         size_t ours = 0, theirs = 0;
-        TesseraPng(size), PeerPng(size); // warm up
-        // Interleaved in one run, so both see the same machine load.
-        std::vector<double> a, b;
-        for (int round = 0; round < 3; ++round) {
-            a.push_back(MedianMicroseconds(runs / 3, [&] { ours = TesseraPng(size); }));
-            b.push_back(MedianMicroseconds(runs / 3, [&] { theirs = PeerPng(size); }));
-        }
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        std::printf("png_%dx%d tessera=%.1f peer=%.1f ratio=%.2f size_tessera=%zu size_peer=%zu\n", size, size, a[1],
-                    b[1], b[1] / a[1], ours, theirs);
+        // Batches of about 10 ms, interleaved: each side runs as a loop of
+        // pictures would, and both see the same machine load.
+        const Bench::TPairMedians medians = Bench::CompareInterleaved(
+            [&] { ours = TesseraPng(size); }, [&] { theirs = PeerPng(size); }, size > 500 ? runs / 3 : runs, 10000);
+        Bench::PrintCase("png_" + std::to_string(size) + "x" + std::to_string(size), medians,
+                         " size_tessera=" + std::to_string(ours) + " size_peer=" + std::to_string(theirs));
     }
     return 0;
 }

@@ -2,42 +2,30 @@
 // libpng writing the same RGB image with filter Sub and zlib level 7, in one
 // run; then ForRowRanges on a 4,000-row pane with 1, 2, 4 and 8 workers.
 //
-// Output lines:
-//   CASE tessera=MEDIAN_US libpng=MEDIAN_US ratio=R size_tessera=N size_libpng=M
+// Output lines (bench/support/BenchTiming.h):
+//   CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R size_tessera=N size_peer=M
 //   ROWS workers=N median_us=T speedup=S
 // R is libpng's median over ours (above 1: we are faster).
 
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchTiming.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/png/ImageDataCompressor.h"
 
 using namespace Varno::Common::Raster;
-using Clock = std::chrono::steady_clock;
+using Bench::Median;
+using Bench::TimeMicroseconds;
 
 namespace {
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-template <typename F>
-double TimeUs(F&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 // A QR-like picture: a random module grid (fixed seed), 7 pixels a module, black on white.
 void DrawQrLike(TRaster& raster, int32_t side) {
@@ -115,12 +103,11 @@ void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataCompresso
     }
     // Interleaved, so that both see the same machine load.
     for (int i = 0; i < runs; ++i) {
-        oursUs.push_back(TimeUs([&] { ours = WriteWithTessera(raster, compressor); }));
-        theirsUs.push_back(TimeUs([&] { theirs = WriteWithLibpng(rows, side, side); }));
+        oursUs.push_back(TimeMicroseconds([&] { ours = WriteWithTessera(raster, compressor); }));
+        theirsUs.push_back(TimeMicroseconds([&] { theirs = WriteWithLibpng(rows, side, side); }));
     }
     const double a = Median(oursUs), b = Median(theirsUs);
-    std::printf("%s tessera=%.1f libpng=%.1f ratio=%.2f size_tessera=%zu size_libpng=%zu\n", name, a, b, b / a, ours,
-                theirs);
+    Bench::PrintCase(name, {a, b}, " size_tessera=" + std::to_string(ours) + " size_peer=" + std::to_string(theirs));
 }
 
 // Work per row that is heavy enough to show the split: the composition of a 4,000-row picture.
@@ -141,7 +128,8 @@ void BenchRows() {
         raster.SetThreadCount(workers);
         std::vector<double> times;
         for (int i = 0; i < 15; ++i)
-            times.push_back(TimeUs([&] { raster.ForRowRanges(&TRaster::ComposeRows, &raster, raster.GetHeight()); }));
+            times.push_back(
+                TimeMicroseconds([&] { raster.ForRowRanges(&TRaster::ComposeRows, &raster, raster.GetHeight()); }));
         const double median = Median(times);
         if (workers == 1) single = median;
         std::printf("ROWS workers=%d median_us=%.1f speedup=%.2f\n", workers, median, single / median);

@@ -32,15 +32,26 @@ public:
     }
 
     // Appends count bits (count ≤ 56; bits holds nothing above them).
-    void Put(uint64_t bits, int count) noexcept {
-        FAccumulator |= bits << FCount;
-        FCount += count;
-        Store(FOut, FAccumulator);
-        const int bytes = FCount >> 3;
-        FOut += bytes;
-        FAccumulator = bytes == 0 ? FAccumulator : FAccumulator >> (8 * bytes);
-        FCount &= 7;
+    void Put(uint64_t bits, int count) noexcept { Append(FOut, FAccumulator, FCount, bits, count); }
+
+    // The writer's state taken out for a long loop of Put, so that it stays in
+    // registers: a Put on the writer reloads it after every store of output
+    // bytes, which might alias it. Nothing else may use the writer until the
+    // state is given back with Resume.
+    struct TRun {
+        uint8_t* Out;
+        uint64_t Accumulator;
+        int Count;
+        void Put(uint64_t bits, int count) noexcept { Append(Out, Accumulator, Count, bits, count); }
+    };
+    TRun Suspend() const noexcept { return {FOut, FAccumulator, FCount}; }
+    void Resume(const TRun& run) noexcept {
+        FOut = run.Out;
+        FAccumulator = run.Accumulator;
+        FCount = run.Count;
     }
+    // Whether DrainIfFull would drain, for a suspended writer.
+    bool Full(const TRun& run) const noexcept { return run.Out >= FFillMark; }
 
     // Hands the full buffer to the sink; called between symbols.
     void DrainIfFull() {
@@ -86,6 +97,16 @@ public:
     uint64_t BytesDrained() const noexcept { return FTotal; }
 
 private:
+    static void Append(uint8_t*& out, uint64_t& accumulator, int& filled, uint64_t bits, int count) noexcept {
+        accumulator |= bits << filled;
+        filled += count;
+        Store(out, accumulator);
+        const int bytes = filled >> 3;
+        out += bytes;
+        accumulator = bytes == 0 ? accumulator : accumulator >> (8 * bytes);
+        filled &= 7;
+    }
+
     static void Store(uint8_t* to, uint64_t value) noexcept {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(to, &value, 8);

@@ -93,20 +93,35 @@ void WriteSymbols(TBitWriter& writer, const TBlockSymbols& symbols, const TCode&
         lengthCount[l] = uint8_t(n + kTables.LengthExtraBits[l]);
     }
     const uint32_t* data = symbols.Data;
+    // The last match's bits: repeated rows give long series of the same match.
+    uint32_t lastMatch = 0;
+    uint64_t lastBits = 0;
+    int lastCount = 0;
+    TBitWriter::TRun run = writer.Suspend();
     for (size_t i = 0; i < symbols.Count; ++i) {
         const uint32_t symbol = data[i];
         if (symbol < 65536) {
-            writer.Put(litLen.Codes[symbol], litLen.Lengths[symbol]);
+            run.Put(litLen.Codes[symbol], litLen.Lengths[symbol]);
         } else {
-            const uint32_t l = symbol & 0xFF;
-            const uint32_t distance = symbol >> 16;
-            const int code = DistCode(distance);
-            const int n = dist.Lengths[code];
-            const uint64_t distBits = dist.Codes[code] | uint64_t(distance - kTables.DistBase[code]) << n;
-            writer.Put(lengthBits[l] | distBits << lengthCount[l], lengthCount[l] + n + kTables.DistExtraBits[code]);
+            if (symbol != lastMatch) {
+                const uint32_t l = symbol & 0xFF;
+                const uint32_t distance = symbol >> 16;
+                const int code = DistCode(distance);
+                const int n = dist.Lengths[code];
+                const uint64_t distBits = dist.Codes[code] | uint64_t(distance - kTables.DistBase[code]) << n;
+                lastMatch = symbol;
+                lastBits = lengthBits[l] | distBits << lengthCount[l];
+                lastCount = lengthCount[l] + n + kTables.DistExtraBits[code];
+            }
+            run.Put(lastBits, lastCount);
         }
-        writer.DrainIfFull();
+        if (writer.Full(run)) {
+            writer.Resume(run);
+            writer.Drain();
+            run = writer.Suspend();
+        }
     }
+    writer.Resume(run);
     writer.Put(litLen.Codes[kEndOfBlock], litLen.Lengths[kEndOfBlock]);
 }
 
@@ -135,7 +150,8 @@ void WriteStored(TBitWriter& writer, const uint8_t* raw, size_t size, bool final
 
 } // namespace
 
-void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size, bool final) {
+void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size, bool final,
+                void (*completeRaw)(void*), void* context) {
     uint32_t litLenCount[kLitLenSymbols];
     for (int s = 0; s < kLitLenSymbols; ++s)
         litLenCount[s] = symbols.LitLenCount[s];
@@ -176,6 +192,8 @@ void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t*
     const uint64_t storedBits = StoredBits(writer.BitCount(), size);
 
     if (storedBits < dynamicBits && storedBits < fixedBits) {
+        if (completeRaw)
+            completeRaw(context);
         WriteStored(writer, raw, size, final);
         return;
     }

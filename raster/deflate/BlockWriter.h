@@ -7,8 +7,10 @@
 
 namespace Varno::Common::Deflate {
 
-// raw holds the size input bytes the symbols stand for (stored form).
-void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size,
-                bool final);
+// raw holds the size input bytes the symbols stand for (stored form); when
+// completeRaw is given, it is called first if the stored form is chosen, to
+// write what raw still lacks.
+void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size, bool final,
+                void (*completeRaw)(void*) = nullptr, void* context = nullptr);
 
 } // namespace Varno::Common::Deflate

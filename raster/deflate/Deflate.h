@@ -4,12 +4,14 @@
 // two-colour pictures, where rows repeat and differ only at module edges. Any
 // input is accepted and never grows much beyond the stored-block overhead.
 //
-// Guarantees: the output depends only on the bytes written and on the row
-// length hint (never on how the bytes are split over Write calls, nor on the
-// platform); memory is bounded (about 0.7 MiB per encoder, allocated once
-// and kept for the next encoder when it is done, up to a few spare states);
-// one encoder is used by one thread at a time, different encoders are
-// independent and may run on different threads.
+// Guarantees: the output depends only on the bytes written, on which of them
+// were written as copies (WriteCopy) and on the row length hint (never on how
+// the bytes are split over calls, nor on the platform); copies of the row
+// above, at the row length, give the output of writing those bytes. Memory
+// is bounded (about 0.7 MiB per encoder, allocated once and kept for the next
+// encoder when it is done, up to a few spare states); one encoder is used by
+// one thread at a time, different encoders are independent and may run on
+// different threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,15 @@ public:
     // Appends size bytes; may be called row by row. Raises EArgumentError for
     // a null data pointer with a non-zero size, Exception after Finish.
     void Write(const uint8_t* data, size_t size);
+    // Appends size bytes, each equal to the byte distance bytes before it (an
+    // LZ77 copy: size may exceed distance), such as an image row equal to the
+    // row above. Such bytes cost neither a match search nor a checksum pass:
+    // they become matches at that distance, and their Adler-32 is computed
+    // from the repeated bytes' sums. Raises EArgumentError unless 1 <=
+    // distance <= kMaxCopyDistance and distance <= TotalIn(); Exception after Finish.
+    void WriteCopy(size_t distance, size_t size);
+    // The window: the farthest a copy (or any match) reaches back.
+    static constexpr size_t kMaxCopyDistance = 32768;
     // Writes the last block and the Adler-32 trailer and hands every pending
     // byte to the sink. Raises Exception when called twice.
     void Finish();

@@ -1,5 +1,6 @@
 #include "raster/deflate/MatchFinder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -92,6 +93,20 @@ inline void TMatchFinder::Insert(const uint8_t* window, size_t position, uint32_
     FHead[h] = offset;
 }
 
+// The same as Insert for each of [from, to) when they all hold the four bytes
+// of from - 1, which was inserted last.
+void TMatchFinder::InsertRun(const uint8_t* window, size_t from, size_t to, uint32_t base) noexcept {
+    const uint32_t first = base + uint32_t(from), count = uint32_t(to - from);
+    uint16_t* chain = FChain.get();
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t slot = (first + done) & kChainMask;
+        const uint32_t n = count - done < kWindowSize - slot ? count - done : kWindowSize - slot;
+        std::fill_n(chain + slot, n, uint16_t(1));
+        done += n;
+    }
+    FHead[Hash4(window + from, kHashBits)] = first + count - 1;
+}
+
 TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t position, size_t end,
                                            uint32_t base, bool searchHash) noexcept {
     const uint8_t* here = window + position;
@@ -140,14 +155,16 @@ TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t positio
     return best;
 }
 
-size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
+size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t stop, size_t end, uint32_t base,
                          TBlockSymbols& symbols) noexcept {
     // The last few bytes cannot start a 4-byte hash: they go out as literals.
     const size_t matchEnd = end >= 4 ? end - 3 : 0;
+    const size_t searchEnd = stop < matchEnd ? stop : matchEnd;
     TMatch pending{0, 0};
     bool havePending = false;
     uint32_t misses = 0;
-    while (position < matchEnd && !symbols.Full()) {
+    // A match found by the lazy look is taken even when it starts at stop.
+    while ((position < searchEnd || havePending) && !symbols.Full()) {
         bool search = true;
         if (misses >= kSkipAfter) {
             uint32_t shift = 1;
@@ -177,19 +194,54 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t end, uin
         symbols.AddMatch(match.Length, match.Distance);
         // Positions inside the match feed the hash table (the next one was inserted
         // by the lazy look already).
-        const size_t stop = position + match.Length;
-        size_t insert = match.Distance != FRowDistance && match.Length < kDenseInsertLimit ? position + 2 : stop - 4;
+        const size_t matchStop = position + match.Length;
+        size_t insert = match.Distance != FRowDistance && match.Length < kDenseInsertLimit ? position + 2 : matchStop - 4;
         if (insert < position + 2)
             insert = position + 2;
-        for (; insert < stop && insert < matchEnd; ++insert)
+        if (match.Distance == 1) {
+            // A run: every position whose four bytes lie inside it holds the
+            // same four bytes, so each goes to one bucket, linked to the one before.
+            const size_t same = matchStop - 3 < matchEnd ? matchStop - 3 : matchEnd;
+            if (insert + 1 < same) {
+                Insert(window, insert, base);
+                InsertRun(window, insert + 1, same, base);
+                insert = same;
+            }
+        }
+        for (; insert < matchStop && insert < matchEnd; ++insert)
             Insert(window, insert, base);
-        position = stop;
+        position = matchStop;
     }
-    while (position < end && !symbols.Full() && position >= matchEnd) {
+    while (position < stop && !symbols.Full() && position >= matchEnd) {
         symbols.AddLiteral(window[position]);
         ++position;
     }
     return position;
+}
+
+size_t TMatchFinder::RunCopy(const uint8_t* window, size_t position, size_t end, size_t fill, uint32_t distance,
+                             uint32_t base, TBlockSymbols& symbols) noexcept {
+    const size_t matchEnd = fill >= 4 ? fill - 3 : 0;
+    // Where the whole matches of this copy end, however many calls they take:
+    // the next search starts there. A position more than a window before it
+    // is out of reach of every later search, and inserting it would change
+    // no later result (its head is out of reach too, and its chain slot is
+    // rewritten before any position that shares it can be reached).
+    const size_t last = position + (end - position) / kMaxMatch * kMaxMatch;
+    const size_t firstUseful = last > kWindowSize ? last - kWindowSize : 0;
+    size_t count = (last - position) / kMaxMatch;
+    if (count > symbols.Capacity - symbols.Count)
+        count = symbols.Capacity - symbols.Count;
+    symbols.AddMatches(kMaxMatch, distance, count);
+    const size_t stop = position + count * kMaxMatch;
+    // As Run does after a match this long: its last four positions feed the hash table.
+    size_t first = position + kMaxMatch;
+    if (first < firstUseful)
+        first += (firstUseful - first + kMaxMatch - 1) / kMaxMatch * kMaxMatch;
+    for (size_t matchStop = first; matchStop <= stop; matchStop += kMaxMatch)
+        for (size_t insert = matchStop - 4; insert < matchStop && insert < matchEnd; ++insert)
+            Insert(window, insert, base);
+    return stop;
 }
 
 } // namespace Varno::Common::Deflate

@@ -38,7 +38,24 @@ public:
     // is full; returns the position reached. Matches may reach back to
     // window[0]; base is the stream offset of window[0] (see Rebase).
     size_t Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
+               TBlockSymbols& symbols) noexcept {
+        return Run(window, position, end, end, base, symbols);
+    }
+    // The same for the symbols that start before stop (<= end); the last
+    // match may run on past stop, up to end.
+    size_t Run(const uint8_t* window, size_t position, size_t stop, size_t end, uint32_t base,
                TBlockSymbols& symbols) noexcept;
+
+    // Bytes [position, end) known to equal the bytes distance before them
+    // (1 <= distance <= window, distance <= position): maximal matches at that
+    // distance while a whole one fits, with no search; the hash table gets
+    // what Run would give it after such matches (their last four positions),
+    // so the symbols are those Run finds when distance is the row distance.
+    // Returns the position reached (less than kMaxMatch before end, or where
+    // symbols became full); Run continues from there. fill: the end of the
+    // window's bytes, as end for Run.
+    size_t RunCopy(const uint8_t* window, size_t position, size_t end, size_t fill, uint32_t distance, uint32_t base,
+                   TBlockSymbols& symbols) noexcept;
 
 private:
     struct TMatch {
@@ -49,6 +66,7 @@ private:
     TMatch Longest(const uint8_t* window, size_t position, size_t end, uint32_t base, bool searchHash) noexcept;
 
     void Insert(const uint8_t* window, size_t position, uint32_t base) noexcept;
+    void InsertRun(const uint8_t* window, size_t from, size_t to, uint32_t base) noexcept;
 
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kChainMask = kWindowSize - 1;

@@ -13,6 +13,13 @@ public:
         FEncoder.SetRowLength(rowLength);
     }
     void Write(const uint8_t* data, size_t size) override { FEncoder.Write(data, size); }
+    void WriteRepeatedRow(const uint8_t* data, size_t size) override {
+        // A copy reaches back one window at most: longer rows go as bytes.
+        if (size <= Deflate::TDeflateEncoder::kMaxCopyDistance)
+            FEncoder.WriteCopy(size, size);
+        else
+            FEncoder.Write(data, size);
+    }
     void Finish() override { FEncoder.Finish(); }
 
 private:

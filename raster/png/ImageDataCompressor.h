@@ -16,6 +16,10 @@ public:
     virtual ~IImageDataCompressor() = default;
     // Filtered image data, any piece size (the writer gives whole rows).
     virtual void Write(const uint8_t* data, size_t size) = 0;
+    // A row equal to the row just written (data, size: the same bytes again).
+    // Compressors that can say "the last row once more" cheaply do; the
+    // others write the bytes.
+    virtual void WriteRepeatedRow(const uint8_t* data, size_t size) { Write(data, size); }
     // Ends the zlib stream; everything has gone to the sink afterwards.
     virtual void Finish() = 0;
 };

@@ -1,9 +1,76 @@
 #include "raster/png/SubFilter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Varno::Common::Raster::Png {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Output byte j (channel j % 3, RGB order) of a pixel is D(j + 2), D(j) or
+// D(j - 2), where D(i) = bgr[i] - bgr[i - 3] in the pane's BGR order: three
+// shifted differences, merged by the lanes' channel. kChannelMasks[p][c]
+// selects the lanes of channel c in a block of 16 bytes starting at a byte
+// whose channel is p.
+struct TChannelMasks {
+    uint8_t Lanes[3][3][16];
+};
+
+constexpr TChannelMasks MakeChannelMasks() noexcept {
+    TChannelMasks masks{};
+    for (int phase = 0; phase < 3; ++phase)
+        for (int lane = 0; lane < 16; ++lane)
+            masks.Lanes[phase][(phase + lane) % 3][lane] = 0xFF;
+    return masks;
+}
+
+constexpr TChannelMasks kChannelMasks = MakeChannelMasks();
+
+inline __m128i Load(const uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i Mask(int phase, int channel) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kChannelMasks.Lanes[phase][channel]));
+}
+
+} // namespace
+
+void FilterSubRGB(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
+    out[0] = 1;
+    if (width <= 0) return;
+    uint8_t* o = out + 1;
+    const auto bytes = static_cast<size_t>(width) * 3;
+    // Pixels 0 and 1 one by one: the blocks read 5 bytes to the left of their first byte.
+    size_t j = bytes < 6 ? bytes : 6;
+    for (size_t x = 0; x < j / 3; ++x) {
+        o[3 * x] = static_cast<uint8_t>(bgr[3 * x + 2] - (x > 0 ? bgr[3 * x - 1] : 0));
+        o[3 * x + 1] = static_cast<uint8_t>(bgr[3 * x + 1] - (x > 0 ? bgr[3 * x - 2] : 0));
+        o[3 * x + 2] = static_cast<uint8_t>(bgr[3 * x] - (x > 0 ? bgr[3 * x - 3] : 0));
+    }
+    // Blocks of 16 output bytes, reading up to 2 bytes past their end.
+    for (int phase = 0; j + 18 <= bytes; j += 16, phase = (phase + 1) % 3) {
+        const uint8_t* p = bgr + j;
+        const __m128i ahead = _mm_sub_epi8(Load(p + 2), Load(p - 1));
+        const __m128i same = _mm_sub_epi8(Load(p), Load(p - 3));
+        const __m128i behind = _mm_sub_epi8(Load(p - 2), Load(p - 5));
+        const __m128i merged =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(ahead, Mask(phase, 0)), _mm_and_si128(same, Mask(phase, 1))),
+                         _mm_and_si128(behind, Mask(phase, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), merged);
+    }
+    for (; j < bytes; ++j) {
+        const size_t i = j + 2 - 2 * (j % 3);
+        o[j] = static_cast<uint8_t>(bgr[i] - bgr[i - 3]);
+    }
+}
+
+#else
 
 namespace {
 
@@ -45,6 +112,8 @@ void FilterSubRGB(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
         }
     }
 }
+
+#endif
 
 void FilterSubRGBA(const uint8_t* bgr, const uint8_t* alphaBgr, int32_t width, uint8_t* out) noexcept {
     out[0] = 1;

@@ -121,6 +121,52 @@ TEST_F(GeneratorFailure, BadSettingsFailBeforeTheDestinationIsOpened) {
     }
 }
 
+// The symbol is encoded before the size is looked at: a text that fits no
+// symbol is reported as such whatever the size; the size comes before an
+// empty grid.
+TEST_F(GeneratorFailure, EncodingErrorsComeBeforeSizeErrors) {
+    TQCodeGenerator generator;
+    generator.SetData(std::u16string(7090, u'9'));
+    std::string encoderMessage;
+    try {
+        generator.GetMatrix();
+    } catch (const Varno::Common::Exception& error) {
+        encoderMessage = error.what();
+    }
+    ASSERT_FALSE(encoderMessage.empty());
+    ASSERT_NE(encoderMessage.rfind("Picture size", 0), 0u);
+
+    struct TCase {
+        std::u16string Data;
+        uint32_t Encoding;
+        int32_t Size;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {std::u16string(7090, u'9'), 0, 0, encoderMessage},
+        {std::u16string(7090, u'9'), 0, -5, encoderMessage},
+        {std::u16string(7090, u'9'), 0, 26755, encoderMessage},
+        {u"", 4, 0, "Picture size 0 is out of range: it must be 1 to 26754 pixels."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.Size));
+        generator.SetData(c.Data);
+        generator.SetEncoding(c.Encoding);
+        generator.SetSize(c.Size);
+        for (bool png : {false, true}) {
+            TMemoryStream stream;
+            TWatchedDestination destination(stream);
+            try {
+                png ? generator.SavePNG(destination) : generator.SaveBitmap(destination);
+                ADD_FAILURE() << "no failure";
+            } catch (const Varno::Common::Exception& error) {
+                EXPECT_EQ(std::string(error.what()), c.Message);
+            }
+            EXPECT_EQ(destination.Opened, 0);
+        }
+    }
+}
+
 TEST_F(GeneratorFailure, ObjectStaysUsableAfterAFailedSave) {
     TQCodeGenerator generator;
     generator.SetData(std::u16string(7090, u'9'));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -64,6 +65,27 @@ TEST(Raster, PaneLayoutAndHeaderBytes) {
         // Row 0 is the top picture row, stored last.
         EXPECT_EQ(raster.PaneRow(rpRGB, 0), pane + 54 + c.stride * (c.height - 1));
         EXPECT_EQ(raster.PaneRow(rpRGB, c.height - 1), pane + 54);
+    }
+}
+
+TEST(Raster, APaneForOverwriteHasTheHeaderAndZeroPaddingOfANewPane) {
+    // Its pixels are left as the allocator gives them: dirty memory first.
+    for (int32_t width : {1, 2, 3, 4, 5, 29}) {
+        SCOPED_TRACE(width);
+        TRaster made, overwritten;
+        made.SetSize(width, 3, false);
+        overwritten.SetSize(width, 3, false);
+        const auto size = static_cast<size_t>(made.PaneSize());
+        void* dirty = std::malloc(size);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size);
+        std::free(dirty);
+        const uint8_t* pane = overwritten.InitPaneForOverwrite(rpRGB)->Bytes();
+        EXPECT_EQ(overwritten.GetPane(rpRGB)->Bytes(), pane);
+        EXPECT_EQ(0, std::memcmp(pane, made.LockPane(rpRGB)->Bytes(), 54)) << "header";
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t p = 3 * width; p < overwritten.RowStride(); ++p)
+                EXPECT_EQ(overwritten.PaneRow(rpRGB, y)[p], 0) << "padding of row " << y;
     }
 }
 

@@ -333,6 +333,47 @@ TEST_F(PngOutput, QrLikePicturesWithRepeatedRows) {
     }
 }
 
+TEST_F(PngOutput, RepeatedRowsOfAnyPicture) {
+    // Rows equal to the row above go to the compressor as "the last row
+    // again": pictures that are no QR code, with groups of equal rows of
+    // every length, rows with padding, groups longer than the compressor's
+    // 256 KiB window, an opacity pane that differs where the colour repeats,
+    // and rows longer than the 32 KiB a match reaches back.
+    struct TCase {
+        const char* Name;
+        int32_t Width, Height;
+        int32_t Group; // rows in groups of Group equal rows (0: groups of 1, 2, 3, ... rows)
+        bool Alpha;
+    };
+    const TCase cases[] = {{"one row", 9, 1, 1, false},
+                           {"all rows equal", 5, 40, 1000, false},
+                           {"groups of 1, 2, 3, ...", 333, 300, 0, false},
+                           {"pairs, odd width", 7, 31, 2, false},
+                           {"groups past a fill", 3001, 200, 150, false},
+                           {"repeated colour, other alpha", 61, 48, 8, true},
+                           {"rows longer than a window", 11000, 5, 5, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRaster raster;
+        raster.SetSize(c.Width, c.Height, false);
+        raster.LockPane(rpRGB);
+        if (c.Alpha) raster.InitPane(rpAlpha);
+        std::vector<int32_t> first(static_cast<size_t>(c.Height)); // the first row of each row's group
+        for (int32_t y = 0, group = 1; y < c.Height; ++group) {
+            const int32_t size = c.Group > 0 ? c.Group : group;
+            for (int32_t k = 0; k < size && y + k < c.Height; ++k) first[static_cast<size_t>(y + k)] = y;
+            y += size;
+        }
+        for (int32_t y = 0; y < c.Height; ++y) {
+            for (int32_t x = 0; x < c.Width; ++x) {
+                SetPixel(raster, rpRGB, x, y, Testing::Distinct(x, first[static_cast<size_t>(y)], 5));
+                if (c.Alpha) SetPixel(raster, rpAlpha, x, y, Testing::Distinct(x, y, 6)); // differs row by row
+            }
+        }
+        ForEachCompressor([&](auto compressor) { CheckPng(raster, SavePng(raster, compressor)); });
+    }
+}
+
 TEST_F(PngOutput, TheDefaultCompressorIsOurOwnDeflateAndNullIsRefused) {
     TRaster raster;
     raster.SetSize(120, 90, false);

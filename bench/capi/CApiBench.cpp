@@ -1,0 +1,288 @@
+// What a user of libtessera pays, through tessera.h, against black-box peers,
+// in one run (see bench/support/BenchTiming.h for the line format):
+//
+// grid  text to module grid: tessera_generator_new, tessera_set_encoding,
+//       tessera_set_data_utf8, tessera_get_matrix, tessera_free,
+//       tessera_generator_free; against libqrencode: QRinput_new2(0, L), one
+//       QRinput_append in the same mode, QRcode_encodeInput, both freed.
+// png   text to a PNG in memory through tessera_save_png_stream, against
+//       libqrencode + the same nearest-neighbour scaling (quiet zone 4) +
+//       libpng (RGB, Sub filter only, zlib level 7).
+// file  text to a 200 x 200 PNG file through tessera_save_png_file, replacing
+//       the file each time, against the floor of any atomic save: the same
+//       bytes written to a new file in the same folder, renamed over a target;
+//       and (_vs_fsync) against that floor with the file flushed to the disk
+//       before the rename, the floor of a save that survives a power loss.
+//
+// Usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]
+// (all groups by default; DIR: where the file group writes, default /tmp).
+
+#include <fcntl.h>
+#include <png.h>
+#include <qrencode.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/support/BenchTiming.h"
+#include "tessera.h"
+
+namespace {
+
+volatile long GSink = 0;
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "tessera_bench_capi: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void Check(int32_t result, const char* call) {
+    if (result != TESSERA_OK) Fail(std::string(call) + " failed: " + tessera_error_description());
+}
+
+std::string RandomText(const char* alphabet, size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const std::string a(alphabet);
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(a[rng() % a.size()]);
+    return s;
+}
+
+// A typical link: 44 bytes, version 3 in byte mode.
+const std::string kUrl = "https://example.com/shop/item?id=12345678901";
+static_assert(sizeof "https://example.com/shop/item?id=12345678901" == 45);
+
+// ---- grid
+
+struct TGridCase {
+    const char* Name;
+    std::string Text; // ASCII: the same bytes for both
+    int32_t Encoding;
+    QRencodeMode Mode;
+    int Version;
+};
+
+// Returns the grid's side plus one of its cells, so that nothing is left unread.
+long TesseraGrid(const TGridCase& c, int32_t* side = nullptr) {
+    tessera_generator* generator = tessera_generator_new();
+    if (!generator) Fail("tessera_generator_new failed");
+    Check(tessera_set_encoding(generator, c.Encoding), "tessera_set_encoding");
+    Check(tessera_set_data_utf8(generator, c.Text.data(), c.Text.size()), "tessera_set_data_utf8");
+    int32_t rows = 0, columns = 0;
+    uint8_t* cells = nullptr;
+    Check(tessera_get_matrix(generator, &rows, &columns, &cells), "tessera_get_matrix");
+    const long result = rows + cells[static_cast<size_t>(rows / 2) * static_cast<size_t>(columns) + 4];
+    if (side) *side = rows;
+    tessera_free(cells);
+    tessera_generator_free(generator);
+    return result;
+}
+
+QRcode* PeerSymbol(const std::string& text, QRencodeMode mode) {
+    QRinput* input = QRinput_new2(0, QR_ECLEVEL_L);
+    if (!input || QRinput_append(input, mode, static_cast<int>(text.size()),
+                                 reinterpret_cast<const unsigned char*>(text.data())) != 0)
+        Fail("libqrencode refused the input");
+    QRcode* code = QRcode_encodeInput(input);
+    QRinput_free(input);
+    if (!code) Fail("libqrencode could not encode");
+    return code;
+}
+
+long PeerGrid(const TGridCase& c, int* version = nullptr) {
+    QRcode* code = PeerSymbol(c.Text, c.Mode);
+    const long result = code->width + (code->data[(code->width / 2) * code->width] & 1);
+    if (version) *version = code->version;
+    QRcode_free(code);
+    return result;
+}
+
+void RunGrid(int samples) {
+    const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?-";
+    const TGridCase cases[] = {
+        {"capi_grid_alphanumeric_11_v1", "HELLO WORLD", TESSERA_ENCODING_ALPHANUMERIC, QR_MODE_AN, 1},
+        {"capi_grid_url_44_v3", kUrl, TESSERA_ENCODING_UTF8, QR_MODE_8, 3},
+        {"capi_grid_bytes_100_v5", RandomText(letters, 100, 1), TESSERA_ENCODING_UTF8, QR_MODE_8, 5},
+        {"capi_grid_bytes_500_v15", RandomText(letters, 500, 2), TESSERA_ENCODING_UTF8, QR_MODE_8, 15},
+        {"capi_grid_bytes_2953_v40", RandomText(letters, 2953, 3), TESSERA_ENCODING_UTF8, QR_MODE_8, 40},
+        {"capi_grid_digits_7089_v40", RandomText("0123456789", 7089, 4), TESSERA_ENCODING_NUMERIC, QR_MODE_NUM, 40},
+    };
+    for (const TGridCase& c : cases) {
+        int32_t side = 0;
+        int peerVersion = 0;
+        TesseraGrid(c, &side);
+        PeerGrid(c, &peerVersion);
+        // Both must make the symbol the case names (quiet zone 4 on our side).
+        if ((side - 8 - 17) / 4 != c.Version || peerVersion != c.Version)
+            Fail(std::string(c.Name) + ": unexpected version");
+        const Bench::TPairMedians medians = Bench::CompareInterleaved([&] { GSink = GSink + TesseraGrid(c); },
+                                                                      [&] { GSink = GSink + PeerGrid(c); }, samples);
+        Bench::PrintCase(c.Name, medians);
+    }
+}
+
+// ---- png
+
+size_t AppendToVector(void* context, const void* data, size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+
+void TesseraPng(const std::string& text, int32_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    tessera_generator* generator = tessera_generator_new();
+    if (!generator) Fail("tessera_generator_new failed");
+    Check(tessera_set_size(generator, size), "tessera_set_size");
+    Check(tessera_set_data_utf8(generator, text.data(), text.size()), "tessera_set_data_utf8");
+    const tessera_stream stream{&out, AppendToVector, nullptr, nullptr};
+    Check(tessera_save_png_stream(generator, &stream), "tessera_save_png_stream");
+    tessera_generator_free(generator);
+}
+
+void PeerAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void PeerFlush(png_structp) {}
+
+// The peers' way to the same picture: encode, map every pixel to its module
+// (quiet zone 4, module = floor(pixel x modules / size)), write with libpng.
+void PeerPng(const std::string& text, int32_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    QRcode* code = PeerSymbol(text, QR_MODE_8);
+    const int quiet = 4, modules = code->width + 2 * quiet;
+    std::vector<int> moduleOf(static_cast<size_t>(size));
+    for (int x = 0; x < size; ++x) moduleOf[x] = static_cast<int>(static_cast<int64_t>(x) * modules / size) - quiet;
+    auto dark = [&](int row, int column) {
+        return row >= 0 && column >= 0 && row < code->width && column < code->width &&
+               (code->data[row * code->width + column] & 1);
+    };
+    std::vector<uint8_t> row(static_cast<size_t>(size) * 3);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) Fail("libpng failed");
+    png_set_write_fn(png, &out, PeerAppend, PeerFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 7);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const uint8_t value = dark(moduleOf[y], moduleOf[x]) ? 0 : 255;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = value;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    QRcode_free(code);
+}
+
+// A picture means nothing unless it reads back: libpng decodes it to size x size RGB.
+void CheckReadsBack(const std::vector<uint8_t>& file, int32_t size, const char* who) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()) || image.width != uint32_t(size) ||
+        image.height != uint32_t(size))
+        Fail(std::string(who) + "'s PNG does not read back");
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        Fail(std::string(who) + "'s PNG does not decode");
+}
+
+void RunPng(int samples) {
+    for (int32_t size : {200, 1000}) {
+        std::vector<uint8_t> ours, theirs;
+        ours.reserve(1 << 20);
+        theirs.reserve(1 << 20);
+        TesseraPng(kUrl, size, ours);
+        PeerPng(kUrl, size, theirs);
+        CheckReadsBack(ours, size, "tessera");
+        CheckReadsBack(theirs, size, "the peer");
+        // Batches of about 10 ms: each side runs as a loop of pictures would.
+        const Bench::TPairMedians medians =
+            Bench::CompareInterleaved([&] { TesseraPng(kUrl, size, ours); }, [&] { PeerPng(kUrl, size, theirs); },
+                                      size > 500 ? samples / 3 : samples, 10000);
+        Bench::PrintCase("capi_png_" + std::to_string(size) + "x" + std::to_string(size), medians,
+                         " size_tessera=" + std::to_string(ours.size()) +
+                             " size_peer=" + std::to_string(theirs.size()));
+    }
+}
+
+// ---- file
+
+void RunFile(int samples, const std::filesystem::path& parent) {
+    std::string pattern = (parent / "tessera-bench-capi-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) Fail("cannot make a folder in " + parent.string());
+    const std::filesystem::path folder = pattern;
+    const std::string target = (folder / "picture.png").string();
+    const std::string floorTarget = (folder / "floor.png").string();
+    const std::string floorTemporary = (folder / ".floor.png.tmp").string();
+
+    std::vector<uint8_t> bytes;
+    TesseraPng(kUrl, 200, bytes);
+
+    auto ours = [&] {
+        tessera_generator* generator = tessera_generator_new();
+        if (!generator) Fail("tessera_generator_new failed");
+        Check(tessera_set_data_utf8(generator, kUrl.data(), kUrl.size()), "tessera_set_data_utf8");
+        Check(tessera_save_png_file(generator, target.c_str()), "tessera_save_png_file");
+        tessera_generator_free(generator);
+    };
+    // durable: the file's data reach the disk before the rename (fsync), as a
+    // save that survives a power loss needs.
+    auto save = [&](bool durable) {
+        const int file = ::open(floorTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            (durable && ::fsync(file) != 0) || ::close(file) != 0 ||
+            ::rename(floorTemporary.c_str(), floorTarget.c_str()) != 0)
+            Fail("the floor's save failed");
+    };
+    ours();
+    save(false);
+    if (std::filesystem::file_size(target) != bytes.size()) Fail("the saved file differs from the stream's picture");
+    for (const bool durable : {false, true}) {
+        const Bench::TPairMedians medians = Bench::CompareInterleaved(
+            ours, [&] { save(durable); }, samples, 10000);
+        Bench::PrintCase(durable ? "capi_png_file_200x200_vs_fsync" : "capi_png_file_200x200", medians,
+                         " bytes=" + std::to_string(bytes.size()) + " folder=" + parent.string());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int samples = 201;
+    std::filesystem::path folder = "/tmp";
+    std::vector<std::string> groups;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--samples" && i + 1 < argc)
+            samples = std::max(3, std::atoi(argv[++i]));
+        else if (arg == "--folder" && i + 1 < argc)
+            folder = argv[++i];
+        else if (arg == "grid" || arg == "png" || arg == "file")
+            groups.push_back(arg);
+        else
+            Fail("usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]");
+    }
+    if (groups.empty()) groups = {"grid", "png", "file"};
+    for (const std::string& group : groups) {
+        if (group == "grid") RunGrid(samples);
+        if (group == "png") RunPng(samples);
+        if (group == "file") RunFile(samples, folder);
+    }
+    return 0;
+}
