@@ -1,0 +1,45 @@
+// tessera-convert: any picture the raster reads, written as PNG or BMP.
+
+#include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "ConvertOptions.h"
+#include "ConvertPicture.h"
+#include "diagnostics/DebugMessage.h"
+#include "foundation/strings/Utf16.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Notes of the readers (a partial decode, a refused icon) go to standard error.
+void ShowDebugMessage(int32_t, const std::u16string& title, const std::u16string& text) {
+    using Varno::Common::Strings::Utf16ToUtf8;
+    const std::string prefix = title.empty() ? std::string() : Utf16ToUtf8(title) + ": ";
+    std::fprintf(stderr, "tessera-convert: %s%s\n", prefix.c_str(), Utf16ToUtf8(text).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace Tessera::Tool;
+    Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
+    try {
+        const Convert::TConvertOptions options = Convert::ParseConvertCommandLine(Console::Arguments(argc, argv));
+        if (options.Help) {
+            std::fputs(Convert::ConvertUsageText(), stdout);
+            return 0;
+        }
+        Convert::ConvertPicture(options);
+        return 0;
+    } catch (const TUsageError& error) {
+        std::fprintf(stderr, "tessera-convert: %s\nTry 'tessera-convert --help' for more information.\n", error.what());
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessera-convert: %s\n", error.what());
+        return kExitFailure;
+    }
+}
