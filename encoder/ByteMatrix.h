@@ -16,7 +16,10 @@ public:
     class TRows {
     public:
         TRows(uint8_t* cells, int32_t width) : FCells(cells), FWidth(width) {}
-        uint8_t* operator[](int32_t y) const noexcept { return FCells + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
+        uint8_t* operator[](int32_t y) const noexcept {
+            return FCells + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+        }
+
     private:
         uint8_t* FCells;
         int32_t FWidth;

@@ -60,10 +60,10 @@ public:
     int32_t SelectMask(const TBitArray& dataBits, const TErrorCorrectionLevel& ecLevel, int32_t version,
                        TByteMatrix& matrix);
     static int32_t MaskPenalty(TByteMatrix& matrix);
-    static int32_t RunPenalty(TByteMatrix& matrix, bool horizontal);  // rule 1
-    static int32_t BlockPenalty(TByteMatrix& matrix);                 // rule 2
-    static int32_t FinderLikePenalty(TByteMatrix& matrix);            // rule 3
-    static int32_t BalancePenalty(TByteMatrix& matrix);               // rule 4, 0 or 1
+    static int32_t RunPenalty(TByteMatrix& matrix, bool horizontal); // rule 1
+    static int32_t BlockPenalty(TByteMatrix& matrix);                // rule 2
+    static int32_t FinderLikePenalty(TByteMatrix& matrix);           // rule 3
+    static int32_t BalancePenalty(TByteMatrix& matrix);              // rule 4, 0 or 1
 
 private:
     bool FEncoderError = false;

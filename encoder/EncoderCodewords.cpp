@@ -14,7 +14,10 @@ namespace Varno::Common::QRCode {
 
 void TEncoder::PadToCapacity(int32_t numDataBytes, TBitArray& bits) {
     const int32_t capacity = 8 * numDataBytes;
-    if (bits.GetSize() > capacity) { FEncoderError = true; return; }
+    if (bits.GetSize() > capacity) {
+        FEncoderError = true;
+        return;
+    }
     for (int32_t i = 0; i < 4 && bits.GetSize() < capacity; ++i) bits.AppendBit(false);
     const int32_t tail = bits.GetSize() % 8;
     if (tail != 0) bits.AppendBits(0, 8 - tail);
@@ -25,7 +28,10 @@ void TEncoder::PadToCapacity(int32_t numDataBytes, TBitArray& bits) {
 
 bool TEncoder::BlockSizes(int32_t numTotalBytes, int32_t numDataBytes, int32_t numRSBlocks, int32_t blockID,
                           int32_t& numDataBytesInBlock, int32_t& numECBytesInBlock) {
-    if (blockID >= numRSBlocks || numRSBlocks <= 0) { FEncoderError = true; return false; }
+    if (blockID >= numRSBlocks || numRSBlocks <= 0) {
+        FEncoderError = true;
+        return false;
+    }
     const int32_t group2 = numTotalBytes % numRSBlocks;
     const int32_t group1 = numRSBlocks - group2;
     const int32_t total1 = numTotalBytes / numRSBlocks;
@@ -39,14 +45,22 @@ bool TEncoder::BlockSizes(int32_t numTotalBytes, int32_t numDataBytes, int32_t n
         FEncoderError = true;
         return false;
     }
-    if (blockID < group1) { numDataBytesInBlock = data1; numECBytesInBlock = ec1; }
-    else { numDataBytesInBlock = data2; numECBytesInBlock = ec2; }
+    if (blockID < group1) {
+        numDataBytesInBlock = data1;
+        numECBytesInBlock = ec1;
+    } else {
+        numDataBytesInBlock = data2;
+        numECBytesInBlock = ec2;
+    }
     return true;
 }
 
-void TEncoder::InterleaveBlocks(const TBitArray& bits, int32_t numTotalBytes, int32_t numDataBytes,
-                                int32_t numRSBlocks, TBitArray& result) {
-    if (bits.GetSizeInBytes() != numDataBytes) { FEncoderError = true; return; }
+void TEncoder::InterleaveBlocks(const TBitArray& bits, int32_t numTotalBytes, int32_t numDataBytes, int32_t numRSBlocks,
+                                TBitArray& result) {
+    if (bits.GetSizeInBytes() != numDataBytes) {
+        FEncoderError = true;
+        return;
+    }
     std::vector<TBlockPair> blocks;
     blocks.reserve(static_cast<size_t>(std::max(numRSBlocks, 0)));
     int32_t offset = 0, maxData = 0, maxEC = 0;
@@ -61,7 +75,10 @@ void TEncoder::InterleaveBlocks(const TBitArray& bits, int32_t numTotalBytes, in
         blocks.emplace_back(std::move(data), std::move(ec));
         offset += d;
     }
-    if (offset != numDataBytes) { FEncoderError = true; return; }
+    if (offset != numDataBytes) {
+        FEncoderError = true;
+        return;
+    }
     for (int32_t k = 0; k < maxData; ++k)
         for (const TBlockPair& b : blocks)
             if (k < static_cast<int32_t>(b.GetDataBytes().size())) result.AppendBits(b.GetDataBytes()[k], 8);

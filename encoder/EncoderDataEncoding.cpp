@@ -63,18 +63,26 @@ void TEncoder::WriteSegmentData(std::u16string_view text, TMode mode, TBitArray&
         size_t i = 0;
         for (; i + 3 <= n; i += 3)
             bits.AppendBits((text[i] - u'0') * 100 + (text[i + 1] - u'0') * 10 + (text[i + 2] - u'0'), 10);
-        if (n - i == 2) bits.AppendBits((text[i] - u'0') * 10 + (text[i + 1] - u'0'), 7);
-        else if (n - i == 1) bits.AppendBits(text[i] - u'0', 4);
+        if (n - i == 2)
+            bits.AppendBits((text[i] - u'0') * 10 + (text[i + 1] - u'0'), 7);
+        else if (n - i == 1)
+            bits.AppendBits(text[i] - u'0', 4);
         return;
     }
     case qmAlphanumeric: {
         const size_t n = text.size();
         for (size_t i = 0; i < n; i += 2) {
             const int32_t first = AlphanumericValue(text[i]);
-            if (first < 0) { FEncoderError = true; return; }
+            if (first < 0) {
+                FEncoderError = true;
+                return;
+            }
             if (i + 1 < n) {
                 const int32_t second = AlphanumericValue(text[i + 1]);
-                if (second < 0) { FEncoderError = true; return; }
+                if (second < 0) {
+                    FEncoderError = true;
+                    return;
+                }
                 bits.AppendBits(first * 45 + second, 11);
             } else {
                 bits.AppendBits(first, 6);
@@ -102,9 +110,15 @@ void TEncoder::WriteSegmentData(std::u16string_view text, TMode mode, TBitArray&
 void TEncoder::WriteModeIndicator(TMode mode, TBitArray& bits) { bits.AppendBits(ModeIndicator(mode), 4); }
 
 void TEncoder::WriteCharacterCount(int32_t count, int32_t versionNumber, TMode mode, TBitArray& bits) {
-    if (versionNumber < 1 || versionNumber > 40) { FEncoderError = true; return; }
+    if (versionNumber < 1 || versionNumber > 40) {
+        FEncoderError = true;
+        return;
+    }
     const int32_t width = CountFieldWidth(mode, versionNumber);
-    if (static_cast<int64_t>(count) > (int64_t{1} << width) - 1) { FEncoderError = true; return; }
+    if (static_cast<int64_t>(count) > (int64_t{1} << width) - 1) {
+        FEncoderError = true;
+        return;
+    }
     bits.AppendBits(count, width);
 }
 

@@ -23,8 +23,10 @@ int32_t TEncoder::RunPenalty(TByteMatrix& matrix, bool horizontal) {
             const int32_t cell = horizontal ? cells[i][j] : cells[j][i];
             if (cell == previous) {
                 ++run;
-                if (run == 5) penalty += 3;
-                else if (run > 5) penalty += 1;
+                if (run == 5)
+                    penalty += 3;
+                else if (run > 5)
+                    penalty += 1;
             } else {
                 run = 1;
                 previous = cell;
@@ -51,11 +53,13 @@ int32_t TEncoder::FinderLikePenalty(TByteMatrix& matrix) {
     const int32_t w = matrix.Width();
     const int32_t h = matrix.Height();
     auto horizontalLight = [&](int32_t y, int32_t from, int32_t to) {
-        for (int32_t x = from; x <= to; ++x) if (cells[y][x] != 0) return false;
+        for (int32_t x = from; x <= to; ++x)
+            if (cells[y][x] != 0) return false;
         return true;
     };
     auto verticalLight = [&](int32_t x, int32_t from, int32_t to) {
-        for (int32_t y = from; y <= to; ++y) if (cells[y][x] != 0) return false;
+        for (int32_t y = from; y <= to; ++y)
+            if (cells[y][x] != 0) return false;
         return true;
     };
     int32_t penalty = 0;
@@ -71,8 +75,8 @@ int32_t TEncoder::FinderLikePenalty(TByteMatrix& matrix) {
             if (y + 6 < h) {
                 bool match = true;
                 for (int32_t k = 0; k < 7 && match; ++k) match = cells[y + k][x] == Pattern[k];
-                if (match && ((y + 10 < h && verticalLight(x, y + 7, y + 10)) ||
-                              (y - 4 >= 0 && verticalLight(x, y - 4, y - 1))))
+                if (match &&
+                    ((y + 10 < h && verticalLight(x, y + 7, y + 10)) || (y - 4 >= 0 && verticalLight(x, y - 4, y - 1))))
                     penalty += 40;
             }
         }

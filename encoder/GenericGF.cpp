@@ -10,9 +10,7 @@ TGenericGF::TGenericGF(int32_t primitive, int32_t size, int32_t b)
 // The polynomials are owned one by one through FPolyList, so each is freed exactly once.
 TGenericGF::~TGenericGF() = default;
 
-std::unique_ptr<TGenericGF> TGenericGF::CreateQRCodeField256() {
-    return std::make_unique<TGenericGF>(0x011D, 256, 0);
-}
+std::unique_ptr<TGenericGF> TGenericGF::CreateQRCodeField256() { return std::make_unique<TGenericGF>(0x011D, 256, 0); }
 
 void TGenericGF::EnsureTables() {
     if (!FInitialized) BuildTables();
@@ -70,10 +68,11 @@ TGenericGFPoly* TGenericGFPoly::Create(TGenericGF& field, const TIntegerArray& c
     if (coefficients.size() < 2 || coefficients[0] != 0) {
         kept = coefficients;
     } else {
-        auto first = std::find_if(coefficients.begin() + 1, coefficients.end(),
-                                  [](int32_t c) { return c != 0; });
-        if (first == coefficients.end()) kept = field.GetZero()->FCoefficients;
-        else kept.assign(first, coefficients.end());
+        auto first = std::find_if(coefficients.begin() + 1, coefficients.end(), [](int32_t c) { return c != 0; });
+        if (first == coefficients.end())
+            kept = field.GetZero()->FCoefficients;
+        else
+            kept.assign(first, coefficients.end());
     }
     field.FPolyList.push_back(std::unique_ptr<TGenericGFPoly>(new TGenericGFPoly(&field, std::move(kept))));
     return field.FPolyList.back().get();
@@ -100,8 +99,7 @@ TGenericGFPoly* TGenericGFPoly::Multiply(TGenericGFPoly* other) {
     const TIntegerArray& b = other->FCoefficients;
     TIntegerArray product(a.size() + b.size() - 1, 0);
     for (size_t i = 0; i < a.size(); ++i)
-        for (size_t j = 0; j < b.size(); ++j)
-            product[i + j] ^= FField->Multiply(a[i], b[j]);
+        for (size_t j = 0; j < b.size(); ++j) product[i + j] ^= FField->Multiply(a[i], b[j]);
     return Create(*FField, product);
 }
 
@@ -109,8 +107,7 @@ TGenericGFPoly* TGenericGFPoly::MultiplyByMonomial(int32_t degree, int32_t coeff
     if (degree < 0) return nullptr;
     if (coefficient == 0) return FField->GetZero();
     TIntegerArray product(FCoefficients.size() + static_cast<size_t>(degree), 0);
-    for (size_t i = 0; i < FCoefficients.size(); ++i)
-        product[i] = FField->Multiply(FCoefficients[i], coefficient);
+    for (size_t i = 0; i < FCoefficients.size(); ++i) product[i] = FField->Multiply(FCoefficients[i], coefficient);
     return Create(*FField, product);
 }
 

@@ -27,8 +27,8 @@ public:
     static std::unique_ptr<TGenericGF> CreateQRCodeField256();
 
     static int32_t AddOrSubtract(int32_t a, int32_t b) noexcept { return a ^ b; }
-    int32_t Exp(int32_t a);          // alpha^a, a in 0 .. size - 1
-    int32_t Inverse(int32_t a);      // 0 for 0
+    int32_t Exp(int32_t a);     // alpha^a, a in 0 .. size - 1
+    int32_t Inverse(int32_t a); // 0 for 0
     int32_t Multiply(int32_t a, int32_t b);
     TGenericGFPoly* GetZero();
     int32_t GetGeneratorBase() const noexcept { return FGeneratorBase; }

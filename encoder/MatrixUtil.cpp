@@ -21,7 +21,7 @@ constexpr int32_t FormatCoordinateTable[15][2] = {
     {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
 };
 
-constexpr int32_t FormatGenerator = 0x537;  // x^10 + x^8 + x^5 + x^4 + x^2 + x + 1
+constexpr int32_t FormatGenerator = 0x537; // x^10 + x^8 + x^5 + x^4 + x^2 + x + 1
 constexpr int32_t FormatMask = 0x5412;
 constexpr int32_t VersionGenerator = 0x1F25; // x^12 + x^11 + x^10 + x^9 + x^8 + x^5 + x^2 + 1
 
@@ -46,21 +46,30 @@ void TMatrixUtil::PlaceFunctionPatterns(int32_t version, TByteMatrix& matrix) {
 void TMatrixUtil::PlaceFinder(int32_t x0, int32_t y0, TByteMatrix& matrix) {
     for (int32_t r = 0; r < 7; ++r)
         for (int32_t c = 0; c < 7; ++c) {
-            if (!IsEmptyCell(matrix.Get(x0 + c, y0 + r))) { FMatrixUtilError = true; return; }
+            if (!IsEmptyCell(matrix.Get(x0 + c, y0 + r))) {
+                FMatrixUtilError = true;
+                return;
+            }
             matrix.SetInteger(x0 + c, y0 + r, FinderPatternTable[r][c]);
         }
 }
 
 void TMatrixUtil::PlaceSeparatorRow(int32_t x0, int32_t y, TByteMatrix& matrix) {
     for (int32_t i = 0; i < 8; ++i) {
-        if (!IsEmptyCell(matrix.Get(x0 + i, y))) { FMatrixUtilError = true; return; }
+        if (!IsEmptyCell(matrix.Get(x0 + i, y))) {
+            FMatrixUtilError = true;
+            return;
+        }
         matrix.SetInteger(x0 + i, y, 0);
     }
 }
 
 void TMatrixUtil::PlaceSeparatorColumn(int32_t x, int32_t y0, TByteMatrix& matrix) {
     for (int32_t i = 0; i < 7; ++i) {
-        if (!IsEmptyCell(matrix.Get(x, y0 + i))) { FMatrixUtilError = true; return; }
+        if (!IsEmptyCell(matrix.Get(x, y0 + i))) {
+            FMatrixUtilError = true;
+            return;
+        }
         matrix.SetInteger(x, y0 + i, 0);
     }
 }
@@ -81,14 +90,20 @@ void TMatrixUtil::PlaceFinderPatterns(TByteMatrix& matrix) {
 
 void TMatrixUtil::PlaceDarkModule(TByteMatrix& matrix) {
     const int32_t y = matrix.Height() - 8;
-    if (!IsEmptyCell(matrix.Get(8, y))) { FMatrixUtilError = true; return; }
+    if (!IsEmptyCell(matrix.Get(8, y))) {
+        FMatrixUtilError = true;
+        return;
+    }
     matrix.SetInteger(8, y, 1);
 }
 
 void TMatrixUtil::PlaceAlignment(int32_t x0, int32_t y0, TByteMatrix& matrix) {
     for (int32_t r = 0; r < 5; ++r)
         for (int32_t c = 0; c < 5; ++c) {
-            if (!IsEmptyCell(matrix.Get(x0 + c, y0 + r))) { FMatrixUtilError = true; return; }
+            if (!IsEmptyCell(matrix.Get(x0 + c, y0 + r))) {
+                FMatrixUtilError = true;
+                return;
+            }
             matrix.SetInteger(x0 + c, y0 + r, AlignmentPatternTable[r][c]);
         }
 }
@@ -115,7 +130,10 @@ void TMatrixUtil::PlaceTimingPatterns(TByteMatrix& matrix) {
 
 int32_t TMatrixUtil::BitLength(uint32_t value) noexcept {
     int32_t n = 0;
-    while (value != 0) { ++n; value >>= 1; }
+    while (value != 0) {
+        ++n;
+        value >>= 1;
+    }
     return n;
 }
 
@@ -142,7 +160,8 @@ void TMatrixUtil::VersionInformationBits(int32_t version, TBitArray& target) {
     if (target.GetSize() != 18) FMatrixUtilError = true;
 }
 
-void TMatrixUtil::PlaceFormatInformation(const TErrorCorrectionLevel& ecLevel, int32_t maskPattern, TByteMatrix& matrix) {
+void TMatrixUtil::PlaceFormatInformation(const TErrorCorrectionLevel& ecLevel, int32_t maskPattern,
+                                         TByteMatrix& matrix) {
     TBitArray word;
     FormatInformationBits(ecLevel, maskPattern, word);
     const int32_t w = matrix.Width();
@@ -150,8 +169,10 @@ void TMatrixUtil::PlaceFormatInformation(const TErrorCorrectionLevel& ecLevel, i
     for (int32_t i = 0; i < 15; ++i) {
         const bool bit = word.Get(word.GetSize() - 1 - i);
         matrix.SetBoolean(FormatCoordinateTable[i][0], FormatCoordinateTable[i][1], bit);
-        if (i < 8) matrix.SetBoolean(w - 1 - i, 8, bit);
-        else matrix.SetBoolean(8, h - 15 + i, bit);
+        if (i < 8)
+            matrix.SetBoolean(w - 1 - i, 8, bit);
+        else
+            matrix.SetBoolean(8, h - 15 + i, bit);
     }
 }
 

@@ -11,8 +11,8 @@ TGenericGFPoly* TReedSolomonEncoder::BuildGenerator(int32_t degree) {
     if (degree >= n) {
         TGenericGFPoly* last = FCachedGenerators.back();
         for (int32_t d = n; d <= degree; ++d) {
-            TGenericGFPoly* factor = TGenericGFPoly::Create(
-                *FField, TIntegerArray{1, FField->Exp(d - 1 + FField->GetGeneratorBase())});
+            TGenericGFPoly* factor =
+                TGenericGFPoly::Create(*FField, TIntegerArray{1, FField->Exp(d - 1 + FField->GetGeneratorBase())});
             last = last->Multiply(factor);
             FCachedGenerators.push_back(last);
         }

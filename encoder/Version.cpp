@@ -16,7 +16,8 @@ TVersion::TVersion(int32_t versionNumber, std::vector<int32_t> alignmentPatternC
       AlignmentPatternCenters(std::move(alignmentPatternCenters)),
       ECBlocks{std::move(ecBlocks1), std::move(ecBlocks2), std::move(ecBlocks3), std::move(ecBlocks4)} {
     ECCodewords = ECBlocks[0].GetECCodewordsPerBlock();
-    for (const TECB& b : ECBlocks[0].GetECBlocks()) TotalCodewords += b.GetCount() * (b.GetDataCodewords() + ECCodewords);
+    for (const TECB& b : ECBlocks[0].GetECBlocks())
+        TotalCodewords += b.GetCount() * (b.GetDataCodewords() + ECCodewords);
 }
 
 std::unique_ptr<TVersion> TVersion::GetVersionForNumber(int32_t versionNum) {
@@ -36,7 +37,8 @@ std::unique_ptr<TVersion> TVersion::ChooseVersion(int64_t numInputBits, const TE
     const int64_t numBytes = (numInputBits + 7) / 8;
     for (int32_t v = 1; v <= 40; ++v) {
         std::unique_ptr<TVersion> version = GetVersionForNumber(v);
-        const int32_t capacity = version->GetTotalCodewords() - version->GetECBlocksForLevel(ecLevel).GetTotalECCodewords();
+        const int32_t capacity =
+            version->GetTotalCodewords() - version->GetECBlocksForLevel(ecLevel).GetTotalECCodewords();
         if (capacity >= numBytes) return version;
     }
     return nullptr;

@@ -30,7 +30,8 @@ using TECBArray = std::vector<TECB>;
 // The block structure of one version at one level: one or two groups, the shorter blocks first.
 class TECBlocks {
 public:
-    TECBlocks(int32_t ecCodewordsPerBlock, TECB ecBlocks) : ECCodewordsPerBlock(ecCodewordsPerBlock), ECBlocks{ecBlocks} {}
+    TECBlocks(int32_t ecCodewordsPerBlock, TECB ecBlocks)
+        : ECCodewordsPerBlock(ecCodewordsPerBlock), ECBlocks{ecBlocks} {}
     TECBlocks(int32_t ecCodewordsPerBlock, TECB ecBlocks1, TECB ecBlocks2)
         : ECCodewordsPerBlock(ecCodewordsPerBlock), ECBlocks{ecBlocks1, ecBlocks2} {}
 
@@ -59,7 +60,9 @@ public:
         return ECBlocks[static_cast<size_t>(ecLevel.Ordinal())];
     }
     // The block set of level ordinal 0 .. 3 (L, M, Q, H).
-    const TECBlocks& GetECBlocksForOrdinal(int32_t ordinal) const noexcept { return ECBlocks[static_cast<size_t>(ordinal)]; }
+    const TECBlocks& GetECBlocksForOrdinal(int32_t ordinal) const noexcept {
+        return ECBlocks[static_cast<size_t>(ordinal)];
+    }
 
     // A new version object for 1 .. 40; null for any other number.
     static std::unique_ptr<TVersion> GetVersionForNumber(int32_t versionNum);

@@ -122,8 +122,7 @@ void RemoveLeftOvers(const std::filesystem::path& folder, IFileSystem& fileSyste
         }
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace

@@ -64,8 +64,7 @@ void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBg
 void Reduce(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr light, TPictureRows rows) {
     const std::size_t rowBytes = static_cast<std::size_t>(side) * 3;
     std::vector<int32_t> pixelOf(static_cast<std::size_t>(modules));
-    for (int32_t m = 0; m < modules; ++m)
-        pixelOf[m] = static_cast<int32_t>(static_cast<int64_t>(m) * side / modules);
+    for (int32_t m = 0; m < modules; ++m) pixelOf[m] = static_cast<int32_t>(static_cast<int64_t>(m) * side / modules);
     std::vector<uint8_t> combined(rowBytes);
     int32_t moduleRow = 0;
     for (int32_t y = 0; y < side; ++y) {

@@ -15,8 +15,8 @@
 namespace QRCodeGenerator {
 
 struct TPictureRows {
-    uint8_t* TopRow;      // first pixel of the top picture row
-    std::ptrdiff_t Step;  // bytes from one picture row to the next one down (negative for bottom-up panes)
+    uint8_t* TopRow;     // first pixel of the top picture row
+    std::ptrdiff_t Step; // bytes from one picture row to the next one down (negative for bottom-up panes)
 };
 
 // cells: modules x modules bytes, row-major, non-zero = dark. Writes exactly

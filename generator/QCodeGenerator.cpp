@@ -5,9 +5,7 @@
 
 namespace QRCodeGenerator {
 
-TModuleGrid TQCodeGenerator::GetMatrix() const {
-    return EncodeModuleGrid(FData, FEncoding, FQuietZone);
-}
+TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone); }
 
 namespace {
 
@@ -16,8 +14,8 @@ namespace {
 template <typename Writer>
 void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
     TQRCodeRaster raster;
-    raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(),
-                    generator.GetSize(), generator.GetQuietZone(), generator.GetData());
+    raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(), generator.GetSize(),
+                    generator.GetQuietZone(), generator.GetData());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
     destination.Commit();

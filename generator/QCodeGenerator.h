@@ -51,12 +51,12 @@ public:
     void SavePNG(IDestination& destination) const;
 
 private:
-    int32_t FColor = 0;                      // black
-    int32_t FBackgroundColor = 0x00FFFFFF;   // white
+    int32_t FColor = 0;                    // black
+    int32_t FBackgroundColor = 0x00FFFFFF; // white
     int32_t FSize = 200;
     int32_t FQuietZone = 4;
     std::u16string FData;
-    uint32_t FEncoding = 0;                  // qrAuto
+    uint32_t FEncoding = 0; // qrAuto
 };
 
 } // namespace QRCodeGenerator

@@ -9,8 +9,8 @@ namespace QRCodeGenerator {
 using Varno::Common::EArgumentError;
 using namespace Varno::Common::Raster;
 
-void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size,
-                             int32_t QuietZone, const std::u16string& Data) {
+void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
+                             const std::u16string& Data) {
     // The symbol first: a text that fits no symbol says so whatever the size.
     const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
     if (Size <= 0 || Size > kMaxPictureSize)

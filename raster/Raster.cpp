@@ -99,7 +99,8 @@ void TRaster::FillDefaultRows(void* rowRange) {
     const auto& range = *static_cast<const TRowRange*>(rowRange);
     const auto& source = *static_cast<const TFillSource*>(range.Context);
     const TColor color = ResolveColor(source.Color);
-    const uint8_t bgr[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)};
+    const uint8_t bgr[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                            static_cast<uint8_t>(color)};
     const size_t pixelBytes = 3 * static_cast<size_t>(source.Raster->GetWidth());
     if (range.LastRow < range.FirstRow || pixelBytes == 0) return;
     // Fill the first row of the range pixel by pixel and copy it to the others.
@@ -158,9 +159,11 @@ void TRaster::CopyResizedRows(void* rowRange) {
     const int32_t newStride = RowStride(newWidth);
     const size_t bytes = 3 * static_cast<size_t>(std::min(newWidth, source.OldWidth));
     for (int32_t row = range.FirstRow; row <= range.LastRow; ++row) {
-        const uint8_t* from = source.OldPane->Bytes() + kPaneHeaderSize + static_cast<intptr_t>(oldStride) * (source.OldHeight - 1 - row);
+        const uint8_t* from =
+            source.OldPane->Bytes() + kPaneHeaderSize + static_cast<intptr_t>(oldStride) * (source.OldHeight - 1 - row);
         uint8_t* to = source.NewPane->Bytes() + kPaneHeaderSize +
-                      static_cast<intptr_t>(newStride) * (newHeight - 1 - (row + source.OffsetY)) + 3 * static_cast<intptr_t>(source.OffsetX);
+                      static_cast<intptr_t>(newStride) * (newHeight - 1 - (row + source.OffsetY)) +
+                      3 * static_cast<intptr_t>(source.OffsetX);
         std::memcpy(to, from, bytes);
     }
 }
@@ -221,7 +224,8 @@ void TRaster::Assign(const TRaster& Source) {
         for (int32_t slot = 0; slot < kPaneCount; ++slot) {
             if (Source.FPanes[slot] == nullptr) continue;
             copies[slot] = static_cast<PBitmapData>(std::malloc(static_cast<size_t>(size)));
-            if (copies[slot] == nullptr) throw EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes");
+            if (copies[slot] == nullptr)
+                throw EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes");
             std::memcpy(copies[slot], Source.FPanes[slot], static_cast<size_t>(size));
         }
     } catch (...) {

@@ -32,18 +32,18 @@ constexpr int32_t kPaneCount = 11;
 
 #pragma pack(push, 1)
 struct TBitmapFileHeader {
-    uint16_t bfType;      // "BM"
-    uint32_t bfSize;      // PaneSize
+    uint16_t bfType; // "BM"
+    uint32_t bfSize; // PaneSize
     uint16_t bfReserved1;
     uint16_t bfReserved2;
-    uint32_t bfOffBits;   // 54
+    uint32_t bfOffBits; // 54
 };
 struct TBitmapInfoHeader {
-    uint32_t biSize;      // 40
+    uint32_t biSize; // 40
     int32_t biWidth;
-    int32_t biHeight;     // positive: rows bottom-up
-    uint16_t biPlanes;    // 1
-    uint16_t biBitCount;  // 24
+    int32_t biHeight;    // positive: rows bottom-up
+    uint16_t biPlanes;   // 1
+    uint16_t biBitCount; // 24
     uint32_t biCompression;
     uint32_t biSizeImage; // PaneSize - 54
     int32_t biXPelsPerMeter;

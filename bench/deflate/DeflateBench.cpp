@@ -33,23 +33,20 @@ size_t Ours(const TFilteredPicture& picture, std::vector<uint8_t>& out) {
     out.clear();
     TDeflateEncoder encoder(Append, &out);
     encoder.SetRowLength(picture.RowLength());
-    for (size_t r = 0; r < picture.Height; ++r)
-        encoder.Write(picture.Row(r), picture.RowLength());
+    for (size_t r = 0; r < picture.Height; ++r) encoder.Write(picture.Row(r), picture.RowLength());
     encoder.Finish();
     return out.size();
 }
 
 size_t Zlib7(const TFilteredPicture& picture, std::vector<uint8_t>& out) {
     z_stream z{};
-    if (deflateInit2(&z, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&z, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
     out.resize(deflateBound(&z, uLong(picture.Data.size())));
     z.next_in = const_cast<Bytef*>(picture.Data.data());
     z.avail_in = uInt(picture.Data.size());
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        throw std::runtime_error("deflate");
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
     const size_t size = z.total_out;
     deflateEnd(&z);
     out.resize(size);
@@ -89,9 +86,8 @@ int main(int argc, char** argv) {
     };
     // 7-pixel modules (size = modules × 7), and QR module counts that the size does not divide.
     const TCase cases[] = {
-        {"qr203_7px", 29, 203, 401},       {"qr200_37mod", 37, 200, 401},
-        {"qr1001_7px", 143, 1001, 41},     {"qr1000_185mod", 185, 1000, 41},
-        {"qr2002_7px", 286, 2002, 11},     {"qr2000_185mod", 185, 2000, 11},
+        {"qr203_7px", 29, 203, 401},      {"qr200_37mod", 37, 200, 401}, {"qr1001_7px", 143, 1001, 41},
+        {"qr1000_185mod", 185, 1000, 41}, {"qr2002_7px", 286, 2002, 11}, {"qr2000_185mod", 185, 2000, 11},
         {"qr200_1px", 200, 200, 101},
     };
     for (const TCase& c : cases)

@@ -37,7 +37,8 @@ void DrawQrLike(TRaster& raster, int32_t side) {
     for (auto& cell : grid) cell = random() & 1;
     for (int32_t y = 0; y < side; ++y) {
         uint8_t* row = raster.PaneRow(rpRGB, y);
-        for (int32_t x = 0; x < side; ++x) std::memset(row + 3 * x, grid[static_cast<size_t>((y / 7) * modules + x / 7)] ? 0 : 255, 3);
+        for (int32_t x = 0; x < side; ++x)
+            std::memset(row + 3 * x, grid[static_cast<size_t>((y / 7) * modules + x / 7)] ? 0 : 255, 3);
     }
 }
 

@@ -12,10 +12,10 @@
 
 namespace Varno::Common::QRCode::Fast {
 
-int32_t GridRunPenalty(const TBitGrid& lines, int32_t side) noexcept;         // rule 1 along the lines
-int32_t GridBlockPenalty(const TBitGrid& rows, int32_t side) noexcept;        // rule 2
-int32_t GridFinderLikePenalty(const TBitGrid& lines, int32_t side) noexcept;  // rule 3 along the lines
-int32_t GridBalancePenalty(const TBitGrid& rows, int32_t side) noexcept;      // rule 4
+int32_t GridRunPenalty(const TBitGrid& lines, int32_t side) noexcept;        // rule 1 along the lines
+int32_t GridBlockPenalty(const TBitGrid& rows, int32_t side) noexcept;       // rule 2
+int32_t GridFinderLikePenalty(const TBitGrid& lines, int32_t side) noexcept; // rule 3 along the lines
+int32_t GridBalancePenalty(const TBitGrid& rows, int32_t side) noexcept;     // rule 4
 
 // The whole penalty in two halves, so that a trial's columns need not be
 // built once its rows already score too much: rules 1 to 3 along the rows

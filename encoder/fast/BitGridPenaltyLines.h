@@ -62,9 +62,9 @@ template <int K, class P>
 inline int32_t LineRuns(const uint64_t* b, const TValid<K>& valid, uint64_t lineStarts = 1) noexcept {
     uint64_t e[K], e2[K], a4[K];
     for (int j = 0; j < K; ++j) e[j] = ~(b[j] ^ Up<K>(b, j, 1)) & valid.W[j];
-    e[0] &= ~lineStarts; // a line's first cell has no left neighbour
-    for (int j = 0; j < K; ++j) e2[j] = e[j] & Down<K>(e, j, 1);      // e at x and x + 1
-    for (int j = 0; j < K; ++j) a4[j] = e2[j] & Down<K>(e2, j, 2);    // e at x .. x + 3
+    e[0] &= ~lineStarts;                                           // a line's first cell has no left neighbour
+    for (int j = 0; j < K; ++j) e2[j] = e[j] & Down<K>(e, j, 1);   // e at x and x + 1
+    for (int j = 0; j < K; ++j) a4[j] = e2[j] & Down<K>(e2, j, 2); // e at x .. x + 3
     int32_t penalty = 0;
     for (int j = 0; j < K; ++j) {
         const uint64_t starts = a4[j] & ~Up<K>(a4, j, 1);

@@ -49,9 +49,9 @@ private:
 // The data segment before any version is known: what it holds and how long it is.
 struct TSegment {
     TMode Mode = qmByte;
-    int64_t Count = 0;    // characters (numeric, alphanumeric) or bytes
+    int64_t Count = 0; // characters (numeric, alphanumeric) or bytes
     int64_t DataBits = 0;
-    std::string Bytes;    // byte mode only
+    std::string Bytes; // byte mode only
 };
 
 bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
@@ -61,12 +61,15 @@ int64_t Utf8Length(std::u16string_view text) noexcept {
     int64_t n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c < 0x80) n += 1;
-        else if (c < 0x800) n += 2;
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
         else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             n += 4;
             ++i;
-        } else n += 3;
+        } else
+            n += 3;
     }
     return n;
 }
@@ -118,8 +121,10 @@ void WriteData(std::u16string_view text, const TSegment& s, TCodewordWriter& w) 
                 n = 0;
             }
         }
-        if (n == 2) w.Put(group, 7);
-        else if (n == 1) w.Put(group, 4);
+        if (n == 2)
+            w.Put(group, 7);
+        else if (n == 1)
+            w.Put(group, 4);
     } else if (s.Mode == qmAlphanumeric) {
         int32_t first = -1;
         for (char16_t c : text) {
@@ -148,8 +153,8 @@ int32_t SmallestVersion(int64_t bits, int32_t levelOrdinal) noexcept {
 
 // The most characters (or bytes) of the mode that version 40 holds at the level.
 int64_t LargestCount(TMode mode, int32_t levelOrdinal) noexcept {
-    const int64_t room = 8 * static_cast<int64_t>(Detail::BlockLayout(40, levelOrdinal).DataCodewords) - 4 -
-                         CountFieldWidth(mode, 40);
+    const int64_t room =
+        8 * static_cast<int64_t>(Detail::BlockLayout(40, levelOrdinal).DataCodewords) - 4 - CountFieldWidth(mode, 40);
     if (mode == qmNumeric) return 3 * (room / 10) + (room % 10 >= 7 ? 2 : room % 10 >= 4 ? 1 : 0);
     if (mode == qmAlphanumeric) return 2 * (room / 11) + (room % 11 >= 6 ? 1 : 0);
     return room / 8;

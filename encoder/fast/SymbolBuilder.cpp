@@ -47,7 +47,8 @@ void PlaceFormat(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, u
                  TBitGrid& out) noexcept {
     if (levelBits >= 0 && levelBits < 4) {
         uint64_t* flat = &out.Line[0][0];
-        for (const auto& patch : layout.FormatPatches[levelBits][mask][transposed ? 1 : 0]) flat[patch.Word] |= patch.Bits;
+        for (const auto& patch : layout.FormatPatches[levelBits][mask][transposed ? 1 : 0])
+            flat[patch.Word] |= patch.Bits;
         return;
     }
     for (int32_t i = 0; i < 15; ++i) {
@@ -68,8 +69,7 @@ void WriteCells(const TBitGrid& rows, int32_t side, TByteMatrix& matrix) noexcep
         // next row, which is written afterwards. The last row ends exactly.
         const int32_t whole = y + 1 < side ? side : side & ~7;
         int32_t x = 0;
-        for (; x < whole; x += 8)
-            std::memcpy(out + x, Expand.Bytes[(rows.Line[y][x >> 6] >> (x & 63)) & 0xFF], 8);
+        for (; x < whole; x += 8) std::memcpy(out + x, Expand.Bytes[(rows.Line[y][x >> 6] >> (x & 63)) & 0xFF], 8);
         for (; x < side; ++x) out[x] = static_cast<uint8_t>((rows.Line[y][x >> 6] >> (x & 63)) & 1);
     }
 }

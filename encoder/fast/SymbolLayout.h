@@ -22,9 +22,9 @@ constexpr int32_t DirectPlacementBits = 1200;
 struct TSymbolLayout {
     int32_t Version = 0;
     int32_t Side = 0;
-    TBitGrid Function;     // values of the function cells; format and data cells 0
-    TBitGrid FunctionT;    // the same, transposed
-    TBitGrid DataCells;    // 1 for every cell that carries data (remainder cells included)
+    TBitGrid Function;  // values of the function cells; format and data cells 0
+    TBitGrid FunctionT; // the same, transposed
+    TBitGrid DataCells; // 1 for every cell that carries data (remainder cells included)
     TBitGrid DataCellsT;
     // For stream bit i (i < 8 * total codewords): y * 192 + x of its cell,
     // that is the bit's position in TBitGrid::Line read as one flat array.

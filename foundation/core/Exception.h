@@ -30,8 +30,7 @@ private:
 // An operating-system call failed; ErrorCode is errno on POSIX, GetLastError on Windows.
 class EOSError : public Exception {
 public:
-    EOSError(std::string message, uint32_t errorCode)
-        : Exception(std::move(message)), FErrorCode(errorCode) {}
+    EOSError(std::string message, uint32_t errorCode) : Exception(std::move(message)), FErrorCode(errorCode) {}
     uint32_t ErrorCode() const noexcept { return FErrorCode; }
 
 private:

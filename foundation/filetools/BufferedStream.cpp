@@ -14,8 +14,7 @@ namespace Varno::Common::FileTools {
 using Streams::TSeekOrigin;
 using Streams::TStream;
 
-TBufferedStream::TBufferedStream(TStream* stream, TStreamOwnership ownership)
-    : FStream(stream), FOwnership(ownership) {
+TBufferedStream::TBufferedStream(TStream* stream, TStreamOwnership ownership) : FStream(stream), FOwnership(ownership) {
     if (FStream != nullptr) {
         FSize = FStream->GetSize();
         FPosition = FStream->GetPosition();
@@ -44,7 +43,8 @@ void TBufferedStream::ReleaseResources() noexcept {
             SyncUnderlying();
         } catch (const std::exception& e) {
             DebugTools::SendDebugMessage(2, u"TBufferedStream",
-                                         u"Buffered data could not be written back: " + Strings::Utf8ToUtf16Lenient(e.what()));
+                                         u"Buffered data could not be written back: " +
+                                             Strings::Utf8ToUtf16Lenient(e.what()));
         }
     }
     Structures::FreeBlock(FBuffer);
@@ -84,7 +84,8 @@ void TBufferedStream::CheckBufferSize(int64_t requested) {
                       ? Structures::ReallocateBlock(FBuffer, static_cast<std::size_t>(size))
                       : nullptr;
     if (block == nullptr)
-        throw EOutOfMemory("Out of memory in buffered stream, CheckBufferSize (BufferSize " + std::to_string(size) + ").");
+        throw EOutOfMemory("Out of memory in buffered stream, CheckBufferSize (BufferSize " + std::to_string(size) +
+                           ").");
     FBuffer = static_cast<uint8_t*>(block);
     FBufferSize = static_cast<int32_t>(size);
 }

@@ -30,10 +30,10 @@ int32_t Little32(const uint8_t* p) {
 // ELF e_machine values and their PE machine codes.
 uint16_t PeMachineOfElf(uint16_t elfMachine, bool elf64) {
     switch (elfMachine) {
-    case 3: return kMachineI386;     // EM_386
-    case 40: return kMachineArm;     // EM_ARM
-    case 62: return kMachineAmd64;   // EM_X86_64
-    case 183: return kMachineArm64;  // EM_AARCH64
+    case 3: return kMachineI386;                                // EM_386
+    case 40: return kMachineArm;                                // EM_ARM
+    case 62: return kMachineAmd64;                              // EM_X86_64
+    case 183: return kMachineArm64;                             // EM_AARCH64
     case 243: return elf64 ? kMachineRiscV64 : kMachineRiscV32; // EM_RISCV
     default: return kMachineUnknown;
     }
@@ -48,7 +48,6 @@ uint16_t ElfMachine(const uint8_t* header, int64_t length) {
     if (byteOrder == 2) return PeMachineOfElf(Big16(header + 18), elf64);
     return 0;
 }
-
 
 } // namespace
 

@@ -42,7 +42,8 @@ std::vector<std::u16string> AbsoluteFolders(const std::u16string& list) {
         std::size_t end = list.find(kPathListSeparator, start);
         if (end == std::u16string::npos) end = list.size();
         std::u16string entry = list.substr(start, end - start);
-        if (entry.size() >= 2 && entry.front() == u'"' && entry.back() == u'"') entry = entry.substr(1, entry.size() - 2);
+        if (entry.size() >= 2 && entry.front() == u'"' && entry.back() == u'"')
+            entry = entry.substr(1, entry.size() - 2);
         if (IsAbsolutePath(entry)) folders.push_back(entry);
         start = end + 1;
     }
@@ -85,7 +86,8 @@ bool SearchForFile(const std::u16string& fileName, std::u16string& foundFile, bo
     std::vector<std::u16string> folders;
     folders.push_back(FolderPart(platform.ExecutablePath()));
     if (platform.ModuleIsLibrary()) folders.push_back(FolderPart(platform.ModulePath()));
-    if (const auto unupdated = platform.EnvironmentVariable(u"VARNO_UNUPDATED_MODULE"); unupdated && IsAbsolutePath(*unupdated))
+    if (const auto unupdated = platform.EnvironmentVariable(u"VARNO_UNUPDATED_MODULE");
+        unupdated && IsAbsolutePath(*unupdated))
         folders.push_back(FolderPart(*unupdated));
     if (const auto path = platform.EnvironmentVariable(u"PATH"))
         for (std::u16string& folder : AbsoluteFolders(*path)) folders.push_back(std::move(folder));

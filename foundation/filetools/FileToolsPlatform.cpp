@@ -31,7 +31,8 @@ std::filesystem::path ToFileSystemPath(const std::u16string& name) {
 bool IsAbsolutePath(const std::u16string& path) {
 #ifdef _WIN32
     const auto isDelimiter = [](char16_t c) { return c == u'\\' || c == u'/'; };
-    const bool drive = path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
                        path[1] == u':' && isDelimiter(path[2]);
     return drive || (path.size() >= 2 && isDelimiter(path[0]) && isDelimiter(path[1]));
 #else

@@ -21,10 +21,10 @@ using TModuleHandle = void*;
 
 // The version resource of a file, as the system's version API gives it.
 struct TVersionResource {
-    bool HasFixedInfo = false;       // the fixed file information could be read
-    uint32_t FileVersionMS = 0;      // major << 16 | minor
-    uint32_t FileVersionLS = 0;      // release << 16 | build
-    uint32_t FileFlags = 0;          // bit 0: debug build
+    bool HasFixedInfo = false;               // the fixed file information could be read
+    uint32_t FileVersionMS = 0;              // major << 16 | minor
+    uint32_t FileVersionLS = 0;              // release << 16 | build
+    uint32_t FileFlags = 0;                  // bit 0: debug build
     std::optional<std::u16string> BuildType; // "\StringFileInfo\040904B0\BuildType"
 };
 

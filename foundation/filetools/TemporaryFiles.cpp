@@ -101,8 +101,7 @@ bool FolderExists(IFileSystem& files, const std::u16string& folder) {
 void ForceFoldersQuietly(IFileSystem& files, const std::filesystem::path& folder) {
     try {
         Streams::ForceFolders(folder, files);
-    } catch (const Streams::EFCreateError&) {
-    }
+    } catch (const Streams::EFCreateError&) {}
 }
 
 // Creates an empty file exclusively and closes it: never an existing entry
@@ -184,8 +183,8 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
 
 std::u16string GetTemporaryFileName(const std::u16string& folder, const std::u16string& extension) {
     IFileSystem& files = CurrentFileToolsPlatform().FileSystem();
-    return Detail::AssignTemporaryName(folder, extension,
-                                       [&files](const std::u16string& name) { return CreateNewFile(files, name) == 0; });
+    return Detail::AssignTemporaryName(
+        folder, extension, [&files](const std::u16string& name) { return CreateNewFile(files, name) == 0; });
 }
 
 void Finalize() {

@@ -15,8 +15,8 @@ IFileSystem::TOpenRequest RequestFor(uint16_t mode, uint32_t rights) {
     }
     if ((mode & fmCreate) == fmCreate) {
         request.Access = IFileSystem::TAccess::ReadWrite;
-        request.Disposition = (mode & fmExclusive) != 0 ? IFileSystem::TDisposition::CreateNew
-                                                        : IFileSystem::TDisposition::CreateAlways;
+        request.Disposition =
+            (mode & fmExclusive) != 0 ? IFileSystem::TDisposition::CreateNew : IFileSystem::TDisposition::CreateAlways;
         return request;
     }
     switch (mode & 0x0003) {
@@ -30,8 +30,7 @@ IFileSystem::TOpenRequest RequestFor(uint16_t mode, uint32_t rights) {
 
 } // namespace
 
-TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, uint32_t rights,
-                         IFileSystem& fileSystem)
+TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, uint32_t rights, IFileSystem& fileSystem)
     : FFileName(fileName), FFileSystem(fileSystem) {
     const bool create = (mode & fmCreate) == fmCreate;
     uint32_t errorCode = 0;
@@ -40,8 +39,8 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, u
 
     const std::string name = ExpandedPathToUtf8(fileName);
     const char* verb = create ? "Cannot create file " : "Cannot open file ";
-    std::string message = errorCode != 0 ? verb + ("\"" + name + "\". ") + FFileSystem.ErrorText(errorCode)
-                                         : verb + name;
+    std::string message =
+        errorCode != 0 ? verb + ("\"" + name + "\". ") + FFileSystem.ErrorText(errorCode) : verb + name;
     if (create) throw EFCreateError(std::move(message));
     throw EFOpenError(std::move(message));
 }
@@ -68,7 +67,8 @@ void TFileStream::SyncToDisk() {
 }
 
 void TFileStream::RaiseFileError(const char* action, uint32_t errorCode, bool asRead, bool asWrite) {
-    std::string message = std::string(action) + " \"" + PathToUtf8(FFileName) + "\". " + FFileSystem.ErrorText(errorCode);
+    std::string message =
+        std::string(action) + " \"" + PathToUtf8(FFileName) + "\". " + FFileSystem.ErrorText(errorCode);
     if (asRead) throw EReadError(std::move(message));
     if (asWrite) throw EWriteError(std::move(message));
     throw EStreamError(std::move(message));

@@ -56,7 +56,7 @@ public:
         TTargetKind Kind = TTargetKind::Missing;
         // The file the name leads to, links followed; the name itself when it is no link.
         std::filesystem::path FinalName;
-        TFileAttributes Attributes; // File
+        TFileAttributes Attributes;     // File
         THandle Handle = InvalidHandle; // Stream: open for writing; the caller closes it
     };
 

@@ -49,7 +49,8 @@ TMemoryStream::~TMemoryStream() { std::free(FMemory); }
 void TMemoryStream::Reserve(int64_t capacity) {
     if (capacity <= FCapacity) return;
     // Doubling keeps a long run of small writes linear in time.
-    int64_t grown = std::max<int64_t>(capacity, std::min<int64_t>(FCapacity * 2, std::numeric_limits<int64_t>::max() / 2));
+    int64_t grown =
+        std::max<int64_t>(capacity, std::min<int64_t>(FCapacity * 2, std::numeric_limits<int64_t>::max() / 2));
     grown = std::max<int64_t>(grown, 256);
     if (static_cast<uint64_t>(grown) > std::numeric_limits<size_t>::max())
         throw EOutOfMemory("Out of memory while expanding memory stream");

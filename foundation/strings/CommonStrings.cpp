@@ -45,7 +45,8 @@ std::u16string CommonStrings::FormatSize(uint64_t size, char16_t decimalSeparato
     if (size == 0) return u"no data";
     if (size < 1024) return Ascii(std::to_string(size)) + u" byte(s)";
     for (const TUnit& unit : kUnits)
-        if (size < unit.Limit) return FormatTwoDecimals(static_cast<double>(size) / unit.Divisor, decimalSeparator) + unit.Name;
+        if (size < unit.Limit)
+            return FormatTwoDecimals(static_cast<double>(size) / unit.Divisor, decimalSeparator) + unit.Name;
     return FormatTwoDecimals(static_cast<double>(size) / 1099511627776.0, decimalSeparator) + u" TB";
 }
 
@@ -53,7 +54,8 @@ std::u16string CommonStrings::IntToBinary(int64_t value, int32_t digits) {
     char16_t bits[64];
     int length = 0;
     // Filled from the end: the lowest bit is the last character.
-    for (uint64_t v = value > 0 ? static_cast<uint64_t>(value) : 0; v > 0; v >>= 1) bits[63 - length++] = (v & 1) ? u'1' : u'0';
+    for (uint64_t v = value > 0 ? static_cast<uint64_t>(value) : 0; v > 0; v >>= 1)
+        bits[63 - length++] = (v & 1) ? u'1' : u'0';
     std::u16string text;
     if (digits > length) text.assign(static_cast<std::size_t>(digits - length), u'0');
     text.append(bits + 64 - length, bits + 64);

@@ -43,7 +43,8 @@ const char16_t* CommonStrings::SearchStringBuf(const char16_t* buf, int64_t bufL
     for (const char16_t* candidate = FindEither(buf + patternLength - 1, end, lower, upper); candidate < end;
          candidate = FindEither(candidate + 1, end, lower, upper)) {
         const char16_t* start = candidate - (patternLength - 1);
-        if (patternLength == 1 || PlatformText::EqualIgnoreCase(start, searchString.data(), patternLength)) return start;
+        if (patternLength == 1 || PlatformText::EqualIgnoreCase(start, searchString.data(), patternLength))
+            return start;
     }
     return nullptr;
 }

@@ -11,9 +11,7 @@
 
 namespace Varno::Common::Structures {
 
-TStructure::TStructure(std::u16string name, int32_t itemSize) : FName(std::move(name)) {
-    SetItemSize(itemSize);
-}
+TStructure::TStructure(std::u16string name, int32_t itemSize) : FName(std::move(name)) { SetItemSize(itemSize); }
 
 TStructure::~TStructure() { Clear(); }
 

@@ -25,9 +25,7 @@ public:
     void Clear() noexcept;
 
     // The address of item index; no range check: 0 <= index < GetLength().
-    void* GetItem(int64_t index) const noexcept {
-        return FData + index * static_cast<int64_t>(FItemSize);
-    }
+    void* GetItem(int64_t index) const noexcept { return FData + index * static_cast<int64_t>(FItemSize); }
 
     // Inserts one zero-filled item and returns its address. position -1
     // appends; 0 <= position <= GetLength() inserts before the item at position.

@@ -70,8 +70,7 @@ TAutoObjectFactory::TAutoObjectFactory(const CLSID& classId, TThreadingModel thr
 
     {
         TTypeAttr classAttr(FClassInfo.Get());
-        if (classAttr->typekind != TKIND_COCLASS)
-            ClassError("Incorrect type information for class %s", FClassName);
+        if (classAttr->typekind != TKIND_COCLASS) ClassError("Incorrect type information for class %s", FClassName);
         for (UINT i = 0; i < classAttr->cImplTypes && !FDispatchTypeInfo; ++i) {
             INT flags = 0;
             HREFTYPE reference = 0;
@@ -80,8 +79,7 @@ TAutoObjectFactory::TAutoObjectFactory(const CLSID& classId, TThreadingModel thr
                 FClassInfo->GetRefTypeInfo(reference, FDispatchTypeInfo.Receive());
         }
     }
-    if (!FDispatchTypeInfo)
-        ClassError("Dispatch interface missing from class %s", FClassName);
+    if (!FDispatchTypeInfo) ClassError("Dispatch interface missing from class %s", FClassName);
 
     // A dual interface is listed as its dispatch side; index -1 leads to its vtable side.
     TTypeAttr interfaceAttr(FDispatchTypeInfo.Get());
@@ -92,15 +90,13 @@ TAutoObjectFactory::TAutoObjectFactory(const CLSID& classId, TThreadingModel thr
         FDispatchTypeInfo->GetRefTypeInfo(vtableSide, FInterfaceTypeInfo.Receive());
     else if (interfaceAttr->typekind == TKIND_INTERFACE && (interfaceAttr->wTypeFlags & TYPEFLAG_FDUAL))
         FInterfaceTypeInfo = FDispatchTypeInfo;
-    if (!FInterfaceTypeInfo)
-        ClassError("Incorrect type information for class %s", FClassName);
+    if (!FInterfaceTypeInfo) ClassError("Incorrect type information for class %s", FClassName);
 }
 
 TAutoObjectFactory::~TAutoObjectFactory() = default;
 
 HRESULT STDMETHODCALLTYPE TAutoObjectFactory::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
+    if (object == nullptr) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
         *object = static_cast<IClassFactory*>(this);
         AddRef();
@@ -115,20 +111,17 @@ ULONG STDMETHODCALLTYPE TAutoObjectFactory::AddRef() { return static_cast<ULONG>
 ULONG STDMETHODCALLTYPE TAutoObjectFactory::Release() { return static_cast<ULONG>(--FReferenceCount); }
 
 HRESULT STDMETHODCALLTYPE TAutoObjectFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
+    if (object == nullptr) return E_POINTER;
     *object = nullptr;
     // An aggregating object must hold the inner IUnknown: any other interface
     // would delegate to an outer object that does not know it yet.
-    if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown))
-        return CLASS_E_NOAGGREGATION;
+    if (outer != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     return FCreator(*this, outer, riid, object);
 }
 
 HRESULT STDMETHODCALLTYPE TAutoObjectFactory::LockServer(BOOL lock) {
     const HRESULT result = CoLockObjectExternal(static_cast<IClassFactory*>(this), lock, TRUE);
-    if (SUCCEEDED(result))
-        TComServer::Instance().CountObject(lock != FALSE);
+    if (SUCCEEDED(result)) TComServer::Instance().CountObject(lock != FALSE);
     return result;
 }
 

@@ -13,8 +13,7 @@ public:
     TComPtr() noexcept = default;
     // Takes a new reference to pointer (AddRef).
     explicit TComPtr(T* pointer) noexcept : FPointer(pointer) {
-        if (FPointer)
-            FPointer->AddRef();
+        if (FPointer) FPointer->AddRef();
     }
     TComPtr(const TComPtr& other) noexcept : TComPtr(other.FPointer) {}
     TComPtr(TComPtr&& other) noexcept : FPointer(std::exchange(other.FPointer, nullptr)) {}
@@ -25,8 +24,7 @@ public:
     ~TComPtr() { Reset(); }
 
     void Reset() noexcept {
-        if (T* old = std::exchange(FPointer, nullptr))
-            old->Release();
+        if (T* old = std::exchange(FPointer, nullptr)) old->Release();
     }
     // For out parameters: releases the current reference and lends the slot.
     T** Receive() noexcept {

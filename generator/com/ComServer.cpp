@@ -65,8 +65,7 @@ const std::wstring& TComServer::ModuleFileName() {
         std::wstring name(MAX_PATH, L'\0');
         for (;;) {
             const DWORD length = GetModuleFileNameW(FModule, name.data(), static_cast<DWORD>(name.size()));
-            if (length == 0)
-                throw Varno::Common::EOSError("GetModuleFileNameW failed", GetLastError());
+            if (length == 0) throw Varno::Common::EOSError("GetModuleFileNameW failed", GetLastError());
             if (length < name.size()) {
                 name.resize(length);
                 break;
@@ -88,8 +87,7 @@ const std::wstring& TComServer::ModuleFileName() {
 }
 
 ITypeLib& TComServer::TypeLibrary() {
-    if (!FTypeLibrary)
-        OleCheck(LoadTypeLibEx(ModuleFileName().c_str(), REGKIND_NONE, FTypeLibrary.Receive()));
+    if (!FTypeLibrary) OleCheck(LoadTypeLibEx(ModuleFileName().c_str(), REGKIND_NONE, FTypeLibrary.Receive()));
     return *FTypeLibrary.Get();
 }
 
@@ -103,14 +101,11 @@ const std::wstring& TComServer::TypeLibraryName() {
     return FTypeLibraryName;
 }
 
-void TComServer::AddFactory(std::unique_ptr<TAutoObjectFactory> factory) {
-    FFactories.push_back(std::move(factory));
-}
+void TComServer::AddFactory(std::unique_ptr<TAutoObjectFactory> factory) { FFactories.push_back(std::move(factory)); }
 
 TAutoObjectFactory* TComServer::FindFactory(const CLSID& classId) const noexcept {
     for (const auto& factory : FFactories)
-        if (IsEqualCLSID(factory->ClassId(), classId))
-            return factory.get();
+        if (IsEqualCLSID(factory->ClassId(), classId)) return factory.get();
     return nullptr;
 }
 
@@ -127,23 +122,19 @@ void TComServer::CountObject(bool created) noexcept {
 }
 
 HRESULT TComServer::CanUnloadNow() const noexcept {
-    if (FObjectCount.load() > 0)
-        return S_FALSE;
+    if (FObjectCount.load() > 0) return S_FALSE;
     for (const auto& factory : FFactories)
-        if (factory->ReferenceCount() > 0)
-            return S_FALSE;
+        if (factory->ReferenceCount() > 0) return S_FALSE;
     return S_OK;
 }
 
 void TComServer::UpdateRegistry(bool registering) {
     if (registering) {
         RegisterTypeLibrary(TypeLibrary(), ModuleFileName(), FPerUser);
-        for (const auto& factory : FFactories)
-            factory->UpdateRegistry(true);
+        for (const auto& factory : FFactories) factory->UpdateRegistry(true);
     } else {
         UnregisterTypeLibrary(TypeLibrary(), FPerUser);
-        for (const auto& factory : FFactories)
-            factory->UpdateRegistry(false);
+        for (const auto& factory : FFactories) factory->UpdateRegistry(false);
     }
 }
 

@@ -23,16 +23,14 @@ HRESULT ResultFor(const TFailure& failure) noexcept {
 
 void SetErrorInformation(const TFailure& failure, const GUID& interfaceId, const wchar_t* source) {
     TComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.Receive())))
-        return;
+    if (FAILED(CreateErrorInfo(create.Receive()))) return;
     create->SetGUID(interfaceId);
     create->SetSource(const_cast<LPOLESTR>(source));
     if (!failure.Message.empty()) {
         std::wstring description = Varno::Common::Strings::WideFromUtf8(failure.Message);
         create->SetDescription(description.data());
     }
-    if (failure.HelpContext != 0)
-        create->SetHelpContext(static_cast<DWORD>(failure.HelpContext));
+    if (failure.HelpContext != 0) create->SetHelpContext(static_cast<DWORD>(failure.HelpContext));
     TComPtr<IErrorInfo> info;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Receive()))))
         SetErrorInfo(0, info.Get());

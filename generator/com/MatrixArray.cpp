@@ -15,8 +15,7 @@ void MatrixToVariant(const TModuleGrid& grid, VARIANT& result) {
     bounds[1].lLbound = 0;
     bounds[1].cElements = static_cast<ULONG>(grid.Columns);
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-    if (array == nullptr)
-        throw Varno::Common::EOutOfMemory("Out of memory");
+    if (array == nullptr) throw Varno::Common::EOutOfMemory("Out of memory");
 
     // A safe array keeps its first dimension contiguous: element (i, j) lies at
     // i + j * Rows. Filling the data directly spares one bounds check per module.

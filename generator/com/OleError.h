@@ -21,8 +21,7 @@ EOleSysError OleSysError(HRESULT errorCode);
 // Raises EOleSysError for a failure code (negative HRESULT); success codes
 // such as S_FALSE pass.
 inline HRESULT OleCheck(HRESULT result) {
-    if (FAILED(result))
-        throw OleSysError(result);
+    if (FAILED(result)) throw OleSysError(result);
     return result;
 }
 

@@ -5,8 +5,7 @@
 namespace Varno::Common::FileTools {
 
 TOleStream::TOleStream(std::string name, IStream* oleStream) : FStream(oleStream), FName(std::move(name)) {
-    if (oleStream == nullptr)
-        throw Exception("TOleStream.Create: Stream \"" + FName + "\" is not specified.");
+    if (oleStream == nullptr) throw Exception("TOleStream.Create: Stream \"" + FName + "\" is not specified.");
 }
 
 TOleStream::~TOleStream() {
@@ -26,8 +25,7 @@ int64_t TOleStream::GetSize() {
 }
 
 void TOleStream::SetSize(int64_t newSize) {
-    if (GetSize() == newSize)
-        return;
+    if (GetSize() == newSize) return;
     ULARGE_INTEGER size;
     size.QuadPart = static_cast<ULONGLONG>(newSize);
     OleCheck(FStream->SetSize(size));
@@ -35,16 +33,14 @@ void TOleStream::SetSize(int64_t newSize) {
 }
 
 int32_t TOleStream::Read(void* buffer, int32_t count) {
-    if (count <= 0)
-        return 0;
+    if (count <= 0) return 0;
     ULONG done = 0;
     OleCheck(FStream->Read(buffer, static_cast<ULONG>(count), &done));
     return static_cast<int32_t>(done);
 }
 
 int32_t TOleStream::Write(const void* buffer, int32_t count) {
-    if (count <= 0)
-        return 0;
+    if (count <= 0) return 0;
     ULONG done = 0;
     OleCheck(FStream->Write(buffer, static_cast<ULONG>(count), &done));
     FModified = done > 0;

@@ -30,7 +30,9 @@ public:
     // True after a write that moved bytes or a size change.
     bool Modified() const noexcept { return FModified; }
     void SetModified(bool value) noexcept { FModified = value; }
-    void SetDestroyNotification(TStreamDestroyNotification notification) { FDestroyNotification = std::move(notification); }
+    void SetDestroyNotification(TStreamDestroyNotification notification) {
+        FDestroyNotification = std::move(notification);
+    }
 
     int64_t GetSize() override;
     void SetSize(int64_t newSize) override;

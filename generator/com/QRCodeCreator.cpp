@@ -22,8 +22,7 @@ static const wchar_t* const ErrorSource = L"Tessera.QRCodeCreator";
 
 HRESULT TQRCodeCreator::Create(TAutoObjectFactory& factory, IUnknown* outer, REFIID riid, void** object) {
     TQRCodeCreator* created = new (std::nothrow) TQRCodeCreator(factory, outer);
-    if (created == nullptr)
-        return E_OUTOFMEMORY;
+    if (created == nullptr) return E_OUTOFMEMORY;
     const HRESULT result = created->FInner.QueryInterface(riid, object);
     created->FInner.Release();
     return result;
@@ -44,21 +43,17 @@ HRESULT TQRCodeCreator::Safely(Body&& body) noexcept {
 void* TQRCodeCreator::InterfaceFor(REFIID riid) noexcept {
     if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IQRCodeCreator))
         return static_cast<Tessera_TLB::IQRCodeCreator*>(this);
-    if (IsEqualIID(riid, IID_ISupportErrorInfo))
-        return static_cast<ISupportErrorInfo*>(this);
-    if (IsEqualIID(riid, IID_IProvideClassInfo))
-        return static_cast<IProvideClassInfo*>(this);
+    if (IsEqualIID(riid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+    if (IsEqualIID(riid, IID_IProvideClassInfo)) return static_cast<IProvideClassInfo*>(this);
     return nullptr;
 }
 
 // ---- IUnknown: the inner one counts and answers; the others delegate
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
+    if (object == nullptr) return E_POINTER;
     *object = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : FOwner.InterfaceFor(riid);
-    if (*object == nullptr)
-        return E_NOINTERFACE;
+    if (*object == nullptr) return E_NOINTERFACE;
     // Through the interface handed out: an aggregated object's outer count
     // grows for every interface but the inner IUnknown.
     static_cast<IUnknown*>(*object)->AddRef();
@@ -69,8 +64,7 @@ ULONG STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::AddRef() { return ++FOwne
 
 ULONG STDMETHODCALLTYPE TQRCodeCreator::TInnerUnknown::Release() {
     const ULONG count = --FOwner.FReferenceCount;
-    if (count == 0)
-        delete &FOwner;
+    if (count == 0) delete &FOwner;
     return count;
 }
 
@@ -85,18 +79,15 @@ ULONG STDMETHODCALLTYPE TQRCodeCreator::Release() { return FControlling->Release
 // ---- IDispatch through the type information
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr)
-        return E_POINTER;
+    if (count == nullptr) return E_POINTER;
     *count = 1;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (info == nullptr)
-        return E_POINTER;
+    if (info == nullptr) return E_POINTER;
     *info = nullptr;
-    if (index != 0)
-        return DISP_E_BADINDEX;
+    if (index != 0) return DISP_E_BADINDEX;
     *info = FFactory.DispatchTypeInfo();
     (*info)->AddRef();
     return S_OK;
@@ -107,11 +98,9 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetIDsOfNames(REFIID, LPOLESTR* names,
     return DispGetIDsOfNames(FFactory.InterfaceTypeInfo(), names, count, ids);
 }
 
-HRESULT STDMETHODCALLTYPE TQRCodeCreator::Invoke(DISPID member, REFIID riid, LCID, WORD flags,
-                                                 DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
-                                                 UINT* argumentError) {
-    if (!IsEqualIID(riid, IID_NULL))
-        return DISP_E_UNKNOWNINTERFACE;
+HRESULT STDMETHODCALLTYPE TQRCodeCreator::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* parameters,
+                                                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     // A property put may reach the put function either way.
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
         flags |= DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
@@ -122,8 +111,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::Invoke(DISPID member, REFIID riid, LCI
 // ---- IQRCodeCreator: properties store and return their values unchecked
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_Color(LONG* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     *Value = FGenerator.GetColor();
     return S_OK;
 }
@@ -132,8 +120,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::put_Color(LONG Value) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_BackgroundColor(LONG* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     *Value = FGenerator.GetBackgroundColor();
     return S_OK;
 }
@@ -142,8 +129,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::put_BackgroundColor(LONG Value) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_Size(LONG* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     *Value = FGenerator.GetSize();
     return S_OK;
 }
@@ -152,8 +138,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::put_Size(LONG Value) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_QuietZone(LONG* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     *Value = FGenerator.GetQuietZone();
     return S_OK;
 }
@@ -162,8 +147,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::put_QuietZone(LONG Value) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_Encoding(TQREncoding* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     *Value = static_cast<TQREncoding>(FGenerator.GetEncoding());
     return S_OK;
 }
@@ -173,12 +157,10 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::put_Encoding(TQREncoding Value) {
 }
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::get_Data(BSTR* Value) {
-    if (Value == nullptr)
-        return E_POINTER;
+    if (Value == nullptr) return E_POINTER;
     const std::u16string& data = FGenerator.GetData();
-    *Value = nullptr;   // the empty text is the null BSTR
-    if (data.empty())
-        return S_OK;
+    *Value = nullptr; // the empty text is the null BSTR
+    if (data.empty()) return S_OK;
     static_assert(sizeof(OLECHAR) == sizeof(char16_t));
     *Value = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(data.data()), static_cast<UINT>(data.size()));
     return *Value != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -208,8 +190,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::SavePNG(VARIANT Dst) {
 }
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetMatrix(VARIANT* Result) {
-    if (Result == nullptr)
-        return E_POINTER;
+    if (Result == nullptr) return E_POINTER;
     VariantInit(Result);
     return Safely([&] { MatrixToVariant(FGenerator.GetMatrix(), *Result); });
 }
@@ -221,8 +202,7 @@ HRESULT STDMETHODCALLTYPE TQRCodeCreator::InterfaceSupportsErrorInfo(REFIID riid
 }
 
 HRESULT STDMETHODCALLTYPE TQRCodeCreator::GetClassInfo(ITypeInfo** info) {
-    if (info == nullptr)
-        return E_POINTER;
+    if (info == nullptr) return E_POINTER;
     *info = FFactory.ClassInfo();
     (*info)->AddRef();
     return S_OK;

@@ -24,9 +24,7 @@ namespace QRCodeGenerator::Com {
 
 class TAutoObjectFactory;
 
-class TQRCodeCreator final : public Tessera_TLB::IQRCodeCreator,
-                             public ISupportErrorInfo,
-                             public IProvideClassInfo {
+class TQRCodeCreator final : public Tessera_TLB::IQRCodeCreator, public ISupportErrorInfo, public IProvideClassInfo {
 public:
     // The creator the class factory calls: a new object, its interface riid.
     // With an outer object (the factory lets only IID_IUnknown through) that is
@@ -91,7 +89,7 @@ private:
 
     TAutoObjectFactory& FFactory;
     TInnerUnknown FInner{*this};
-    IUnknown* FControlling;   // the outer object, or &FInner
+    IUnknown* FControlling; // the outer object, or &FInner
     std::atomic<ULONG> FReferenceCount{1};
     TQCodeGenerator FGenerator;
 };

@@ -5,8 +5,7 @@
 namespace QRCodeGenerator::Com {
 
 TRegistryRoot TRegistryRoot::ForRegistration(bool perUser) {
-    if (perUser)
-        return {HKEY_CURRENT_USER, L"Software\\Classes\\"};
+    if (perUser) return {HKEY_CURRENT_USER, L"Software\\Classes\\"};
     return {HKEY_CLASSES_ROOT, L""};
 }
 
@@ -22,8 +21,7 @@ void CreateRegKey(const TRegistryRoot& root, const std::wstring& key, const std:
                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(handle);
     }
-    if (status != ERROR_SUCCESS)
-        throw EOleRegistrationError("Error creating system registry entry");
+    if (status != ERROR_SUCCESS) throw EOleRegistrationError("Error creating system registry entry");
 }
 
 void DeleteRegKey(const TRegistryRoot& root, const std::wstring& key) noexcept {

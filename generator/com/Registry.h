@@ -18,7 +18,7 @@ public:
 
 struct TRegistryRoot {
     HKEY Root;
-    std::wstring Prefix;   // "" or "Software\\Classes\\"
+    std::wstring Prefix; // "" or "Software\\Classes\\"
     static TRegistryRoot ForRegistration(bool perUser);
 };
 

@@ -45,8 +45,7 @@ constexpr int MaxVariantReferenceDepth = 64;
 
 TComPtr<IStream> StreamOf(IUnknown* object) {
     TComPtr<IStream> stream;
-    if (object != nullptr &&
-        SUCCEEDED(object->QueryInterface(IID_IStream, reinterpret_cast<void**>(stream.Receive()))))
+    if (object != nullptr && SUCCEEDED(object->QueryInterface(IID_IStream, reinterpret_cast<void**>(stream.Receive()))))
         return stream;
     return {};
 }
@@ -58,8 +57,7 @@ std::unique_ptr<IDestination> OpenDestination(const VARIANT& dst) {
     OleCheck(VariantCopy(&value, const_cast<VARIANT*>(&dst)));
     for (int depth = 0; V_VT(&value.Value()) == (VT_VARIANT | VT_BYREF); ++depth) {
         VARIANT* referenced = V_VARIANTREF(&value.Value());
-        if (referenced == nullptr || depth == MaxVariantReferenceDepth)
-            throw OleSysError(E_INVALIDARG);
+        if (referenced == nullptr || depth == MaxVariantReferenceDepth) throw OleSysError(E_INVALIDARG);
         TVariantHolder next;
         OleCheck(VariantCopy(&next, referenced));
         OleCheck(VariantClear(&value));
@@ -70,18 +68,15 @@ std::unique_ptr<IDestination> OpenDestination(const VARIANT& dst) {
     const VARTYPE type = V_VT(&value.Value());
     if (type == VT_DISPATCH || type == VT_UNKNOWN) {
         IUnknown* object = type == VT_DISPATCH ? V_DISPATCH(&value.Value()) : V_UNKNOWN(&value.Value());
-        if (TComPtr<IStream> stream = StreamOf(object))
-            return std::make_unique<TOleStreamDestination>(stream.Get());
+        if (TComPtr<IStream> stream = StreamOf(object)) return std::make_unique<TOleStreamDestination>(stream.Get());
     }
 
-    if (type == VT_NULL || type == VT_EMPTY)
-        return nullptr;
+    if (type == VT_NULL || type == VT_EMPTY) return nullptr;
     TVariantHolder text;
     OleCheck(VariantChangeTypeEx(&text, &value, LOCALE_USER_DEFAULT, 0, VT_BSTR));
     const BSTR name = V_BSTR(&text.Value());
     const UINT length = SysStringLen(name);
-    if (length == 0)
-        return nullptr;
+    if (length == 0) return nullptr;
     return std::make_unique<TFileDestination>(std::filesystem::path(std::wstring(name, length)));
 }
 
@@ -97,14 +92,12 @@ TVariantDestination::~TVariantDestination() {
 
 Varno::Common::Streams::TStream& TVariantDestination::Open() {
     FResolved = OpenDestination(FDst);
-    if (!FResolved)
-        throw Varno::Common::EArgumentError("No destination given for the picture");
+    if (!FResolved) throw Varno::Common::EArgumentError("No destination given for the picture");
     return FResolved->Open();
 }
 
 void TVariantDestination::Commit() {
-    if (FResolved)
-        FResolved->Commit();
+    if (FResolved) FResolved->Commit();
 }
 
 } // namespace QRCodeGenerator

@@ -35,8 +35,7 @@ int32_t Guarded(Body&& body) noexcept {
 
 template <typename T>
 T* RequirePointer(T* pointer, const char* function, const char* argument) {
-    if (!pointer)
-        throw Varno::Common::ENullPointer(std::string(function) + ": " + argument + " is a null pointer.");
+    if (!pointer) throw Varno::Common::ENullPointer(std::string(function) + ": " + argument + " is a null pointer.");
     return pointer;
 }
 

@@ -86,9 +86,7 @@ int32_t SaveToStream(tessera_generator* generator, const tessera_stream* stream,
 void SaveBitmap(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
     generator.SaveBitmap(destination);
 }
-void SavePNG(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
-    generator.SavePNG(destination);
-}
+void SavePNG(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) { generator.SavePNG(destination); }
 
 } // namespace
 
@@ -151,7 +149,8 @@ TESSERA_API int32_t tessera_set_data_utf8(tessera_generator* g, const char* text
         std::u16string data;
         const size_t offset = Utf8ToUtf16Strict(std::string_view(text ? text : "", length), data);
         if (offset != kValidUtf8)
-            throw EInvalidArgument("tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) + ".");
+            throw EInvalidArgument("tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) +
+                                   ".");
         object.SetData(std::move(data));
     });
 }

@@ -23,11 +23,11 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define TESSERA_API
+#define TESSERA_API
 #elif defined(__GNUC__)
-#  define TESSERA_API __attribute__((visibility("default")))
+#define TESSERA_API __attribute__((visibility("default")))
 #else
-#  define TESSERA_API
+#define TESSERA_API
 #endif
 
 #ifdef __cplusplus
@@ -60,61 +60,60 @@ typedef struct tessera_generator tessera_generator;
  * size:  optional (may be NULL); stores the size and returns 0, or non-zero.
  */
 typedef struct tessera_stream {
-    void *context;
-    size_t (*write)(void *context, const void *data, size_t count);
-    int (*seek)(void *context, int64_t offset, int origin, int64_t *position);
-    int (*size)(void *context, int64_t *size);
+    void* context;
+    size_t (*write)(void* context, const void* data, size_t count);
+    int (*seek)(void* context, int64_t offset, int origin, int64_t* position);
+    int (*size)(void* context, int64_t* size);
 } tessera_stream;
 
 /* A new generator with the defaults: empty text, encoding auto, quiet zone 4,
  * size 200, colour black (0), background white (0x00FFFFFF). NULL when out of memory. */
-TESSERA_API tessera_generator *tessera_generator_new(void);
-TESSERA_API void tessera_generator_free(tessera_generator *generator);
+TESSERA_API tessera_generator* tessera_generator_new(void);
+TESSERA_API void tessera_generator_free(tessera_generator* generator);
 
 /* Settings, stored unchecked. Colours are 0x00BBGGRR. */
-TESSERA_API int32_t tessera_set_color(tessera_generator *generator, int32_t value);
-TESSERA_API int32_t tessera_get_color(const tessera_generator *generator, int32_t *value);
-TESSERA_API int32_t tessera_set_background_color(tessera_generator *generator, int32_t value);
-TESSERA_API int32_t tessera_get_background_color(const tessera_generator *generator, int32_t *value);
-TESSERA_API int32_t tessera_set_size(tessera_generator *generator, int32_t value);
-TESSERA_API int32_t tessera_get_size(const tessera_generator *generator, int32_t *value);
-TESSERA_API int32_t tessera_set_quiet_zone(tessera_generator *generator, int32_t value);
-TESSERA_API int32_t tessera_get_quiet_zone(const tessera_generator *generator, int32_t *value);
-TESSERA_API int32_t tessera_set_encoding(tessera_generator *generator, int32_t value);
-TESSERA_API int32_t tessera_get_encoding(const tessera_generator *generator, int32_t *value);
+TESSERA_API int32_t tessera_set_color(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_color(const tessera_generator* generator, int32_t* value);
+TESSERA_API int32_t tessera_set_background_color(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_background_color(const tessera_generator* generator, int32_t* value);
+TESSERA_API int32_t tessera_set_size(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_size(const tessera_generator* generator, int32_t* value);
+TESSERA_API int32_t tessera_set_quiet_zone(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_quiet_zone(const tessera_generator* generator, int32_t* value);
+TESSERA_API int32_t tessera_set_encoding(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_encoding(const tessera_generator* generator, int32_t* value);
 
 /* The text. UTF-16 takes any code units, lone surrogates included; UTF-8 must
  * be valid (E_INVALIDARG names the byte offset otherwise). units/text may be
  * NULL when count/length is 0. */
-TESSERA_API int32_t tessera_set_data_utf16(tessera_generator *generator, const uint16_t *units, size_t count);
-TESSERA_API int32_t tessera_set_data_utf8(tessera_generator *generator, const char *text, size_t length);
+TESSERA_API int32_t tessera_set_data_utf16(tessera_generator* generator, const uint16_t* units, size_t count);
+TESSERA_API int32_t tessera_set_data_utf8(tessera_generator* generator, const char* text, size_t length);
 /* A copy of the text, zero-terminated, freed with tessera_free; count/length
  * (may be NULL) receive its length without the terminator. In UTF-8, lone
  * surrogates read as U+FFFD. */
-TESSERA_API int32_t tessera_get_data_utf16(const tessera_generator *generator, uint16_t **units, size_t *count);
-TESSERA_API int32_t tessera_get_data_utf8(const tessera_generator *generator, char **text, size_t *length);
+TESSERA_API int32_t tessera_get_data_utf16(const tessera_generator* generator, uint16_t** units, size_t* count);
+TESSERA_API int32_t tessera_get_data_utf8(const tessera_generator* generator, char** text, size_t* length);
 
 /* The module grid of the current settings, quiet zone included: rows x columns
  * bytes, row-major, 1 = dark, row 0 at the top. *cells is freed with
  * tessera_free (NULL for a 0 x 0 grid). */
-TESSERA_API int32_t tessera_get_matrix(tessera_generator *generator, int32_t *rows, int32_t *columns,
-                                       uint8_t **cells);
+TESSERA_API int32_t tessera_get_matrix(tessera_generator* generator, int32_t* rows, int32_t* columns, uint8_t** cells);
 
 /* A size x size picture. Files (UTF-8 names): missing folders are created and
  * the file is replaced only by a complete picture; on failure an existing file
  * is left as it was. */
-TESSERA_API int32_t tessera_save_bitmap_file(tessera_generator *generator, const char *path);
-TESSERA_API int32_t tessera_save_png_file(tessera_generator *generator, const char *path);
-TESSERA_API int32_t tessera_save_bitmap_stream(tessera_generator *generator, const tessera_stream *stream);
-TESSERA_API int32_t tessera_save_png_stream(tessera_generator *generator, const tessera_stream *stream);
+TESSERA_API int32_t tessera_save_bitmap_file(tessera_generator* generator, const char* path);
+TESSERA_API int32_t tessera_save_png_file(tessera_generator* generator, const char* path);
+TESSERA_API int32_t tessera_save_bitmap_stream(tessera_generator* generator, const tessera_stream* stream);
+TESSERA_API int32_t tessera_save_png_stream(tessera_generator* generator, const tessera_stream* stream);
 
 /* The calling thread's last failure: its message (UTF-8) and source; empty
  * strings before any failure. Valid until the thread's next failing call. */
-TESSERA_API const char *tessera_error_description(void);
-TESSERA_API const char *tessera_error_source(void);
+TESSERA_API const char* tessera_error_description(void);
+TESSERA_API const char* tessera_error_source(void);
 
 /* Frees memory handed out by this library (NULL is accepted). */
-TESSERA_API void tessera_free(void *memory);
+TESSERA_API void tessera_free(void* memory);
 
 #ifdef __cplusplus
 }

@@ -16,8 +16,7 @@ public:
     static constexpr size_t kSlack = 4096;
 
     TBitWriter(TSink sink, void* context, uint8_t* buffer, size_t capacity) noexcept
-        : FSink(sink), FContext(context), FBuffer(buffer), FOut(buffer),
-          FFillMark(buffer + capacity - kSlack) {
+        : FSink(sink), FContext(context), FBuffer(buffer), FOut(buffer), FFillMark(buffer + capacity - kSlack) {
         assert(capacity > 2 * kSlack);
     }
 
@@ -55,14 +54,12 @@ public:
 
     // Hands the full buffer to the sink; called between symbols.
     void DrainIfFull() {
-        if (FOut >= FFillMark)
-            Drain();
+        if (FOut >= FFillMark) Drain();
     }
 
     // Pads with zero bits to the next byte boundary.
     void AlignToByte() noexcept {
-        if (FCount != 0)
-            Put(0, 8 - FCount);
+        if (FCount != 0) Put(0, 8 - FCount);
     }
 
     // Copies whole bytes; the writer must be byte-aligned.
@@ -75,8 +72,7 @@ public:
             FOut += n;
             data += n;
             size -= n;
-            if (size > 0)
-                Drain();
+            if (size > 0) Drain();
         }
         DrainIfFull();
     }
@@ -111,8 +107,7 @@ private:
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(to, &value, 8);
         } else {
-            for (int i = 0; i < 8; ++i)
-                to[i] = uint8_t(value >> (8 * i));
+            for (int i = 0; i < 8; ++i) to[i] = uint8_t(value >> (8 * i));
         }
     }
 

@@ -32,18 +32,15 @@ struct TBlockSymbols {
     // count times the same match (count <= Capacity - Count).
     void AddMatches(uint32_t length, uint32_t distance, size_t count) noexcept {
         const uint32_t symbol = (distance << 16) | (length - kMinMatch);
-        for (size_t i = 0; i < count; ++i)
-            Data[Count + i] = symbol;
+        for (size_t i = 0; i < count; ++i) Data[Count + i] = symbol;
         Count += count;
         LitLenCount[257 + kTables.LengthCode[length - kMinMatch]] += uint32_t(count);
         DistCount[DistCode(distance)] += uint32_t(count);
     }
     void Clear() noexcept {
         Count = 0;
-        for (auto& c : LitLenCount)
-            c = 0;
-        for (auto& c : DistCount)
-            c = 0;
+        for (auto& c : LitLenCount) c = 0;
+        for (auto& c : DistCount) c = 0;
     }
 };
 

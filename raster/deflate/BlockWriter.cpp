@@ -33,8 +33,7 @@ struct TCodeLengthRuns {
         while (i < count) {
             const int value = lengths[i];
             int run = 1;
-            while (i + run < count && lengths[i + run] == value)
-                ++run;
+            while (i + run < count && lengths[i + run] == value) ++run;
             i += run;
             if (value == 0) {
                 while (run >= 11) {
@@ -55,8 +54,7 @@ struct TCodeLengthRuns {
                     run -= n;
                 }
             }
-            for (; run > 0; --run)
-                Add(value, 0);
+            for (; run > 0; --run) Add(value, 0);
         }
     }
 };
@@ -65,20 +63,16 @@ constexpr uint8_t kRunExtraBits[3] = {2, 3, 7};
 
 uint64_t ExtraBits(const TBlockSymbols& symbols) {
     uint64_t bits = 0;
-    for (int c = 0; c < 29; ++c)
-        bits += uint64_t(symbols.LitLenCount[257 + c]) * kTables.LengthCodeExtraBits[c];
-    for (int c = 0; c < kDistSymbols; ++c)
-        bits += uint64_t(symbols.DistCount[c]) * kTables.DistExtraBits[c];
+    for (int c = 0; c < 29; ++c) bits += uint64_t(symbols.LitLenCount[257 + c]) * kTables.LengthCodeExtraBits[c];
+    for (int c = 0; c < kDistSymbols; ++c) bits += uint64_t(symbols.DistCount[c]) * kTables.DistExtraBits[c];
     return bits;
 }
 
 uint64_t CodedBits(const uint32_t* litLen, const uint32_t* dist, const uint8_t* litLenLengths,
                    const uint8_t* distLengths) {
     uint64_t bits = 0;
-    for (int s = 0; s < kLitLenSymbols; ++s)
-        bits += uint64_t(litLen[s]) * litLenLengths[s];
-    for (int s = 0; s < kDistSymbols; ++s)
-        bits += uint64_t(dist[s]) * distLengths[s];
+    for (int s = 0; s < kLitLenSymbols; ++s) bits += uint64_t(litLen[s]) * litLenLengths[s];
+    for (int s = 0; s < kDistSymbols; ++s) bits += uint64_t(dist[s]) * distLengths[s];
     return bits;
 }
 
@@ -153,8 +147,7 @@ void WriteStored(TBitWriter& writer, const uint8_t* raw, size_t size, bool final
 void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size, bool final,
                 void (*completeRaw)(void*), void* context) {
     uint32_t litLenCount[kLitLenSymbols];
-    for (int s = 0; s < kLitLenSymbols; ++s)
-        litLenCount[s] = symbols.LitLenCount[s];
+    for (int s = 0; s < kLitLenSymbols; ++s) litLenCount[s] = symbols.LitLenCount[s];
     litLenCount[kEndOfBlock] = 1;
 
     TCode litLen, dist;
@@ -162,47 +155,37 @@ void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t*
     BuildCodeLengths(symbols.DistCount, kDistSymbols, kMaxCodeBits, dist.Lengths);
 
     int hlit = kLitLenSymbols;
-    while (hlit > 257 && litLen.Lengths[hlit - 1] == 0)
-        --hlit;
+    while (hlit > 257 && litLen.Lengths[hlit - 1] == 0) --hlit;
     int hdist = kDistSymbols;
-    while (hdist > 1 && dist.Lengths[hdist - 1] == 0)
-        --hdist;
+    while (hdist > 1 && dist.Lengths[hdist - 1] == 0) --hdist;
     uint8_t joined[kLitLenSymbols + kDistSymbols];
-    for (int s = 0; s < hlit; ++s)
-        joined[s] = litLen.Lengths[s];
-    for (int s = 0; s < hdist; ++s)
-        joined[hlit + s] = dist.Lengths[s];
+    for (int s = 0; s < hlit; ++s) joined[s] = litLen.Lengths[s];
+    for (int s = 0; s < hdist; ++s) joined[hlit + s] = dist.Lengths[s];
     TCodeLengthRuns runs;
     runs.Build(joined, hlit + hdist);
     TCode lengthCode;
     BuildCodeLengths(runs.Frequency, kCodeLengthSymbols, kMaxCodeLengthBits, lengthCode.Lengths);
     int hclen = kCodeLengthSymbols;
-    while (hclen > 4 && lengthCode.Lengths[kCodeLengthOrder[hclen - 1]] == 0)
-        --hclen;
+    while (hclen > 4 && lengthCode.Lengths[kCodeLengthOrder[hclen - 1]] == 0) --hclen;
 
     const uint64_t extra = ExtraBits(symbols);
     uint64_t dynamicBits = 3 + 5 + 5 + 4 + 3 * uint64_t(hclen) + extra +
                            CodedBits(litLenCount, symbols.DistCount, litLen.Lengths, dist.Lengths);
-    for (int s = 0; s < kCodeLengthSymbols; ++s)
-        dynamicBits += uint64_t(runs.Frequency[s]) * lengthCode.Lengths[s];
-    for (int s = 16; s < 19; ++s)
-        dynamicBits += uint64_t(runs.Frequency[s]) * kRunExtraBits[s - 16];
+    for (int s = 0; s < kCodeLengthSymbols; ++s) dynamicBits += uint64_t(runs.Frequency[s]) * lengthCode.Lengths[s];
+    for (int s = 16; s < 19; ++s) dynamicBits += uint64_t(runs.Frequency[s]) * kRunExtraBits[s - 16];
     const uint64_t fixedBits =
         3 + extra + CodedBits(litLenCount, symbols.DistCount, kTables.FixedLitLenLengths, kTables.FixedDistLengths);
     const uint64_t storedBits = StoredBits(writer.BitCount(), size);
 
     if (storedBits < dynamicBits && storedBits < fixedBits) {
-        if (completeRaw)
-            completeRaw(context);
+        if (completeRaw) completeRaw(context);
         WriteStored(writer, raw, size, final);
         return;
     }
     if (fixedBits <= dynamicBits) {
         TCode fixedLitLen, fixedDist;
-        for (int s = 0; s < 288; ++s)
-            fixedLitLen.Lengths[s] = kTables.FixedLitLenLengths[s];
-        for (int s = 0; s < kDistSymbols; ++s)
-            fixedDist.Lengths[s] = kTables.FixedDistLengths[s];
+        for (int s = 0; s < 288; ++s) fixedLitLen.Lengths[s] = kTables.FixedLitLenLengths[s];
+        for (int s = 0; s < kDistSymbols; ++s) fixedDist.Lengths[s] = kTables.FixedDistLengths[s];
         BuildCanonicalCodes(fixedLitLen.Lengths, 288, fixedLitLen.Codes);
         BuildCanonicalCodes(fixedDist.Lengths, kDistSymbols, fixedDist.Codes);
         writer.Put((final ? 1 : 0) | 2, 3);
@@ -215,14 +198,13 @@ void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t*
     BuildCanonicalCodes(dist.Lengths, kDistSymbols, dist.Codes);
     BuildCanonicalCodes(lengthCode.Lengths, kCodeLengthSymbols, lengthCode.Codes);
     writer.DrainIfFull();
-    writer.Put((final ? 1 : 0) | 4 | uint32_t(hlit - 257) << 3 | uint32_t(hdist - 1) << 8 | uint32_t(hclen - 4) << 13, 17);
-    for (int i = 0; i < hclen; ++i)
-        writer.Put(lengthCode.Lengths[kCodeLengthOrder[i]], 3);
+    writer.Put((final ? 1 : 0) | 4 | uint32_t(hlit - 257) << 3 | uint32_t(hdist - 1) << 8 | uint32_t(hclen - 4) << 13,
+               17);
+    for (int i = 0; i < hclen; ++i) writer.Put(lengthCode.Lengths[kCodeLengthOrder[i]], 3);
     for (int i = 0; i < runs.Count; ++i) {
         const int s = runs.Symbol[i];
         writer.Put(lengthCode.Codes[s], lengthCode.Lengths[s]);
-        if (s >= 16)
-            writer.Put(runs.Extra[i], kRunExtraBits[s - 16]);
+        if (s >= 16) writer.Put(runs.Extra[i], kRunExtraBits[s - 16]);
     }
     WriteSymbols(writer, symbols, litLen, dist);
     writer.DrainIfFull();

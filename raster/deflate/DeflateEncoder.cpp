@@ -79,8 +79,10 @@ constexpr uint8_t kZlibFormatHeader[2] = {0x78, 0x5E};
 
 struct TDeflateEncoder::TState {
     TState()
-        : Window(new uint8_t[kWindowCapacity]), SymbolData(new uint32_t[kMaxBlockSymbols]),
-          Output(new uint8_t[kOutputCapacity]), Writer(nullptr, nullptr, Output.get(), kOutputCapacity) {
+        : Window(new uint8_t[kWindowCapacity]),
+          SymbolData(new uint32_t[kMaxBlockSymbols]),
+          Output(new uint8_t[kOutputCapacity]),
+          Writer(nullptr, nullptr, Output.get(), kOutputCapacity) {
         Symbols.Data = SymbolData.get();
         Symbols.Capacity = kMaxBlockSymbols;
     }
@@ -117,10 +119,10 @@ struct TDeflateEncoder::TState {
     TBitWriter Writer;
     TMatchFinder Matcher;
     TBlockSymbols Symbols;
-    size_t Fill = 0;       // bytes in the window
-    size_t Done = 0;       // bytes of the window already turned into symbols
-    size_t BlockStart = 0; // window offset of the first byte of the pending block
-    uint32_t Base = 0;     // stream offset of Window[0] (moved down now and then, see Slide)
+    size_t Fill = 0;          // bytes in the window
+    size_t Done = 0;          // bytes of the window already turned into symbols
+    size_t BlockStart = 0;    // window offset of the first byte of the pending block
+    uint32_t Base = 0;        // stream offset of Window[0] (moved down now and then, see Slide)
     TCopy Copies[kMaxCopies]; // the copies among the bytes not yet compressed, in order
     size_t CopyCount = 0;
     bool CopyOpen = false; // the last copy may still grow; its end is not written yet
@@ -170,16 +172,13 @@ struct TDeflateEncoder::TState {
 
     // Writes the end of the open copy; what lies between its head and end stays a hole.
     void CloseCopy() noexcept {
-        if (!CopyOpen)
-            return;
+        if (!CopyOpen) return;
         CopyOpen = false;
         TCopy& copy = Copies[CopyCount - 1];
         const size_t headEnd = copy.Start + kCopyHead;
         size_t tail = copy.End > kCopyTail ? copy.End - kCopyTail : 0;
-        if (tail < headEnd)
-            tail = headEnd;
-        if (tail < copy.End)
-            FillCopy(Window.get(), copy.Start, copy.Distance, tail, copy.End);
+        if (tail < headEnd) tail = headEnd;
+        if (tail < copy.End) FillCopy(Window.get(), copy.Start, copy.Distance, tail, copy.End);
         copy.HoleStart = uint32_t(headEnd < tail ? headEnd : tail);
         copy.HoleEnd = uint32_t(tail < copy.End ? tail : copy.HoleStart);
     }
@@ -219,8 +218,7 @@ struct TDeflateEncoder::TState {
         const uint8_t* window = Window.get();
         size_t next = 0; // the first copy not yet passed
         while (Done < Fill) {
-            while (next < CopyCount && Copies[next].End <= Done)
-                ++next;
+            while (next < CopyCount && Copies[next].End <= Done) ++next;
             if (next < CopyCount && Copies[next].Start <= Done) {
                 // Inside a copy: whole matches at its distance, the rest by search.
                 const TCopy& copy = Copies[next++];
@@ -233,11 +231,9 @@ struct TDeflateEncoder::TState {
             }
             const size_t stop = next < CopyCount ? Copies[next].Start : Fill;
             Done = Matcher.Run(window, Done, stop, Fill, Base, Symbols);
-            if (Symbols.Full())
-                EmitBlock(false);
+            if (Symbols.Full()) EmitBlock(false);
         }
-        if (final || Symbols.Count > 0)
-            EmitBlock(final);
+        if (final || Symbols.Count > 0) EmitBlock(final);
         CopyCount = 0;
     }
 
@@ -272,8 +268,7 @@ struct TSpareStates {
 
 std::unique_ptr<TDeflateEncoder::TState> TDeflateEncoder::TakeState() {
     for (auto& slot : gSpare)
-        if (TState* state = slot.exchange(nullptr, std::memory_order_acquire))
-            return std::unique_ptr<TState>(state);
+        if (TState* state = slot.exchange(nullptr, std::memory_order_acquire)) return std::unique_ptr<TState>(state);
     return std::make_unique<TState>();
 }
 
@@ -288,15 +283,13 @@ void TDeflateEncoder::GiveState(std::unique_ptr<TState> state) noexcept {
 }
 
 void TDeflateEncoder::FreeSpareStates() noexcept {
-    for (auto& slot : gSpare)
-        delete slot.exchange(nullptr, std::memory_order_acquire);
+    for (auto& slot : gSpare) delete slot.exchange(nullptr, std::memory_order_acquire);
 }
 
 TSpareStates::~TSpareStates() { TDeflateEncoder::FreeSpareStates(); }
 
 TDeflateEncoder::TDeflateEncoder(TSink sink, void* context) {
-    if (sink == nullptr)
-        throw EArgumentError("Deflate encoder needs a sink for its output");
+    if (sink == nullptr) throw EArgumentError("Deflate encoder needs a sink for its output");
     try {
         FState = TakeState();
     } catch (const std::bad_alloc&) {
@@ -315,10 +308,8 @@ void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
     if (s.Finished || s.Broken)
         throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
                                  : "Deflate stream written after it was finished");
-    if (size == 0)
-        return;
-    if (data == nullptr)
-        throw EArgumentError("Deflate input is a null pointer");
+    if (size == 0) return;
+    if (data == nullptr) throw EArgumentError("Deflate input is a null pointer");
     s.TotalIn += size;
     s.CloseCopy(); // the new bytes follow it
     try {
@@ -343,8 +334,7 @@ void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
 void TDeflateEncoder::Finish() {
     TState& s = *FState;
     if (s.Finished || s.Broken)
-        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
-                                 : "Deflate stream finished twice");
+        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice");
     try {
         s.Compress(true);
         s.Writer.AlignToByte();

@@ -11,7 +11,7 @@ namespace Varno::Common::Deflate {
 inline constexpr int kMinMatch = 3;
 inline constexpr int kMaxMatch = 258;
 inline constexpr uint32_t kWindowSize = 32768;
-inline constexpr int kLitLenSymbols = 286;     // 0..255 literals, 256 end of block, 257..285 lengths
+inline constexpr int kLitLenSymbols = 286; // 0..255 literals, 256 end of block, 257..285 lengths
 inline constexpr int kDistSymbols = 30;
 inline constexpr int kCodeLengthSymbols = 19;
 inline constexpr int kEndOfBlock = 256;
@@ -59,10 +59,8 @@ constexpr TDeflateTables BuildDeflateTables() noexcept {
         base += 1u << extra;
     }
 
-    for (int s = 0; s < 288; ++s)
-        t.FixedLitLenLengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    for (int s = 0; s < 30; ++s)
-        t.FixedDistLengths[s] = 5;
+    for (int s = 0; s < 288; ++s) t.FixedLitLenLengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (int s = 0; s < 30; ++s) t.FixedDistLengths[s] = 5;
     return t;
 }
 
@@ -71,15 +69,14 @@ inline constexpr TDeflateTables kTables = BuildDeflateTables();
 // Distance code 0..29 of a distance 1..32768.
 inline int DistCode(uint32_t distance) noexcept {
     const uint32_t d = distance - 1;
-    if (d < 4)
-        return int(d);
+    if (d < 4) return int(d);
     // Two codes per power of two: the top bit gives the pair, the next bit the code in it.
     const int top = 31 - std::countl_zero(d);
     return 2 * top + int((d >> (top - 1)) & 1);
 }
 
 // Order in which the code length code lengths are sent (section 3.2.7).
-inline constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                                                11, 4, 12, 3, 13, 2, 14, 1, 15};
+inline constexpr uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                 11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 } // namespace Varno::Common::Deflate

@@ -24,8 +24,7 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     int used = 0;
     for (int s = 0; s < count; ++s) {
         lengths[s] = 0;
-        if (frequencies[s] != 0)
-            leaves[used++] = TLeaf{frequencies[s], uint16_t(s)};
+        if (frequencies[s] != 0) leaves[used++] = TLeaf{frequencies[s], uint16_t(s)};
     }
     if (used < 2) {
         // A single code of length 1 is not complete; pair it with a neighbour.
@@ -42,12 +41,10 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     // creation (their weights never decrease). Node i < used is leaf i; inner nodes follow.
     uint64_t weight[2 * kMaxSymbols];
     uint16_t parent[2 * kMaxSymbols];
-    for (int i = 0; i < used; ++i)
-        weight[i] = leaves[i].Frequency;
+    for (int i = 0; i < used; ++i) weight[i] = leaves[i].Frequency;
     int nextLeaf = 0, nextInner = used, inners = used;
     auto takeSmallest = [&]() {
-        if (nextLeaf < used && (nextInner >= inners || weight[nextLeaf] <= weight[nextInner]))
-            return nextLeaf++;
+        if (nextLeaf < used && (nextInner >= inners || weight[nextLeaf] <= weight[nextInner])) return nextLeaf++;
         return nextInner++;
     };
     for (int k = 0; k < used - 1; ++k) {
@@ -64,8 +61,7 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     int lengthCount[kMaxSymbols + 1] = {};
     for (int i = root - 1; i >= 0; --i) {
         depth[i] = uint16_t(std::min<int>(depth[parent[i]] + 1, kMaxSymbols));
-        if (i < used)
-            ++lengthCount[depth[i]];
+        if (i < used) ++lengthCount[depth[i]];
     }
 
     // Limit the depth: clamp the deep leaves to maxBits, then, while the Kraft sum is
@@ -76,12 +72,10 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
         lengthCount[maxBits] += lengthCount[len];
         lengthCount[len] = 0;
     }
-    for (int len = 1; len <= maxBits; ++len)
-        kraft += uint32_t(lengthCount[len]) << (maxBits - len);
+    for (int len = 1; len <= maxBits; ++len) kraft += uint32_t(lengthCount[len]) << (maxBits - len);
     while (kraft > (1u << maxBits)) {
         int len = maxBits - 1;
-        while (lengthCount[len] == 0)
-            --len;
+        while (lengthCount[len] == 0) --len;
         --lengthCount[len];
         lengthCount[len + 1] += 2;
         --lengthCount[maxBits];
@@ -91,14 +85,12 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     // The least frequent symbols take the longest codes.
     int leaf = 0;
     for (int len = maxBits; len >= 1; --len)
-        for (int k = 0; k < lengthCount[len]; ++k)
-            lengths[leaves[leaf++].Symbol] = uint8_t(len);
+        for (int k = 0; k < lengthCount[len]; ++k) lengths[leaves[leaf++].Symbol] = uint8_t(len);
 }
 
 void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes) noexcept {
     uint16_t lengthCount[kMaxCodeBits + 1] = {};
-    for (int s = 0; s < count; ++s)
-        ++lengthCount[lengths[s]];
+    for (int s = 0; s < count; ++s) ++lengthCount[lengths[s]];
     lengthCount[0] = 0;
     uint16_t next[kMaxCodeBits + 2] = {};
     uint32_t code = 0;
@@ -114,8 +106,7 @@ void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes) noe
         }
         uint32_t c = next[len]++;
         uint32_t reversed = 0;
-        for (int i = 0; i < len; ++i, c >>= 1)
-            reversed = (reversed << 1) | (c & 1);
+        for (int i = 0; i < len; ++i, c >>= 1) reversed = (reversed << 1) | (c & 1);
         codes[s] = uint16_t(reversed);
     }
 }

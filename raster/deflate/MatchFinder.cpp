@@ -48,8 +48,7 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) 
         }
         length += 8;
     }
-    while (length < limit && a[length] == b[length])
-        ++length;
+    while (length < limit && a[length] == b[length]) ++length;
     return length;
 }
 
@@ -79,16 +78,14 @@ void TMatchFinder::Clear() noexcept {
 void TMatchFinder::Rebase(uint32_t delta) noexcept {
     // Chain slots hold distances, which stay as they are.
     uint32_t* head = FHead.get();
-    for (size_t h = 0; h < (size_t(1) << kHashBits); ++h)
-        head[h] = head[h] >= delta ? head[h] - delta : 0;
+    for (size_t h = 0; h < (size_t(1) << kHashBits); ++h) head[h] = head[h] >= delta ? head[h] - delta : 0;
 }
 
 inline void TMatchFinder::Insert(const uint8_t* window, size_t position, uint32_t base) noexcept {
     const uint32_t h = Hash4(window + position, kHashBits);
     const uint32_t offset = base + uint32_t(position);
     const uint32_t distance = offset - FHead[h];
-    if (distance == 0)
-        return; // inserted already (a search repeated after a full block)
+    if (distance == 0) return; // inserted already (a search repeated after a full block)
     FChain[offset & kChainMask] = uint16_t(distance <= kWindowSize ? distance : 0);
     FHead[h] = offset;
 }
@@ -107,8 +104,8 @@ void TMatchFinder::InsertRun(const uint8_t* window, size_t from, size_t to, uint
     FHead[Hash4(window + from, kHashBits)] = first + count - 1;
 }
 
-TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t position, size_t end,
-                                           uint32_t base, bool searchHash) noexcept {
+TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t position, size_t end, uint32_t base,
+                                           bool searchHash) noexcept {
     const uint8_t* here = window + position;
     const uint32_t limit = end - position < kMaxMatch ? uint32_t(end - position) : kMaxMatch;
     TMatch best{0, 0};
@@ -118,19 +115,16 @@ TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t positio
     if (row != 0 && row <= reach) {
         best.Length = MatchLength(here, here - row, limit);
         best.Distance = row;
-        if (best.Length == limit)
-            return best;
+        if (best.Length == limit) return best;
     }
     if (reach >= 1 && row != 1 && here[best.Length] == (here - 1)[best.Length]) {
         const uint32_t length = MatchLength(here, here - 1, limit);
         if (length > best.Length) {
             best = {length, 1};
-            if (length == limit)
-                return best;
+            if (length == limit) return best;
         }
     }
-    if (!searchHash)
-        return best;
+    if (!searchHash) return best;
     // Walk the chain before inserting this position: its slot may hold the
     // link of the position exactly one window back.
     const uint32_t h = Hash4(here, kHashBits);
@@ -142,13 +136,11 @@ TMatchFinder::TMatch TMatchFinder::Longest(const uint8_t* window, size_t positio
             const uint32_t length = MatchLength(here, here - distance, limit);
             if (length > best.Length && (length > kMinMatch || distance <= kFarDistance)) {
                 best = {length, distance};
-                if (length >= kNiceLength || length == limit)
-                    break;
+                if (length >= kNiceLength || length == limit) break;
             }
         }
         const uint32_t link = FChain[(offset - distance) & kChainMask];
-        if (link == 0)
-            break;
+        if (link == 0) break;
         distance += link;
     }
     Insert(window, position, base);
@@ -168,8 +160,7 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t stop, si
         bool search = true;
         if (misses >= kSkipAfter) {
             uint32_t shift = 1;
-            while (shift < kMaxSkipShift && misses >= (kSkipAfter << shift))
-                ++shift;
+            while (shift < kMaxSkipShift && misses >= (kSkipAfter << shift)) ++shift;
             search = ((base + position) & ((1u << shift) - 1)) == 0;
         }
         TMatch match = havePending ? pending : Longest(window, position, end, base, search);
@@ -195,9 +186,9 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t stop, si
         // Positions inside the match feed the hash table (the next one was inserted
         // by the lazy look already).
         const size_t matchStop = position + match.Length;
-        size_t insert = match.Distance != FRowDistance && match.Length < kDenseInsertLimit ? position + 2 : matchStop - 4;
-        if (insert < position + 2)
-            insert = position + 2;
+        size_t insert =
+            match.Distance != FRowDistance && match.Length < kDenseInsertLimit ? position + 2 : matchStop - 4;
+        if (insert < position + 2) insert = position + 2;
         if (match.Distance == 1) {
             // A run: every position whose four bytes lie inside it holds the
             // same four bytes, so each goes to one bucket, linked to the one before.
@@ -208,8 +199,7 @@ size_t TMatchFinder::Run(const uint8_t* window, size_t position, size_t stop, si
                 insert = same;
             }
         }
-        for (; insert < matchStop && insert < matchEnd; ++insert)
-            Insert(window, insert, base);
+        for (; insert < matchStop && insert < matchEnd; ++insert) Insert(window, insert, base);
         position = matchStop;
     }
     while (position < stop && !symbols.Full() && position >= matchEnd) {
@@ -230,14 +220,12 @@ size_t TMatchFinder::RunCopy(const uint8_t* window, size_t position, size_t end,
     const size_t last = position + (end - position) / kMaxMatch * kMaxMatch;
     const size_t firstUseful = last > kWindowSize ? last - kWindowSize : 0;
     size_t count = (last - position) / kMaxMatch;
-    if (count > symbols.Capacity - symbols.Count)
-        count = symbols.Capacity - symbols.Count;
+    if (count > symbols.Capacity - symbols.Count) count = symbols.Capacity - symbols.Count;
     symbols.AddMatches(kMaxMatch, distance, count);
     const size_t stop = position + count * kMaxMatch;
     // As Run does after a match this long: its last four positions feed the hash table.
     size_t first = position + kMaxMatch;
-    if (first < firstUseful)
-        first += (firstUseful - first + kMaxMatch - 1) / kMaxMatch * kMaxMatch;
+    if (first < firstUseful) first += (firstUseful - first + kMaxMatch - 1) / kMaxMatch * kMaxMatch;
     for (size_t matchStop = first; matchStop <= stop; matchStop += kMaxMatch)
         for (size_t insert = matchStop - 4; insert < matchStop && insert < matchEnd; ++insert)
             Insert(window, insert, base);

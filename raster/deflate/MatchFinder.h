@@ -37,8 +37,7 @@ public:
     // Turns window[position, end) into symbols, stopping early when symbols
     // is full; returns the position reached. Matches may reach back to
     // window[0]; base is the stream offset of window[0] (see Rebase).
-    size_t Run(const uint8_t* window, size_t position, size_t end, uint32_t base,
-               TBlockSymbols& symbols) noexcept {
+    size_t Run(const uint8_t* window, size_t position, size_t end, uint32_t base, TBlockSymbols& symbols) noexcept {
         return Run(window, position, end, end, base, symbols);
     }
     // The same for the symbols that start before stop (<= end); the last
@@ -70,8 +69,9 @@ private:
 
     static constexpr int kHashBits = 15;
     static constexpr uint32_t kChainMask = kWindowSize - 1;
-    std::unique_ptr<uint32_t[]> FHead;  // stream offset of the last position per hash of 4 bytes
-    std::unique_ptr<uint16_t[]> FChain; // per position (mod 32 Ki): distance to the previous one of its hash, 0 at the end
+    std::unique_ptr<uint32_t[]> FHead; // stream offset of the last position per hash of 4 bytes
+    std::unique_ptr<uint16_t[]>
+        FChain; // per position (mod 32 Ki): distance to the previous one of its hash, 0 at the end
     uint32_t FRowDistance = 0;
 };
 

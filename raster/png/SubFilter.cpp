@@ -26,8 +26,7 @@ struct TChannelMasks {
 constexpr TChannelMasks MakeChannelMasks() noexcept {
     TChannelMasks masks{};
     for (int phase = 0; phase < 3; ++phase)
-        for (int lane = 0; lane < 16; ++lane)
-            masks.Lanes[phase][(phase + lane) % 3][lane] = 0xFF;
+        for (int lane = 0; lane < 16; ++lane) masks.Lanes[phase][(phase + lane) % 3][lane] = 0xFF;
     return masks;
 }
 

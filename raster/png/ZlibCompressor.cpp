@@ -17,7 +17,8 @@ public:
     TZlibCompressor(TCompressedSink sink, void* context) : FSink(sink), FContext(context) {
         const int result = deflateInit(&FStream, 7);
         if (result == Z_MEM_ERROR) throw EOutOfMemory("Out of memory for the PNG compressor");
-        if (result != Z_OK) throw Exception("PNG compressor could not start (zlib error " + std::to_string(result) + ")");
+        if (result != Z_OK)
+            throw Exception("PNG compressor could not start (zlib error " + std::to_string(result) + ")");
     }
     ~TZlibCompressor() override { deflateEnd(&FStream); }
 
@@ -28,8 +29,7 @@ public:
     }
 
     void Finish() override {
-        while (Deflate(Z_FINISH) != Z_STREAM_END) {
-        }
+        while (Deflate(Z_FINISH) != Z_STREAM_END) {}
     }
 
 private:

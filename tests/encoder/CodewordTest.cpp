@@ -43,28 +43,34 @@ TEST(Codewords, KnownSymbols) {
         TByteArray ec;
     } cases[] = {
         {"01234567", u"01234567", qrAuto,
-         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
-              0xEC}),
+         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11, 0xEC}),
          Hex({0x53, 0x55, 0x97, 0x67, 0x10, 0x05, 0x84})},
         {"01234567 numeric", u"01234567", qrNumeric,
-         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
-              0xEC}),
+         Hex({0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11, 0xEC}),
          Hex({0x53, 0x55, 0x97, 0x67, 0x10, 0x05, 0x84})},
         {"HELLO WORLD", u"HELLO WORLD", qrAuto,
-         Hex({0x20, 0x5B, 0x0B, 0x78, 0xD1, 0x72, 0xDC, 0x4D, 0x43, 0x40, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
-              0xEC}),
+         Hex({0x20, 0x5B, 0x0B, 0x78, 0xD1, 0x72, 0xDC, 0x4D, 0x43, 0x40, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11, 0xEC}),
          Hex({0xD1, 0xEF, 0xC4, 0xCF, 0x4E, 0xC3, 0x6D})},
-        {"empty numeric", u"", qrNumeric,
-         Hex({0x10, 0x00, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
-              0x11}),
+        {"empty numeric",
+         u"",
+         qrNumeric,
+         Hex({0x10, 0x00, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC, 0x11}),
          {}},
-        {"empty auto", u"", qrAuto,
-         Hex({0x40, 0x3E, 0xFB, 0xBB, 0xF0, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
-              0x11}),
+        {"empty auto",
+         u"",
+         qrAuto,
+         Hex({0x40, 0x3E, 0xFB, 0xBB, 0xF0, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
+              0xEC, 0x11}),
          {}},
-        {"encoding 6", u"123", static_cast<TQRCodeEncoding>(6),
-         Hex({0x40, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
-              0xEC}),
+        {"encoding 6",
+         u"123",
+         static_cast<TQRCodeEncoding>(6),
+         Hex({0x40, 0x00, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+              0x11, 0xEC}),
          {}},
     };
     for (const Case& c : cases) {
@@ -87,13 +93,24 @@ TEST(Codewords, KnownSymbols) {
 }
 
 TEST(Codewords, VersionAtEveryCapacityBoundary) {
-    struct Case { const char* name; std::u16string text; TQRCodeEncoding encoding; int32_t version; } cases[] = {
-        {"41 digits", Repeat(u'7', 41), qrAuto, 1},         {"42 digits", Repeat(u'7', 42), qrAuto, 2},
-        {"552 digits", Repeat(u'1', 552), qrAuto, 9},       {"553 digits", Repeat(u'1', 553), qrAuto, 10},
-        {"17 bytes", Repeat(u'a', 17), qrAuto, 1},          {"18 bytes", Repeat(u'a', 18), qrAuto, 2},
-        {"25 alphanumeric", Repeat(u'A', 25), qrAuto, 1},   {"26 alphanumeric", Repeat(u'A', 26), qrAuto, 2},
-        {"2953 bytes", Repeat(u'a', 2953), qrAuto, 40},     {"4296 alphanumeric", Repeat(u'Z', 4296), qrAuto, 40},
-        {"7089 digits", Repeat(u'9', 7089), qrAuto, 40},    {"2950 + BOM", Repeat(u'a', 2950), qrUTF8BOM, 40},
+    struct Case {
+        const char* name;
+        std::u16string text;
+        TQRCodeEncoding encoding;
+        int32_t version;
+    } cases[] = {
+        {"41 digits", Repeat(u'7', 41), qrAuto, 1},
+        {"42 digits", Repeat(u'7', 42), qrAuto, 2},
+        {"552 digits", Repeat(u'1', 552), qrAuto, 9},
+        {"553 digits", Repeat(u'1', 553), qrAuto, 10},
+        {"17 bytes", Repeat(u'a', 17), qrAuto, 1},
+        {"18 bytes", Repeat(u'a', 18), qrAuto, 2},
+        {"25 alphanumeric", Repeat(u'A', 25), qrAuto, 1},
+        {"26 alphanumeric", Repeat(u'A', 26), qrAuto, 2},
+        {"2953 bytes", Repeat(u'a', 2953), qrAuto, 40},
+        {"4296 alphanumeric", Repeat(u'Z', 4296), qrAuto, 40},
+        {"7089 digits", Repeat(u'9', 7089), qrAuto, 40},
+        {"2950 + BOM", Repeat(u'a', 2950), qrUTF8BOM, 40},
         {"984 euro signs, 2952 bytes", Repeat(u'\u20AC', 984), qrUTF8NoBOM, 40},
         // An odd alphanumeric count ends with one 6-bit character: texts that fill a
         // version to the bit, and texts that its last character makes one bit too long.
@@ -137,9 +154,15 @@ TEST(Codewords, ShortTerminatorWhenTheDataAlmostFills) {
 // The count field is written with the width of the final version: 10 bits at
 // version 9, 12 at version 10 (numeric), and 16 against 8 for byte mode.
 TEST(Codewords, CountFieldWidthFollowsTheSecondPass) {
-    struct Case { std::u16string text; int32_t version; int32_t countBits; } cases[] = {
-        {Repeat(u'1', 552), 9, 10}, {Repeat(u'1', 553), 10, 12},
-        {Repeat(u'a', 230), 9, 8},  {Repeat(u'a', 231), 10, 16},
+    struct Case {
+        std::u16string text;
+        int32_t version;
+        int32_t countBits;
+    } cases[] = {
+        {Repeat(u'1', 552), 9, 10},
+        {Repeat(u'1', 553), 10, 12},
+        {Repeat(u'a', 230), 9, 8},
+        {Repeat(u'a', 231), 10, 16},
     };
     for (const Case& c : cases) {
         const TFast f = FastAssembly(c.text, qrAuto);
@@ -152,7 +175,8 @@ TEST(Codewords, CountFieldWidthFollowsTheSecondPass) {
     }
     // 26/27: the 11-bit alphanumeric count of version 26 and the 13-bit count of version 27.
     auto v26 = TVersion::GetVersionForNumber(26);
-    const int32_t cap26 = v26->GetTotalCodewords() - v26->GetECBlocksForLevel(TErrorCorrectionLevel(1)).GetTotalECCodewords();
+    const int32_t cap26 =
+        v26->GetTotalCodewords() - v26->GetECBlocksForLevel(TErrorCorrectionLevel(1)).GetTotalECCodewords();
     const size_t most26 = static_cast<size_t>(((8 * cap26 - 4 - 11) / 11) * 2 + ((8 * cap26 - 4 - 11) % 11 >= 6));
     EXPECT_EQ(FastAssembly(Repeat(u'Q', most26), qrAuto).S->Version, 26);
     EXPECT_EQ(FastAssembly(Repeat(u'Q', most26 + 1), qrAuto).S->Version, 27);
@@ -177,9 +201,11 @@ TEST(Codewords, PadToCapacity) {
 
 TEST(Codewords, BlockSizesFromTheTotals) {
     TEncoder encoder;
-    struct Case { int32_t total, data, blocks, id, d, e; } cases[] = {
-        {26, 19, 1, 0, 19, 7},      {346, 274, 4, 0, 68, 18},    {346, 274, 4, 1, 68, 18},
-        {346, 274, 4, 2, 69, 18},   {346, 274, 4, 3, 69, 18},    {3706, 2956, 25, 18, 118, 30},
+    struct Case {
+        int32_t total, data, blocks, id, d, e;
+    } cases[] = {
+        {26, 19, 1, 0, 19, 7},         {346, 274, 4, 0, 68, 18}, {346, 274, 4, 1, 68, 18},
+        {346, 274, 4, 2, 69, 18},      {346, 274, 4, 3, 69, 18}, {3706, 2956, 25, 18, 118, 30},
         {3706, 2956, 25, 19, 119, 30},
     };
     for (auto c : cases) {
@@ -230,7 +256,11 @@ TEST(Codewords, Version10Interleave) {
 }
 
 TEST(Codewords, NoVersionHoldsTheData) {
-    struct Case { std::u16string text; TQRCodeEncoding encoding; const char* message; } cases[] = {
+    struct Case {
+        std::u16string text;
+        TQRCodeEncoding encoding;
+        const char* message;
+    } cases[] = {
         {Repeat(u'a', 2954), qrAuto, "2954 bytes in byte mode, at most 2953 fit."},
         {Repeat(u'a', 2951), qrUTF8BOM, "2954 bytes in byte mode, at most 2953 fit."},
         {Repeat(u'Z', 4297), qrAuto, "4297 characters in alphanumeric mode, at most 4296 fit."},

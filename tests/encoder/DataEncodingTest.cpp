@@ -57,17 +57,29 @@ TEST(DataEncoding, ModeReductionCountAndData) {
         {"empty UTF-8 BOM", u"", qrUTF8BOM, qmByte, qrUTF8BOM, u"", Bytes({0xEF, 0xBB, 0xBF})},
         {"12-34 numeric", u"12-34", qrNumeric, qmNumeric, qrNumeric, u"1234", {{123, 10}, {4, 4}}},
         {"12345 numeric", u"12345", qrNumeric, qmNumeric, qrNumeric, u"12345", {{123, 10}, {45, 7}}},
-        {"Hello World alphanumeric", u"Hello World", qrAlphanumeric, qmAlphanumeric, qrAlphanumeric, u"H W",
+        {"Hello World alphanumeric",
+         u"Hello World",
+         qrAlphanumeric,
+         qmAlphanumeric,
+         qrAlphanumeric,
+         u"H W",
          {{17 * 45 + 36, 11}, {32, 6}}},
         {"a euro b ISO", u"a\u20ACb", qrISO88591, qmByte, qrISO88591, u"ab", Bytes({0x61, 0x62})},
         {"123 UTF-8 BOM", u"123", qrUTF8BOM, qmByte, qrUTF8BOM, u"123", Bytes({0xEF, 0xBB, 0xBF, 0x31, 0x32, 0x33})},
         {"e-acute UTF-8", u"\u00E9", qrUTF8NoBOM, qmByte, qrUTF8NoBOM, u"\u00E9", Bytes({0xC3, 0xA9})},
         {"e-acute auto", u"\u00E9", qrAuto, qmByte, qrISO88591, u"\u00E9", Bytes({0xE9})},
-        {"astral UTF-8", u"\U0001F600", qrUTF8NoBOM, qmByte, qrUTF8NoBOM, u"\U0001F600", Bytes({0xF0, 0x9F, 0x98, 0x80})},
+        {"astral UTF-8", u"\U0001F600", qrUTF8NoBOM, qmByte, qrUTF8NoBOM, u"\U0001F600",
+         Bytes({0xF0, 0x9F, 0x98, 0x80})},
         {"astral ISO", u"x\U0001F600", qrISO88591, qmByte, qrISO88591, u"x", Bytes({0x78})},
         {"encoding 6", u"123", static_cast<TQRCodeEncoding>(6), qmByte, static_cast<TQRCodeEncoding>(6), u"", {}},
         {"encoding 255", u"abc", static_cast<TQRCodeEncoding>(255), qmByte, static_cast<TQRCodeEncoding>(255), u"", {}},
-        {"digits and letters auto", u"12AB", qrAuto, qmAlphanumeric, qrAuto, u"12AB", {{1 * 45 + 2, 11}, {10 * 45 + 11, 11}}},
+        {"digits and letters auto",
+         u"12AB",
+         qrAuto,
+         qmAlphanumeric,
+         qrAuto,
+         u"12AB",
+         {{1 * 45 + 2, 11}, {10 * 45 + 11, 11}}},
         {"lower case auto", u"Ab", qrAuto, qmByte, qrISO88591, u"Ab", Bytes({0x41, 0x62})},
     };
     for (const Case& c : cases) {
@@ -97,7 +109,12 @@ TEST(DataEncoding, AlphanumericTable) {
 }
 
 TEST(DataEncoding, HeaderAndCountField) {
-    struct Case { int32_t count, version; TMode mode; const char* bits; bool error; } cases[] = {
+    struct Case {
+        int32_t count, version;
+        TMode mode;
+        const char* bits;
+        bool error;
+    } cases[] = {
         {4, 1, qmNumeric, "0000000100", false},
         {5, 9, qmAlphanumeric, "000000101", false},
         {5, 10, qmAlphanumeric, "00000000101", false},

@@ -23,7 +23,8 @@ std::vector<uint8_t> Encode(const std::u16string& text) {
 
 TEST(EncoderThreads, ConcurrentEncodingsAgreeWithSerialOnes) {
     std::vector<std::u16string> texts;
-    for (int32_t i = 0; i < 24; ++i) texts.push_back(std::u16string(static_cast<size_t>(1 + i * 97), static_cast<char16_t>(u'a' + i)));
+    for (int32_t i = 0; i < 24; ++i)
+        texts.push_back(std::u16string(static_cast<size_t>(1 + i * 97), static_cast<char16_t>(u'a' + i)));
     std::vector<std::vector<std::vector<uint8_t>>> results(8, std::vector<std::vector<uint8_t>>(texts.size()));
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t)

@@ -32,9 +32,12 @@ TEST(Facade, HelloWithQuietZones) {
     s.SetData(u"HELLO");
     EXPECT_EQ(s.GetRows(), 29);
     EXPECT_EQ(s.GetColumns(), 29);
-    struct Probe { int32_t row, column; bool black; } probes[] = {
-        {4, 4, true}, {0, 0, false}, {3, 10, false}, {28, 28, false}, {29, 5, false}, {-1, 5, false}, {5, 29, false},
-        {5, -1, false}, {10, 10, true}, {5, 5, false},
+    struct Probe {
+        int32_t row, column;
+        bool black;
+    } probes[] = {
+        {4, 4, true},   {0, 0, false},  {3, 10, false}, {28, 28, false}, {29, 5, false},
+        {-1, 5, false}, {5, 29, false}, {5, -1, false}, {10, 10, true},  {5, 5, false},
     };
     for (auto p : probes) EXPECT_EQ(s.IsBlack(p.row, p.column), p.black) << p.row << "," << p.column;
 

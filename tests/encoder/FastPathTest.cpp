@@ -54,8 +54,10 @@ TByteMatrix RandomMatrix(int32_t side, double darkness, std::mt19937& rng) {
         const bool reversed = rng() % 2 == 0, vertical = rng() % 2 == 0;
         for (int32_t k = 0; k < 11; ++k) {
             const uint8_t v = pattern[reversed ? 10 - k : k];
-            if (vertical) m.SetInteger(line, start + k, v);
-            else m.SetInteger(start + k, line, v);
+            if (vertical)
+                m.SetInteger(line, start + k, v);
+            else
+                m.SetInteger(start + k, line, v);
         }
     }
     for (int32_t i = 0; i < plants; ++i) { // runs
@@ -77,10 +79,15 @@ std::u16string RandomText(std::mt19937& rng, int32_t kind, size_t length) {
         case 2: t.push_back(static_cast<char16_t>(rng() % 256)); break;
         default: {
             const uint32_t r = rng() % 10;
-            if (r < 5) t.push_back(static_cast<char16_t>(0x20 + rng() % 0x5F));
-            else if (r < 8) t.push_back(static_cast<char16_t>(0x100 + rng() % 0xD700));
-            else if (r < 9) { t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400)); t.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400)); }
-            else t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x800)); // lone surrogate
+            if (r < 5)
+                t.push_back(static_cast<char16_t>(0x20 + rng() % 0x5F));
+            else if (r < 8)
+                t.push_back(static_cast<char16_t>(0x100 + rng() % 0xD700));
+            else if (r < 9) {
+                t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
+                t.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
+            } else
+                t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x800)); // lone surrogate
         }
         }
     }
@@ -133,10 +140,30 @@ TBitArray BitsOf(const TByteArray& bytes) {
 
 TEST(FastModeChoice, EqualsSelectMode) {
     const std::u16string texts[] = {
-        u"",          u"0",          u"0123456789", u"A",         u"HELLO WORLD", u"AC-42",   u"12AB",
-        u" $%*+-./:", u"hello",      u"Ab",         u"a0",        u"_",           u"\u007F",  u"\u00E9",
-        u"\u00FF",    u"\u0100",     u"Ab\u20AC",   u"9\u20AC",   u"\U0001F600",  u"A\xD800", u"0123x",
-        u"ABC\u00E9", std::u16string(1, u'\0'), std::u16string(3000, u'7') + u"a",
+        u"",
+        u"0",
+        u"0123456789",
+        u"A",
+        u"HELLO WORLD",
+        u"AC-42",
+        u"12AB",
+        u" $%*+-./:",
+        u"hello",
+        u"Ab",
+        u"a0",
+        u"_",
+        u"\u007F",
+        u"\u00E9",
+        u"\u00FF",
+        u"\u0100",
+        u"Ab\u20AC",
+        u"9\u20AC",
+        u"\U0001F600",
+        u"A\xD800",
+        u"0123x",
+        u"ABC\u00E9",
+        std::u16string(1, u'\0'),
+        std::u16string(3000, u'7') + u"a",
     };
     const int32_t encodings[] = {qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM, 6, 200, 255};
     for (const std::u16string& text : texts)
@@ -226,9 +253,13 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
                 }
                 int32_t dark = 0;
                 const int32_t rowsPart = Fast::GridRowsPenalty(*g.Rows, side, 2147483647, dark);
-                ASSERT_EQ(rowsPart + Fast::GridColumnsPenalty(*g.Columns, side, 2147483647) + Fast::BalanceFromDark(dark, side), total);
+                ASSERT_EQ(rowsPart + Fast::GridColumnsPenalty(*g.Columns, side, 2147483647) +
+                              Fast::BalanceFromDark(dark, side),
+                          total);
                 ASSERT_EQ(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total + 1), total);
-                if (total > 0) { ASSERT_GE(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1); }
+                if (total > 0) {
+                    ASSERT_GE(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1);
+                }
             }
 }
 
@@ -345,20 +376,22 @@ TEST(FastMaskChoice, NearTiesInChosenStreamsAgreeWithSelectMask) {
 // every cell, for random texts under every input encoding, across versions.
 TEST(FastEncodeText, EqualsTheStepByStepPipeline) {
     std::mt19937 rng(31337);
-    const TQRCodeEncoding encodings[] = {qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM,
-                                         static_cast<TQRCodeEncoding>(9)};
+    const TQRCodeEncoding encodings[] = {
+        qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM, static_cast<TQRCodeEncoding>(9)};
     const size_t lengths[] = {0, 1, 5, 17, 40, 90, 200, 420, 800, 1500};
     int32_t compared = 0;
     for (size_t length : lengths)
         for (TQRCodeEncoding encoding : encodings) {
             const int32_t kind = static_cast<int32_t>(rng() % 4);
             const std::u16string text = RandomText(rng, kind, length);
-            SCOPED_TRACE(testing::Message() << "length " << length << ", kind " << kind << ", encoding " << int(encoding));
+            SCOPED_TRACE(testing::Message()
+                         << "length " << length << ", kind " << kind << ", encoding " << int(encoding));
             auto r = ReferenceEncode(text, encoding);
             TEncoder encoder;
             TQRCode code;
             if (!r) {
-                EXPECT_THROW(encoder.EncodeText(text, encoding, TErrorCorrectionLevel(1), code), Varno::Common::Exception);
+                EXPECT_THROW(encoder.EncodeText(text, encoding, TErrorCorrectionLevel(1), code),
+                             Varno::Common::Exception);
                 continue;
             }
             encoder.EncodeText(text, encoding, TErrorCorrectionLevel(1), code);

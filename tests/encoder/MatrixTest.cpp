@@ -38,14 +38,20 @@ TByteMatrix FunctionMatrix(int32_t version, TMatrixUtil& builder) {
 
 TEST(MatrixUtil, FormatAndVersionWords) {
     TMatrixUtil builder;
-    struct F { int32_t mask; uint32_t word; } formats[] = {{0, 0x77C4}, {7, 0x6976}};
+    struct F {
+        int32_t mask;
+        uint32_t word;
+    } formats[] = {{0, 0x77C4}, {7, 0x6976}};
     for (auto f : formats) {
         TBitArray w;
         builder.FormatInformationBits(L, f.mask, w);
         EXPECT_EQ(w.GetSize(), 15);
         EXPECT_EQ(WordValue(w), f.word) << "mask " << f.mask;
     }
-    struct V { int32_t version; uint32_t word; } versions[] = {{7, 0x07C94}, {40, 0x28C69}};
+    struct V {
+        int32_t version;
+        uint32_t word;
+    } versions[] = {{7, 0x07C94}, {40, 0x28C69}};
     for (auto v : versions) {
         TBitArray w;
         builder.VersionInformationBits(v.version, w);
@@ -77,16 +83,25 @@ TEST(MatrixUtil, FreeCellsOfEveryVersion) {
         int32_t free = 0;
         for (int32_t y = 0; y < m.Height(); ++y)
             for (int32_t x = 0; x < m.Width(); ++x) free += m.Get(x, y) == -1;
-        const int32_t remainder = v >= 2 && v <= 6 ? 7 : (v >= 14 && v <= 20) || (v >= 28 && v <= 34) ? 3
-                                  : v >= 21 && v <= 27 ? 4 : 0;
+        const int32_t remainder = v >= 2 && v <= 6                               ? 7
+                                  : (v >= 14 && v <= 20) || (v >= 28 && v <= 34) ? 3
+                                  : v >= 21 && v <= 27                           ? 4
+                                                                                 : 0;
         EXPECT_EQ(free, 8 * TVersion::GetVersionForNumber(v)->GetTotalCodewords() + remainder) << "version " << v;
-        if (v == 1) { EXPECT_EQ(free, 208); }
-        if (v == 2) { EXPECT_EQ(free, 359); }
+        if (v == 1) {
+            EXPECT_EQ(free, 208);
+        }
+        if (v == 2) {
+            EXPECT_EQ(free, 359);
+        }
     }
 }
 
 TEST(MatrixUtil, FunctionPatterns) {
-    struct Case { int32_t version; int32_t alignments; } cases[] = {{1, 0}, {2, 1}, {7, 6}, {14, 13}, {40, 46}};
+    struct Case {
+        int32_t version;
+        int32_t alignments;
+    } cases[] = {{1, 0}, {2, 1}, {7, 6}, {14, 13}, {40, 46}};
     for (auto c : cases) {
         TMatrixUtil builder;
         TByteMatrix m = FunctionMatrix(c.version, builder);
@@ -109,7 +124,9 @@ TEST(MatrixUtil, FunctionPatterns) {
         EXPECT_EQ(m.Get(8, side - 8), 1); // the dark module
         for (int32_t r = 0; r < 7; ++r)   // the three finders' first rows and the separators
             for (int32_t k = 0; k < 7; ++k) {
-                const int32_t expected = (r == 0 || r == 6 || k == 0 || k == 6) ? 1 : (r == 1 || r == 5 || k == 1 || k == 5) ? 0 : 1;
+                const int32_t expected = (r == 0 || r == 6 || k == 0 || k == 6)   ? 1
+                                         : (r == 1 || r == 5 || k == 1 || k == 5) ? 0
+                                                                                  : 1;
                 ASSERT_EQ(m.Get(k, r), expected);
                 ASSERT_EQ(m.Get(side - 7 + k, r), expected);
                 ASSERT_EQ(m.Get(k, side - 7 + r), expected);
@@ -149,14 +166,18 @@ TEST(MatrixUtil, PatternOnAnOccupiedCellSetsTheErrorFlag) {
 }
 
 TEST(MaskUtil, TheEightConditions) {
-    struct Case { int32_t mask, x, y; bool inverted; } cases[] = {
-        {0, 0, 0, true},  {0, 1, 0, false}, {1, 5, 2, true},  {1, 0, 1, false}, {2, 3, 1, true},  {2, 4, 1, false},
-        {3, 1, 2, true},  {3, 1, 1, false}, {4, 2, 1, true},  {4, 3, 0, false}, {4, 0, 2, false}, {5, 6, 1, true},
-        {5, 2, 1, false}, {5, 0, 7, true},  {6, 2, 2, false}, {6, 1, 1, true}, {7, 0, 0, true},  {7, 1, 0, false},
+    struct Case {
+        int32_t mask, x, y;
+        bool inverted;
+    } cases[] = {
+        {0, 0, 0, true},  {0, 1, 0, false}, {1, 5, 2, true},  {1, 0, 1, false}, {2, 3, 1, true},   {2, 4, 1, false},
+        {3, 1, 2, true},  {3, 1, 1, false}, {4, 2, 1, true},  {4, 3, 0, false}, {4, 0, 2, false},  {5, 6, 1, true},
+        {5, 2, 1, false}, {5, 0, 7, true},  {6, 2, 2, false}, {6, 1, 1, true},  {7, 0, 0, true},   {7, 1, 0, false},
         {7, 2, 2, false}, {7, 1, 1, false}, {7, 1, 3, true},  {8, 0, 0, false}, {-1, 0, 0, false},
     };
     for (auto c : cases)
-        EXPECT_EQ(TMaskUtil::GetDataMaskBit(c.mask, c.x, c.y), c.inverted) << c.mask << " (" << c.x << "," << c.y << ")";
+        EXPECT_EQ(TMaskUtil::GetDataMaskBit(c.mask, c.x, c.y), c.inverted)
+            << c.mask << " (" << c.x << "," << c.y << ")";
 }
 
 // The zigzag: first pair (20, 19) upwards from the bottom right, column 6 never holds data.
@@ -181,7 +202,9 @@ TEST(DataPlacement, OrderColumnSixAndRemainderCells) {
     EXPECT_FALSE(b2.MatrixUtilError());
     for (int32_t y = 0; y < 25; ++y)
         for (int32_t x = 0; x < 25; ++x)
-            if (free2.Get(x, y) == -1) { ASSERT_EQ(built.Get(x, y), (x + y) % 2 == 0 ? 1 : 0) << x << "," << y; }
+            if (free2.Get(x, y) == -1) {
+                ASSERT_EQ(built.Get(x, y), (x + y) % 2 == 0 ? 1 : 0) << x << "," << y;
+            }
     for (int32_t y = 0; y < 25; ++y) EXPECT_NE(free2.Get(6, y), -1) << "row " << y;
 }
 
@@ -217,7 +240,10 @@ TEST(MaskPenalty, RulesOnSmallFixtures) {
     EXPECT_EQ(TEncoder::FinderLikePenalty(both), 40);
 
     // Rule 4: 1 point below 25 % and above 75 % dark, 0 at exactly 25 %, 50 % and 75 %.
-    struct B { int32_t dark; int32_t penalty; } balance[] = {{24, 1}, {25, 0}, {50, 0}, {75, 0}, {76, 1}, {0, 1}, {100, 1}};
+    struct B {
+        int32_t dark;
+        int32_t penalty;
+    } balance[] = {{24, 1}, {25, 0}, {50, 0}, {75, 0}, {76, 1}, {0, 1}, {100, 1}};
     for (auto b : balance) {
         TByteMatrix m(10, 10);
         for (int32_t i = 0; i < b.dark; ++i) m.SetBoolean(i % 10, i / 10, true);
@@ -246,7 +272,8 @@ TEST(MaskChoice, TiesGoToTheLowerMask) {
             penalties[mask] = TEncoder::MaskPenalty(m);
         }
         int32_t low = 0;
-        for (int32_t mask = 1; mask < 8; ++mask) if (penalties[mask] < penalties[low]) low = mask;
+        for (int32_t mask = 1; mask < 8; ++mask)
+            if (penalties[mask] < penalties[low]) low = mask;
         int32_t sharing = 0;
         for (int32_t mask = 0; mask < 8; ++mask) sharing += penalties[mask] == penalties[low];
         if (sharing < 2) continue;
@@ -322,7 +349,9 @@ TEST(MatrixUtil, OnlyFormatAndDataDifferBetweenMasks) {
                 ASSERT_TRUE(m.Get(x, y) == 0 || m.Get(x, y) == 1);
                 const bool format = (x == 8 && (y <= 8 || y >= side - 7)) || (y == 8 && (x <= 8 || x >= side - 8));
                 const bool functionCell = function.Get(x, y) != -1 && !format;
-                if (functionCell) { ASSERT_EQ(m.Get(x, y), m0.Get(x, y)) << x << "," << y; }
+                if (functionCell) {
+                    ASSERT_EQ(m.Get(x, y), m0.Get(x, y)) << x << "," << y;
+                }
             }
     }
 }

@@ -34,7 +34,9 @@ TEST(GaloisField, ArithmeticOfTheQRField) {
     for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(f->Exp(i), powers[i]) << "alpha^" << i;
     EXPECT_EQ(f->Exp(254), 142);
     EXPECT_EQ(f->Exp(255), 1);
-    struct { int32_t a, b, product; } products[] = {{0x80, 2, 0x1D}, {7, 0, 0}, {0, 9, 0}, {2, 142, 1}, {1, 77, 77}};
+    struct {
+        int32_t a, b, product;
+    } products[] = {{0x80, 2, 0x1D}, {7, 0, 0}, {0, 9, 0}, {2, 142, 1}, {1, 77, 77}};
     for (auto p : products) EXPECT_EQ(f->Multiply(p.a, p.b), p.product) << p.a << " * " << p.b;
     EXPECT_EQ(f->Inverse(1), 1);
     EXPECT_EQ(f->Inverse(2), 142);

@@ -42,7 +42,8 @@ inline std::optional<TReferenceResult> ReferenceEncode(const std::u16string& tex
     encoder.WriteModeIndicator(mode, headerBits);
     auto pv = TVersion::ChooseVersion(headerBits.GetSize() + CountFieldWidth(mode, 1) + dataBits.GetSize(), level);
     if (!pv) return std::nullopt;
-    auto version = TVersion::ChooseVersion(headerBits.GetSize() + CountFieldWidth(mode, *pv) + dataBits.GetSize(), level);
+    auto version =
+        TVersion::ChooseVersion(headerBits.GetSize() + CountFieldWidth(mode, *pv) + dataBits.GetSize(), level);
     if (!version) return std::nullopt;
     TBitArray headerAndData, finalBits;
     headerAndData.AppendBitArray(headerBits);

@@ -17,10 +17,14 @@ TEST(Version, TelltaleRowsOfTheTable) {
         std::vector<std::pair<int32_t, int32_t>> groups;
         int32_t total;
     } rows[] = {
-        {1, 0, 7, {{1, 19}}, 26},           {1, 3, 17, {{1, 9}}, 26},
-        {5, 0, 26, {{1, 108}}, 134},        {5, 1, 24, {{2, 43}}, 134},
-        {5, 2, 18, {{2, 15}, {2, 16}}, 134}, {5, 3, 22, {{2, 11}, {2, 12}}, 134},
-        {10, 0, 18, {{2, 68}, {2, 69}}, 346}, {14, 0, 30, {{3, 115}, {1, 116}}, 581},
+        {1, 0, 7, {{1, 19}}, 26},
+        {1, 3, 17, {{1, 9}}, 26},
+        {5, 0, 26, {{1, 108}}, 134},
+        {5, 1, 24, {{2, 43}}, 134},
+        {5, 2, 18, {{2, 15}, {2, 16}}, 134},
+        {5, 3, 22, {{2, 11}, {2, 12}}, 134},
+        {10, 0, 18, {{2, 68}, {2, 69}}, 346},
+        {14, 0, 30, {{3, 115}, {1, 116}}, 581},
         {40, 0, 30, {{19, 118}, {6, 119}}, 3706},
     };
     for (const Row& r : rows) {
@@ -52,7 +56,8 @@ TEST(Version, EveryVersionIsConsistent) {
         for (int32_t level = 1; level < 4; ++level) {
             const TECBlocks& b = v->GetECBlocksForOrdinal(level);
             int32_t sum = 0;
-            for (const TECB& g : b.GetECBlocks()) sum += g.GetCount() * (g.GetDataCodewords() + b.GetECCodewordsPerBlock());
+            for (const TECB& g : b.GetECBlocks())
+                sum += g.GetCount() * (g.GetDataCodewords() + b.GetECCodewordsPerBlock());
             EXPECT_EQ(sum, totals[n]) << "version " << n << " level " << level;
         }
         const TECBlocks& b = v->GetECBlocksForLevel(L);
@@ -84,7 +89,10 @@ TEST(Version, EveryVersionIsConsistent) {
 }
 
 TEST(Version, ChooseVersionAtTheCapacityBoundaries) {
-    struct Case { int64_t bits; int32_t version; } cases[] = {
+    struct Case {
+        int64_t bits;
+        int32_t version;
+    } cases[] = {
         {0, 1}, {152, 1}, {153, 2}, {272, 2}, {273, 3}, {2956 * 8, 40}, {2956 * 8 + 1, 0},
     };
     for (auto c : cases) {
@@ -94,11 +102,14 @@ TEST(Version, ChooseVersionAtTheCapacityBoundaries) {
 }
 
 TEST(Mode, IndicatorsAndCountFieldWidths) {
-    struct Case { TMode mode; int32_t indicator, w1, w9, w10, w26, w27, w40; } cases[] = {
-        {qmTerminator, 0x0, 0, 0, 0, 0, 0, 0},   {qmNumeric, 0x1, 10, 10, 12, 12, 14, 14},
-        {qmAlphanumeric, 0x2, 9, 9, 11, 11, 13, 13}, {qmStructuredAppend, 0x3, 0, 0, 0, 0, 0, 0},
-        {qmByte, 0x4, 8, 8, 16, 16, 16, 16},     {qmECI, 0x7, 0, 0, 0, 0, 0, 0},
-        {qmKanji, 0x8, 8, 8, 10, 10, 12, 12},    {qmFNC1FirstPosition, 0x5, 0, 0, 0, 0, 0, 0},
+    struct Case {
+        TMode mode;
+        int32_t indicator, w1, w9, w10, w26, w27, w40;
+    } cases[] = {
+        {qmTerminator, 0x0, 0, 0, 0, 0, 0, 0},         {qmNumeric, 0x1, 10, 10, 12, 12, 14, 14},
+        {qmAlphanumeric, 0x2, 9, 9, 11, 11, 13, 13},   {qmStructuredAppend, 0x3, 0, 0, 0, 0, 0, 0},
+        {qmByte, 0x4, 8, 8, 16, 16, 16, 16},           {qmECI, 0x7, 0, 0, 0, 0, 0, 0},
+        {qmKanji, 0x8, 8, 8, 10, 10, 12, 12},          {qmFNC1FirstPosition, 0x5, 0, 0, 0, 0, 0, 0},
         {qmFNC1SecondPosition, 0x9, 0, 0, 0, 0, 0, 0}, {qmHanzi, 0xD, 8, 8, 10, 10, 12, 12},
     };
     for (auto c : cases) {

@@ -26,13 +26,16 @@ std::string ExpectedBytes(const std::u16string& text, TQRCodeEncoding encoding) 
     std::string out;
     switch (encoding) {
     case qrNumeric:
-        for (char16_t c : text) if (c >= u'0' && c <= u'9') out.push_back(static_cast<char>(c));
+        for (char16_t c : text)
+            if (c >= u'0' && c <= u'9') out.push_back(static_cast<char>(c));
         return out;
     case qrAlphanumeric:
-        for (char16_t c : text) if (TEncoder::AlphanumericValue(c) >= 0) out.push_back(static_cast<char>(c));
+        for (char16_t c : text)
+            if (TEncoder::AlphanumericValue(c) >= 0) out.push_back(static_cast<char>(c));
         return out;
     case qrISO88591:
-        for (char16_t c : text) if (c <= 0xFF) out.push_back(static_cast<char>(c));
+        for (char16_t c : text)
+            if (c <= 0xFF) out.push_back(static_cast<char>(c));
         return out;
     case qrUTF8NoBOM: return Varno::Common::Strings::PortableUtf16ToUtf8(text);
     case qrUTF8BOM: return "\xEF\xBB\xBF" + Varno::Common::Strings::PortableUtf16ToUtf8(text);
@@ -88,17 +91,29 @@ std::u16string TextForVersion(int32_t kind, TQRCodeEncoding requested, TQRCodeEn
         case 2: piece.push_back(static_cast<char16_t>(rng() % 256)); break;
         default: {
             const uint32_t r = rng() % 8;
-            if (r < 3) piece.push_back(static_cast<char16_t>(0x20 + rng() % 0x5F));
-            else if (r < 6) piece.push_back(static_cast<char16_t>(0x100 + rng() % 0xD000));
-            else if (r < 7) { piece.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400)); piece.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400)); }
-            else piece.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
+            if (r < 3)
+                piece.push_back(static_cast<char16_t>(0x20 + rng() % 0x5F));
+            else if (r < 6)
+                piece.push_back(static_cast<char16_t>(0x100 + rng() % 0xD000));
+            else if (r < 7) {
+                piece.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
+                piece.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
+            } else
+                piece.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
         }
         }
-        if (requested != qrAuto && rng() % 7 == 0) piece.push_back(u'~'); // a character that numeric and alphanumeric mode drop
+        if (requested != qrAuto && rng() % 7 == 0)
+            piece.push_back(u'~'); // a character that numeric and alphanumeric mode drop
         const std::u16string saved = text;
         text += piece;
-        const int64_t now = (encoding == qrUTF8NoBOM || encoding == qrUTF8BOM) ? units() : kept + static_cast<int64_t>(ExpectedBytes(piece, encoding).size());
-        if (now > high) { text = saved; if (kind != 3) break; continue; }
+        const int64_t now = (encoding == qrUTF8NoBOM || encoding == qrUTF8BOM)
+                                ? units()
+                                : kept + static_cast<int64_t>(ExpectedBytes(piece, encoding).size());
+        if (now > high) {
+            text = saved;
+            if (kind != 3) break;
+            continue;
+        }
         kept = now;
     }
     return text;
@@ -107,7 +122,12 @@ std::u16string TextForVersion(int32_t kind, TQRCodeEncoding requested, TQRCodeEn
 } // namespace
 
 TEST(ZbarRoundTrip, DecodedBytesEqualTheEncodedOnes) {
-    struct Case { const char* name; TQRCodeEncoding encoding; int32_t kind; TMode mode; } cases[] = {
+    struct Case {
+        const char* name;
+        TQRCodeEncoding encoding;
+        int32_t kind;
+        TMode mode;
+    } cases[] = {
         {"auto digits", qrAuto, 0, qmNumeric},
         {"auto alphanumeric", qrAuto, 1, qmAlphanumeric},
         {"auto Latin-1", qrAuto, 2, qmByte},
@@ -122,7 +142,8 @@ TEST(ZbarRoundTrip, DecodedBytesEqualTheEncodedOnes) {
     for (const Case& c : cases)
         for (size_t i = 0; i < std::size(versions); ++i) {
             // Every case visits a few versions of the list, version 40 always included.
-            if (i % 3 != static_cast<size_t>(c.kind + c.encoding) % 3 && versions[i] != 40 && versions[i] != 1) continue;
+            if (i % 3 != static_cast<size_t>(c.kind + c.encoding) % 3 && versions[i] != 40 && versions[i] != 1)
+                continue;
             const int32_t version = versions[i];
             SCOPED_TRACE(testing::Message() << c.name << ", version " << version);
             TQRCodeEncoding encoding = c.encoding;

@@ -32,9 +32,7 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -246,7 +244,8 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
                 WritePicture(destination, "data");
                 FAIL() << "no failure";
             } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0), 0u)
+                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0),
+                          0u)
                     << error.what();
             }
         }
@@ -368,7 +367,8 @@ TEST_P(FileDestinationTest, DevicesFifosAndSocketsAreWrittenDirectlyAndStayWhatT
     ASSERT_GE(connection, 0) << "nobody connected";
     std::string streamed;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;) streamed.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;)
+        streamed.append(buffer, static_cast<size_t>(n));
     EXPECT_EQ(streamed, picture);
     for (int fd : {reader, listener, connection}) ::close(fd);
     std::vector<std::string> expected{"fifo", "socket"};
@@ -382,7 +382,7 @@ TEST_P(FileDestinationTest, LinksStayAndTheFileTheyLeadToIsReplacedInItsOwnFolde
     WriteFile(file, "the old picture");
     ::chmod(file.c_str(), 0600);
     fs::create_symlink("real/pic.png", Folder / "link.png");
-    fs::create_symlink("link.png", Folder / "chain.png"); // a link to a link
+    fs::create_symlink("link.png", Folder / "chain.png");     // a link to a link
     fs::create_symlink("real/new.png", Folder / "ahead.png"); // leads to no file yet
 
     int round = 0;
@@ -509,7 +509,8 @@ TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
     // 0x7FFFFFF0 is above any process id the system hands out.
     const std::string ended = Hex8(0x7FFFFFF0);
     const std::string living = Hex8(static_cast<uint32_t>(::getppid()));
-    const std::vector<std::string> removed{".x.png.~" + ended + "00000001.tmp", ".other.png.~" + ended + "0000002A.tmp"};
+    const std::vector<std::string> removed{".x.png.~" + ended + "00000001.tmp",
+                                           ".other.png.~" + ended + "0000002A.tmp"};
     const std::vector<std::string> kept{".x.png.~" + living + "00000000.tmp", "x.png.~" + ended + "00000000.tmp",
                                         ".x.png.~" + ended + "0000000g.tmp", ".x.png.~" + ended + "00000000.bak",
                                         "picture.png"};
@@ -546,7 +547,8 @@ TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortene
                 const std::string temporary = destination.TemporaryName().filename().string();
                 EXPECT_LE(temporary.size(), 255u);
                 std::u16string ignored;
-                EXPECT_EQ(Varno::Common::Strings::Utf8ToUtf16Strict(temporary, ignored), Varno::Common::Strings::kValidUtf8);
+                EXPECT_EQ(Varno::Common::Strings::Utf8ToUtf16Strict(temporary, ignored),
+                          Varno::Common::Strings::kValidUtf8);
                 EXPECT_EQ(temporary.rfind("." + name.substr(0, 20), 0), 0u) << temporary;
             }
             destination.Commit();

@@ -44,7 +44,9 @@ public:
         Accepted.insert(Accepted.end(), bytes, bytes + n);
         return static_cast<int32_t>(n);
     }
-    int64_t Seek(int64_t, Varno::Common::Streams::TSeekOrigin) override { return static_cast<int64_t>(Accepted.size()); }
+    int64_t Seek(int64_t, Varno::Common::Streams::TSeekOrigin) override {
+        return static_cast<int64_t>(Accepted.size());
+    }
     std::size_t Limit;
     std::vector<uint8_t> Accepted;
 };
@@ -225,7 +227,8 @@ TEST_F(GeneratorFailure, FolderThatCannotBeCreatedIsNamed) {
         generator.SavePNG(destination);
         FAIL() << "no failure";
     } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0), 0u)
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0),
+                  0u)
             << error.what();
     }
     EXPECT_EQ(ReadFile(Folder / "file"), "in the way");

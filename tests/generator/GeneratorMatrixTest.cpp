@@ -94,7 +94,7 @@ TEST(GeneratorMatrix, OnlyTheLowEightBitsOfTheEncodingCount) {
     TQCodeGenerator generator = WithData(u"HELLO WORLD");
     const TModuleGrid automatic = generator.GetMatrix(); // alphanumeric
     generator.SetEncoding(4);
-    const TModuleGrid utf8 = generator.GetMatrix();      // byte mode
+    const TModuleGrid utf8 = generator.GetMatrix(); // byte mode
     generator.SetEncoding(260);
     EXPECT_EQ(generator.GetEncoding(), 260u);
     const TModuleGrid wrapped = generator.GetMatrix();

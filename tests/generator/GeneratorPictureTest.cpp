@@ -126,7 +126,7 @@ TEST(GeneratorPicture, ColoursAreStoredAsRawBytes) {
     EXPECT_EQ(row4[3 * 4], 0x00);
     EXPECT_EQ(row4[3 * 4 + 1], 0x00);
     EXPECT_EQ(row4[3 * 4 + 2], 0xFF);
-    EXPECT_EQ(row4[0], 0xFF); // quiet zone: white
+    EXPECT_EQ(row4[0], 0xFF);  // quiet zone: white
     EXPECT_EQ(row4[87], 0x00); // row padding
     const TPicture png = TesseraTest::ReadPng(SavePng(generator));
     EXPECT_EQ(png.Rgb[(4 * 29 + 4) * 3], 0xFF); // PNG samples are red, green, blue
@@ -141,8 +141,12 @@ TEST(GeneratorPicture, TextsOfEveryEncodingDecodeToTheirBytes) {
     } const cases[] = {
         {u"0123456789012345", 1, "0123456789012345"},
         {u"HTTPS://EXAMPLE.COM/$%*+-./:", 2, "HTTPS://EXAMPLE.COM/$%*+-./:"},
-        {u"Gr\u00FC\u00DFe", 3, "Gr\xFC\xDF" "e"},
-        {u"Gr\u00FC\u00DFe \u20AC", 4, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+        {u"Gr\u00FC\u00DFe", 3,
+         "Gr\xFC\xDF"
+         "e"},
+        {u"Gr\u00FC\u00DFe \u20AC", 4,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC"},
         {u"\u20AC", 5, "\xEF\xBB\xBF\xE2\x82\xAC"},
         {u"mixed Case 123", 0, "mixed Case 123"},
     };

@@ -15,7 +15,7 @@ using QRCodeGenerator::TPictureRows;
 
 namespace {
 
-constexpr int32_t kRed = 0x000000FF;   // stored as bytes 00 00 FF
+constexpr int32_t kRed = 0x000000FF; // stored as bytes 00 00 FF
 constexpr int32_t kWhite = 0x00FFFFFF;
 
 struct TPicture {
@@ -87,13 +87,13 @@ TEST_P(ScalerEnlarges, EveryModuleIsAWholePixelRectangleOfItsOwnColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScalerEnlarges,
-                         ::testing::Values(TEnlargeCase{29, 29},    // one pixel per module
-                                           TEnlargeCase{29, 58},    // exact 2 x 2
-                                           TEnlargeCase{29, 203},   // exact 7 x 7
-                                           TEnlargeCase{29, 200},   // 6 or 7 pixels
-                                           TEnlargeCase{29, 30},    // one module gets two pixels
-                                           TEnlargeCase{33, 1000},  // 30 or 31 pixels
-                                           TEnlargeCase{185, 200},  // version 40 with quiet zone
+                         ::testing::Values(TEnlargeCase{29, 29},   // one pixel per module
+                                           TEnlargeCase{29, 58},   // exact 2 x 2
+                                           TEnlargeCase{29, 203},  // exact 7 x 7
+                                           TEnlargeCase{29, 200},  // 6 or 7 pixels
+                                           TEnlargeCase{29, 30},   // one module gets two pixels
+                                           TEnlargeCase{33, 1000}, // 30 or 31 pixels
+                                           TEnlargeCase{185, 200}, // version 40 with quiet zone
                                            TEnlargeCase{1, 5}));
 
 TEST(Scaler, ExactMultipleGivesSquaresOfKPixels) {

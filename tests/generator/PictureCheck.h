@@ -12,9 +12,9 @@ namespace TesseraTest {
 struct TPicture {
     int32_t Width = 0;
     int32_t Height = 0;
-    int ColorType = -1;        // PNG colour type (2 = RGB); -1 for a BMP
+    int ColorType = -1; // PNG colour type (2 = RGB); -1 for a BMP
     int BitDepth = 0;
-    std::vector<uint8_t> Rgb;  // top row first, red, green, blue
+    std::vector<uint8_t> Rgb;                // top row first, red, green, blue
     uint32_t At(int32_t x, int32_t y) const; // as a colour value 0x00BBGGRR
 };
 

@@ -43,7 +43,8 @@ private:
 void ExpectGraphicPixels(const TRaster& raster, TRasterPane pane) {
     for (int32_t y = 0; y < raster.GetHeight(); ++y)
         for (int32_t x = 0; x < raster.GetWidth(); ++x)
-            EXPECT_EQ(PixelAt(raster, pane, x, y), (x == y ? TBgr{0xFF, 0xFF, 0xFF} : Testing::Distinct(x, y, 4))) << x << "," << y;
+            EXPECT_EQ(PixelAt(raster, pane, x, y), (x == y ? TBgr{0xFF, 0xFF, 0xFF} : Testing::Distinct(x, y, 4)))
+                << x << "," << y;
 }
 
 } // namespace

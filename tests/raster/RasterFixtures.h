@@ -40,11 +40,13 @@ inline void SetPixel(Varno::Common::Raster::TRaster& raster, Varno::Common::Rast
 
 // Every pixel gets a colour of its own, derived from its position and seed.
 inline TBgr Distinct(int32_t x, int32_t y, uint32_t seed = 0) {
-    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ (seed * 83492791u);
+    const uint32_t h =
+        (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ (seed * 83492791u);
     return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
 }
 
-inline void FillDistinct(Varno::Common::Raster::TRaster& raster, Varno::Common::Raster::TRasterPane pane, uint32_t seed = 0) {
+inline void FillDistinct(Varno::Common::Raster::TRaster& raster, Varno::Common::Raster::TRasterPane pane,
+                         uint32_t seed = 0) {
     for (int32_t y = 0; y < raster.GetHeight(); ++y)
         for (int32_t x = 0; x < raster.GetWidth(); ++x) SetPixel(raster, pane, x, y, Distinct(x, y, seed));
 }

@@ -95,7 +95,7 @@ TEST(Raster, NewPanesAreFilledWithTheResolvedDefaultColourAndZeroPadding) {
         TBgr expected;
     };
     const Case cases[] = {
-        {0x0000FF, {0x00, 0x00, 0xFF}},    // red
+        {0x0000FF, {0x00, 0x00, 0xFF}}, // red
         {0x30201A, {0x30, 0x20, 0x1A}},
         {static_cast<TColor>(0x80000005), {0xFF, 0xFF, 0xFF}}, // COLOR_WINDOW
         {static_cast<TColor>(0x8000000D), {0xD7, 0x78, 0x00}}, // COLOR_HIGHLIGHT 0,120,215
@@ -145,8 +145,8 @@ TEST(Raster, SetSizeKeepsPixelsAtTheCornerOrInTheMiddle) {
         int32_t offsetX, offsetY;
     };
     const Case cases[] = {
-        {2, 2, 4, 4, false, 0, 0}, {2, 2, 4, 4, true, 1, 1},  {4, 4, 2, 2, true, 0, 0},  {4, 4, 2, 2, false, 0, 0},
-        {2, 2, 5, 5, true, 1, 1},  {2, 3, 6, 2, true, 2, 0},  {3, 1, 3, 4, true, 0, 1},
+        {2, 2, 4, 4, false, 0, 0}, {2, 2, 4, 4, true, 1, 1}, {4, 4, 2, 2, true, 0, 0}, {4, 4, 2, 2, false, 0, 0},
+        {2, 2, 5, 5, true, 1, 1},  {2, 3, 6, 2, true, 2, 0}, {3, 1, 3, 4, true, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fromW << "x" << c.fromH << " -> " << c.toW << "x" << c.toH
@@ -162,8 +162,10 @@ TEST(Raster, SetSizeKeepsPixelsAtTheCornerOrInTheMiddle) {
         for (int32_t y = 0; y < c.toH; ++y) {
             for (int32_t x = 0; x < c.toW; ++x) {
                 const int32_t oldX = x - c.offsetX, oldY = y - c.offsetY;
-                const bool kept = oldX >= 0 && oldY >= 0 && oldX < std::min(c.fromW, c.toW) && oldY < std::min(c.fromH, c.toH);
-                EXPECT_EQ(PixelAt(raster, rpRGB, x, y), (kept ? Testing::Distinct(oldX, oldY, 1) : TBgr{0x65, 0x43, 0x21}))
+                const bool kept =
+                    oldX >= 0 && oldY >= 0 && oldX < std::min(c.fromW, c.toW) && oldY < std::min(c.fromH, c.toH);
+                EXPECT_EQ(PixelAt(raster, rpRGB, x, y),
+                          (kept ? Testing::Distinct(oldX, oldY, 1) : TBgr{0x65, 0x43, 0x21}))
                     << x << "," << y;
                 if (kept) {
                     EXPECT_EQ(PixelAt(raster, rpAlpha, x, y), Testing::Distinct(oldX, oldY, 2));
@@ -189,7 +191,8 @@ TEST(Raster, SetSizeToTheSameSizeOrToZero) {
     EXPECT_EQ(PixelAt(raster, rpRGB, 2, 2), Testing::Distinct(2, 2, 1));
 
     raster.SetSize(0, 5, false);
-    for (int32_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(raster.GetPane(static_cast<TRasterPane>(slot)), nullptr);
+    for (int32_t slot = 0; slot < kPaneCount; ++slot)
+        EXPECT_EQ(raster.GetPane(static_cast<TRasterPane>(slot)), nullptr);
     EXPECT_FALSE(raster.HasImage());
     EXPECT_EQ(raster.GetHeight(), 5);
     EXPECT_EQ(raster.LockPane(rpRGB), nullptr);

@@ -17,11 +17,11 @@
 #include <zlib.h>
 
 using namespace Varno::Common::Raster;
-using Varno::Common::Streams::TMemoryStream;
-using Varno::Common::Streams::TStream;
 using Testing::SetPixel;
 using Testing::TBgr;
 using Testing::U32;
+using Varno::Common::Streams::TMemoryStream;
+using Varno::Common::Streams::TStream;
 
 namespace {
 
@@ -145,11 +145,13 @@ protected:
                 EXPECT_TRUE(!chunks[i].Data.empty() && chunks[i].Data.size() <= 65535u);
         }
         const std::vector<uint8_t> ihdr = chunks.front().Data;
-        EXPECT_EQ(ihdr, (std::vector<uint8_t>{static_cast<uint8_t>(raster.GetWidth() >> 24), static_cast<uint8_t>(raster.GetWidth() >> 16),
-                                              static_cast<uint8_t>(raster.GetWidth() >> 8), static_cast<uint8_t>(raster.GetWidth()),
-                                              static_cast<uint8_t>(raster.GetHeight() >> 24), static_cast<uint8_t>(raster.GetHeight() >> 16),
-                                              static_cast<uint8_t>(raster.GetHeight() >> 8), static_cast<uint8_t>(raster.GetHeight()),
-                                              8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0}));
+        EXPECT_EQ(ihdr,
+                  (std::vector<uint8_t>{
+                      static_cast<uint8_t>(raster.GetWidth() >> 24), static_cast<uint8_t>(raster.GetWidth() >> 16),
+                      static_cast<uint8_t>(raster.GetWidth() >> 8), static_cast<uint8_t>(raster.GetWidth()),
+                      static_cast<uint8_t>(raster.GetHeight() >> 24), static_cast<uint8_t>(raster.GetHeight() >> 16),
+                      static_cast<uint8_t>(raster.GetHeight() >> 8), static_cast<uint8_t>(raster.GetHeight()), 8,
+                      static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0}));
         EXPECT_EQ(Testing::InflateImageData(chunks), ExpectedFilteredRows(raster));
         EXPECT_EQ(Testing::PngCheck(file, FFolder), "");
         return chunks;
@@ -255,8 +257,8 @@ TEST_F(PngOutput, PicturesReadBackPixelForPixel) {
         int32_t width, height;
         bool alpha;
     };
-    const Case cases[] = {{3, 2, false}, {1, 5, false}, {29, 29, false}, {37, 23, false}, {200, 3, false},
-                          {3, 2, true},  {29, 29, true}, {64, 17, true}};
+    const Case cases[] = {{3, 2, false},   {1, 5, false}, {29, 29, false}, {37, 23, false},
+                          {200, 3, false}, {3, 2, true},  {29, 29, true},  {64, 17, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.alpha ? " with alpha" : ""));
         TRaster raster;
@@ -280,7 +282,7 @@ TEST_F(PngOutput, RedPixelIsRedAndAlphaPngKeepsTheUncomposedColours) {
     raster.InitPane(rpAlpha);
     SetPixel(raster, rpAlpha, 0, 0, {0, 0, 1});    // alpha 0
     SetPixel(raster, rpAlpha, 1, 0, {90, 91, 95}); // alpha 92
-    raster.ReprestationPane(); // a composed pane exists; the PNG does not use it
+    raster.ReprestationPane();                     // a composed pane exists; the PNG does not use it
     const auto png = Testing::DecodePng(SavePng(raster));
     ASSERT_TRUE(png.Ok) << png.Error;
     EXPECT_EQ(png.Pixels, (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0, 0x30, 0x20, 0x10, 92}));

@@ -118,7 +118,8 @@ TEST(RasterThreads, DefaultFillAndResizeOfTallPanesUseWorkersAndCoverEveryRow) {
     raster.SetSize(7, 3001, false);
     raster.LockPane(rpRGB);
     for (int32_t y = 0; y < 3001; ++y)
-        for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(Testing::PixelAt(raster, rpRGB, x, y), (Testing::TBgr{0x33, 0x66, 0x99}));
+        for (int32_t x = 0; x < 7; ++x)
+            ASSERT_EQ(Testing::PixelAt(raster, rpRGB, x, y), (Testing::TBgr{0x33, 0x66, 0x99}));
     Testing::FillDistinct(raster, rpRGB, 5);
 
     raster.SetSize(9, 3100, true); // grows: offset 1 column, 49 rows
@@ -146,7 +147,10 @@ TEST(RasterThreads, CompositionOfATallPictureOnWorkers) {
         for (int32_t x = 0; x < 5; ++x) {
             const auto rgb = Testing::Distinct(x, y, 1), a = Testing::Distinct(x, y, 2), b = Testing::Distinct(x, y, 3);
             const unsigned g = (unsigned{a.B} + a.G + a.R) / 3;
-            auto mix = [g](unsigned back, unsigned c) { return static_cast<uint8_t>((back * (255 - g) + g * c) / 255); };
-            ASSERT_EQ(Testing::PixelAt(raster, rpAlphaBetha, x, y), (Testing::TBgr{mix(b.B, rgb.B), mix(b.G, rgb.G), mix(b.R, rgb.R)}));
+            auto mix = [g](unsigned back, unsigned c) {
+                return static_cast<uint8_t>((back * (255 - g) + g * c) / 255);
+            };
+            ASSERT_EQ(Testing::PixelAt(raster, rpAlphaBetha, x, y),
+                      (Testing::TBgr{mix(b.B, rgb.B), mix(b.G, rgb.G), mix(b.R, rgb.R)}));
         }
 }

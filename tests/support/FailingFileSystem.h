@@ -12,19 +12,19 @@ namespace TesseraTest {
 
 class TFailingFileSystem : public Varno::Common::Streams::IFileSystem {
 public:
-    std::optional<uint32_t> OpenError; // refuse every open and every unnamed file with this code
+    std::optional<uint32_t> OpenError;         // refuse every open and every unnamed file with this code
     std::optional<uint32_t> OpenExistingError; // refuse every open of an existing file (no creation) with this code
-    std::optional<uint32_t> ReadError; // fail every read with this code
-    int ExistingNames = 0;             // the next N exclusive creations find the name taken
-    int64_t DiskSpace = -1;            // bytes the disk takes before ENOSPC; -1 unlimited
-    int32_t MaxPiece = 0;              // > 0: the system takes writes in pieces of at most this
-    uint32_t CloseError = 0;           // close reports this (the file is closed all the same)
-    bool UnnamedFiles = true;          // false: as on a system without unnamed files
+    std::optional<uint32_t> ReadError;         // fail every read with this code
+    int ExistingNames = 0;                     // the next N exclusive creations find the name taken
+    int64_t DiskSpace = -1;                    // bytes the disk takes before ENOSPC; -1 unlimited
+    int32_t MaxPiece = 0;                      // > 0: the system takes writes in pieces of at most this
+    uint32_t CloseError = 0;                   // close reports this (the file is closed all the same)
+    bool UnnamedFiles = true;                  // false: as on a system without unnamed files
     uint32_t LinkError = 0;
     uint32_t MakeDirectoryError = 0;
     uint32_t RenameError = 0;
-    uint32_t InUseError = 0;           // IsInUse says yes to this code (as Windows does for a file held open)
-    uint32_t SyncError = 0;            // the flush to disk reports this
+    uint32_t InUseError = 0; // IsInUse says yes to this code (as Windows does for a file held open)
+    uint32_t SyncError = 0;  // the flush to disk reports this
     int WriteCalls = 0;
     int SyncCalls = 0;
 
@@ -42,8 +42,7 @@ public:
     bool SyncToDisk(THandle handle, uint32_t& errorCode) override;
     bool IsDirectory(const std::filesystem::path& path) override;
     bool MakeDirectory(const std::filesystem::path& path, uint32_t& errorCode) override;
-    bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
-                uint32_t& errorCode) override;
+    bool Rename(const std::filesystem::path& source, const std::filesystem::path& target, uint32_t& errorCode) override;
     bool RemoveFile(const std::filesystem::path& path) override;
     bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
                     uint32_t& errorCode) override;

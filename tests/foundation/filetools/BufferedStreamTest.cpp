@@ -62,9 +62,11 @@ void RunModel(const TModelConfig& config) {
             const int64_t size = model.GetSize();
             const int64_t position = model.GetPosition();
             switch (pick(0, 9)) {
-            case 0: case 1: case 2: {
-                std::vector<uint8_t> data = Bytes(static_cast<std::size_t>(pick(0, config.MaxTransfer)),
-                                                  static_cast<uint8_t>(step));
+            case 0:
+            case 1:
+            case 2: {
+                std::vector<uint8_t> data =
+                    Bytes(static_cast<std::size_t>(pick(0, config.MaxTransfer)), static_cast<uint8_t>(step));
                 const auto count = static_cast<int32_t>(data.size());
                 ASSERT_EQ(buffered.Write(data.data(), count), model.Write(data.data(), count)) << "step " << step;
                 if (defined.size() < static_cast<std::size_t>(position + count))
@@ -72,7 +74,9 @@ void RunModel(const TModelConfig& config) {
                 for (int32_t i = 0; i < count; ++i) defined[static_cast<std::size_t>(position + i)] = true;
                 break;
             }
-            case 3: case 4: case 5: {
+            case 3:
+            case 4:
+            case 5: {
                 const auto count = static_cast<int32_t>(pick(0, config.MaxTransfer));
                 std::vector<uint8_t> expected(static_cast<std::size_t>(count)), actual(static_cast<std::size_t>(count));
                 const int32_t n = model.Read(expected.data(), count);
@@ -84,9 +88,12 @@ void RunModel(const TModelConfig& config) {
                 }
                 break;
             }
-            case 6: case 7: {
+            case 6:
+            case 7: {
                 const auto origin = static_cast<TSeekOrigin>(pick(0, 2));
-                const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? position : size;
+                const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                                     : origin == TSeekOrigin::soCurrent ? position
+                                                                        : size;
                 const int64_t offset = pick(0, size) - base;
                 ASSERT_EQ(buffered.Seek(offset, origin), model.Seek(offset, origin)) << "step " << step;
                 break;

@@ -45,7 +45,8 @@ std::vector<uint8_t> PeFile(uint16_t machine, int32_t peOffset = 0x80, std::size
 // The ELF identification and e_machine, in the given class and byte order.
 std::vector<uint8_t> ElfFile(uint16_t machine, bool elf64, bool bigEndian, std::size_t size = 64) {
     std::vector<uint8_t> file(size, 0);
-    const uint8_t ident[] = {0x7F, 'E', 'L', 'F', static_cast<uint8_t>(elf64 ? 2 : 1), static_cast<uint8_t>(bigEndian ? 2 : 1), 1};
+    const uint8_t ident[] = {
+        0x7F, 'E', 'L', 'F', static_cast<uint8_t>(elf64 ? 2 : 1), static_cast<uint8_t>(bigEndian ? 2 : 1), 1};
     std::memcpy(file.data(), ident, std::min(sizeof ident, size));
     if (size >= 20) {
         Put16(file, 16, 3, bigEndian); // ET_DYN
@@ -87,8 +88,8 @@ TEST(FileMachine, ReadsTheMachineOfPeAndElfFiles) {
     TScratchFolder folder;
     for (const TCase& c : cases) {
         const fs::path path = folder.Path() / c.Name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.Content.data()),
-                                                    static_cast<std::streamsize>(c.Content.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.Content.data()), static_cast<std::streamsize>(c.Content.size()));
         EXPECT_EQ(GetFileMachine(U16(path)), c.Expected) << c.Name;
     }
 }

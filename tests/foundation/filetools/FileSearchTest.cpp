@@ -130,9 +130,9 @@ TEST_F(FileSearch, LooksInItsFoldersInOrder) {
     EXPECT_FALSE(SearchForFile(u"f.so", found, false, In("e1") + u":" + In("e2")));
     std::vector<std::string> probed;
     for (const std::u16string& p : Platform().Probed) probed.push_back(U8(p));
-    const std::vector<std::string> expected = {Candidate("bin", "f.so"), Candidate("lib", "f.so"), Candidate("old", "f.so"),
-                                               Candidate("p1", "f.so"),  Candidate("p2", "f.so"),  Candidate("e1", "f.so"),
-                                               Candidate("e2", "f.so")};
+    const std::vector<std::string> expected = {
+        Candidate("bin", "f.so"), Candidate("lib", "f.so"), Candidate("old", "f.so"), Candidate("p1", "f.so"),
+        Candidate("p2", "f.so"),  Candidate("e1", "f.so"),  Candidate("e2", "f.so")};
     EXPECT_EQ(probed, expected);
 
     // The first folder that holds the file wins.
@@ -154,7 +154,8 @@ TEST_F(FileSearch, LoadedModulesMatchByNameIgnoringCase) {
     const fs::path loaded = Root() / "mods" / "LIBX.SO";
     WriteLibrary(loaded, BuildMachine());
     fs::create_symlink(loaded, Root() / "mods" / "link.so");
-    Platform().LoadedModules = std::vector<std::u16string>{U16(Root() / "mods" / "other.so"), U16(Root() / "mods" / ".." / "mods" / "LIBX.SO")};
+    Platform().LoadedModules = std::vector<std::u16string>{U16(Root() / "mods" / "other.so"),
+                                                           U16(Root() / "mods" / ".." / "mods" / "LIBX.SO")};
     std::u16string found;
     EXPECT_TRUE(SearchForFile(u"libx.so", found, true, u"", PlatformValidator(u"Test")));
     EXPECT_EQ(U8(found), loaded.string()); // the long form of the module's path

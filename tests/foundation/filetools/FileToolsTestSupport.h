@@ -131,7 +131,9 @@ public:
 
     IFileToolsPlatform& System() { return SystemFileToolsPlatform(); }
 
-    std::u16string SystemTemporaryPath() override { return TemporaryPath ? *TemporaryPath : System().SystemTemporaryPath(); }
+    std::u16string SystemTemporaryPath() override {
+        return TemporaryPath ? *TemporaryPath : System().SystemTemporaryPath();
+    }
     bool FileExists(const std::u16string& path) override {
         {
             std::lock_guard<std::mutex> guard(FRecordLock);
@@ -236,7 +238,8 @@ public:
     std::u16string Folder() const { return U16(FPath.string() + "/"); }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FPath)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(FPath))
+            names.push_back(entry.path().filename().string());
         return names;
     }
 

@@ -90,7 +90,8 @@ TEST(TemporaryFileName, RunningOutOfCountersRaises) {
         GetTemporaryFileName(folder.Folder(), u"");
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot assign temporary file name \"" + U8(folder.Folder()) + "VKT0000FFFE.TMP\".");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot assign temporary file name \"" + U8(folder.Folder()) + "VKT0000FFFE.TMP\".");
     }
     EXPECT_TRUE(folder.Entries().empty());
 }

@@ -22,7 +22,8 @@ class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        FFolder = fs::temp_directory_path() / ("tessera-streams-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        FFolder = fs::temp_directory_path() /
+                  ("tessera-streams-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(FFolder);
         fs::create_directories(FFolder);
     }
@@ -32,9 +33,7 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static void Put(const fs::path& name, const std::string& text) {
-        std::ofstream(name, std::ios::binary) << text;
-    }
+    static void Put(const fs::path& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
     fs::path FFolder;
 };

@@ -28,16 +28,15 @@ TEST(CommonStrings, FormatSize) {
         {1023, u"1023 byte(s)"},
         {1024, u"1.00 KB"},
         {1536, u"1.50 KB"},
-        {1152, u"1.13 KB"},               // 1.125: half away from zero
-        {0xFFFFF, u"1024.00 KB"},         // just below 1 MiB: still KB, rounded up
+        {1152, u"1.13 KB"},       // 1.125: half away from zero
+        {0xFFFFF, u"1024.00 KB"}, // just below 1 MiB: still KB, rounded up
         {1048576, u"1.00 MB"},
         {1048576 * 10 + 5 * 10486, u"10.05 MB"},
         {0x40000000, u"1.00 GB"},
         {0x10000000000, u"1.00 TB"},
         {0xFFFFFFFFFFFFFFFF, u"16777216.00 TB"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(U8(CommonStrings::FormatSize(c.Size, u'.')), U8(c.Expected)) << c.Size;
+    for (const TCase& c : cases) EXPECT_EQ(U8(CommonStrings::FormatSize(c.Size, u'.')), U8(c.Expected)) << c.Size;
     EXPECT_EQ(U8(CommonStrings::FormatSize(1536, u',')), "1,50 KB");
     // The process's own separator: the C locale of a test process has a point.
     EXPECT_EQ(U8(CommonStrings::FormatSize(1536)), "1.50 KB");
@@ -76,13 +75,13 @@ TEST(CommonStrings, StringReplace) {
         // The process report's indentation: every line break gains two blanks.
         {u"a\r\nb\r\n", u"\r\n", u"\r\n  ", rfReplaceAll, u"a\r\n  b\r\n  "},
         {u"a\r\nb\r\n", u"\r\n", u"\r\n  ", rfNone, u"a\r\n  b\r\n"},
-        {u"abc", u"", u"x", rfReplaceAll, u"abc"},         // empty old pattern: unchanged
+        {u"abc", u"", u"x", rfReplaceAll, u"abc"}, // empty old pattern: unchanged
         {u"", u"a", u"b", rfReplaceAll, u""},
-        {u"abcabc", u"abc", u"", rfReplaceAll, u""},       // removal
+        {u"abcabc", u"abc", u"", rfReplaceAll, u""}, // removal
         {u"xabcx", u"abc", u"", rfNone, u"xx"},
-        {u"aaaa", u"aa", u"b", rfReplaceAll, u"bb"},       // matches do not overlap
+        {u"aaaa", u"aa", u"b", rfReplaceAll, u"bb"}, // matches do not overlap
         {u"aaa", u"aa", u"a", rfReplaceAll, u"aa"},
-        {u"aaa", u"a", u"aa", rfReplaceAll, u"aaaaaa"},    // the new text is not searched again
+        {u"aaa", u"a", u"aa", rfReplaceAll, u"aaaaaa"}, // the new text is not searched again
         // Same length: overwritten in place.
         {u"one two one", u"one", u"ONE", rfReplaceAll, u"ONE two ONE"},
         {u"one two one", u"one", u"ONE", rfNone, u"ONE two one"},
@@ -147,7 +146,8 @@ TEST(CommonStrings, SearchStringBuf) {
     EXPECT_EQ(CommonStrings::SearchStringBuf(buf, 0, u"x", true), nullptr);
     // Final sigma has no upper-case form of its own: it meets sigma in upper case.
     const std::u16string greek = u"\u039F\u0394\u039F\u03A3 \u03BF\u03B4\u03BF\u03C3";
-    EXPECT_EQ(CommonStrings::SearchStringBuf(greek.data(), static_cast<int64_t>(greek.size()), u"\u03BF\u03B4\u03BF\u03C2", false),
+    EXPECT_EQ(CommonStrings::SearchStringBuf(greek.data(), static_cast<int64_t>(greek.size()),
+                                             u"\u03BF\u03B4\u03BF\u03C2", false),
               greek.data());
     // Only bufLen code units are searched.
     EXPECT_EQ(CommonStrings::SearchStringBuf(buf, 4, u"abc", false), nullptr);
@@ -166,4 +166,3 @@ TEST(CommonStrings, CaseMappingAndComparison) {
     EXPECT_GT(CommonStrings::CompareText(u"b", u"a\u00E9", true), 0);
     EXPECT_LT(CommonStrings::CompareText(std::u16string(u"a\0b", 3), std::u16string(u"a\0c", 3), false), 0);
 }
-

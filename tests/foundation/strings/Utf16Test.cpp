@@ -73,14 +73,21 @@ TEST(Utf16, LoneSurrogatesBecomeReplacementCharacters) {
 }
 
 TEST(Utf16, SurrogatesAndBoundaries) {
-    struct Case { const char* name; std::u16string text; std::string utf8; } cases[] = {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string utf8;
+    } cases[] = {
         {"empty", u"", ""},
         {"nul", std::u16string(1, u'\0'), std::string(1, '\0')},
         {"ascii", u"A~\u007F", "A~\x7F"},
         {"two bytes", u"\u0080\u07FF", Utf8({0xC2, 0x80, 0xDF, 0xBF})},
         {"three bytes", u"\u0800\uFFFF\uFFFD", Utf8({0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xEF, 0xBF, 0xBD})},
         {"pair", u"\U00010000\U0010FFFF", Utf8({0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF})},
-        {"lone high", u"a\xD800" u"b", Utf8({0x61, 0xEF, 0xBF, 0xBD, 0x62})},
+        {"lone high",
+         u"a\xD800"
+         u"b",
+         Utf8({0x61, 0xEF, 0xBF, 0xBD, 0x62})},
         {"lone low", u"\xDC00", Utf8({0xEF, 0xBF, 0xBD})},
         {"high at the end", u"x\xDBFF", Utf8({0x78, 0xEF, 0xBF, 0xBD})},
         {"reversed pair", u"\xDC00\xD800", Utf8({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD})},
@@ -112,7 +119,10 @@ TEST(Utf16, AgreesWithIconvOnValidText) {
             }
         }
         std::string le;
-        for (char16_t u : text) { le.push_back(static_cast<char>(u & 0xFF)); le.push_back(static_cast<char>(u >> 8)); }
+        for (char16_t u : text) {
+            le.push_back(static_cast<char>(u & 0xFF));
+            le.push_back(static_cast<char>(u >> 8));
+        }
         std::string out(le.size() * 2 + 4, '\0');
         char* in = le.data();
         size_t inLeft = le.size();

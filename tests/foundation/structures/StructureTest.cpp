@@ -7,8 +7,8 @@
 #include "foundation/structures/BlockMemory.h"
 #include "foundation/structures/Structure.h"
 
-using Varno::Common::Exception;
 using Varno::Common::EOutOfMemory;
+using Varno::Common::Exception;
 using Varno::Common::Structures::SetBlockReallocator;
 using Varno::Common::Structures::TReallocateProc;
 using Varno::Common::Structures::TStructure;

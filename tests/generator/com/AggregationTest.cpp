@@ -19,7 +19,8 @@ using TCanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 HRESULT CanUnloadNow() {
     HMODULE dll = GetModuleHandleW(L"Tessera.dll");
     auto canUnload =
-        dll ? reinterpret_cast<TCanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow"))) : nullptr;
+        dll ? reinterpret_cast<TCanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")))
+            : nullptr;
     return canUnload ? canUnload() : E_FAIL;
 }
 
@@ -58,8 +59,8 @@ public:
     HRESULT Aggregate(bool cache) {
         const HRESULT result = CoCreateInstance(CLSID_QRCodeCreator, static_cast<IPersist*>(this), CLSCTX_INPROC_SERVER,
                                                 IID_IUnknown, reinterpret_cast<void**>(&Inner));
-        if (SUCCEEDED(result) && cache && SUCCEEDED(Inner->QueryInterface(IID_IQRCodeCreator,
-                                                                          reinterpret_cast<void**>(&Cached))))
+        if (SUCCEEDED(result) && cache &&
+            SUCCEEDED(Inner->QueryInterface(IID_IQRCodeCreator, reinterpret_cast<void**>(&Cached))))
             Release();
         return result;
     }

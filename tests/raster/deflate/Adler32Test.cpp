@@ -22,10 +22,10 @@ TEST(Adler32, AgreesWithZlibAcrossReductionsAndPieces) {
     std::vector<uint8_t> ones(400000, 0xFF);
     std::vector<uint8_t> random(ones.size());
     std::mt19937 generator(3);
-    for (auto& b : random)
-        b = uint8_t(generator());
+    for (auto& b : random) b = uint8_t(generator());
     for (const auto* data : {&ones, &random}) {
-        for (size_t size : {size_t(15), size_t(16), size_t(5552), size_t(5553), size_t(16385), size_t(65552), size_t(200000), size_t(400000)}) {
+        for (size_t size : {size_t(15), size_t(16), size_t(5552), size_t(5553), size_t(16385), size_t(65552),
+                            size_t(200000), size_t(400000)}) {
             const uint32_t expected = uint32_t(adler32(1, data->data(), uInt(size)));
             EXPECT_EQ(Adler32(1, data->data(), size), expected) << size;
             EXPECT_EQ(Adler32Portable(1, data->data(), size), expected) << size;

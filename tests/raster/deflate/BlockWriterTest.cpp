@@ -31,8 +31,7 @@ std::vector<uint8_t> LiteralBlock(const std::vector<uint8_t>& input) {
     TBlockSymbols symbols;
     symbols.Data = data.data();
     symbols.Capacity = data.size();
-    for (uint8_t b : input)
-        symbols.AddLiteral(b);
+    for (uint8_t b : input) symbols.AddLiteral(b);
     std::vector<uint8_t> out;
     std::vector<uint8_t> buffer(64 << 10);
     TBitWriter writer(Testing::AppendTo, &out, buffer.data(), buffer.size());

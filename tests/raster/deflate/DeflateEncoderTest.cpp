@@ -44,8 +44,8 @@ std::vector<TRoundTripCase> RoundTripCases() {
     cases.push_back({"skewed with row hint", SkewedBytes(300000, 6), {}, 601});
     for (size_t pixelsPerModule : {1, 3, 7, 10}) {
         const size_t modules = 37, size = modules * pixelsPerModule;
-        cases.push_back({"QR picture", PictureBytes(modules, size, uint32_t(pixelsPerModule)), {1 + 3 * size},
-                         1 + 3 * size});
+        cases.push_back(
+            {"QR picture", PictureBytes(modules, size, uint32_t(pixelsPerModule)), {1 + 3 * size}, 1 + 3 * size});
     }
     cases.push_back({"QR picture 5.4 px per module", PictureBytes(37, 200, 7), {601}, 601});
     cases.push_back({"QR picture without row hint", PictureBytes(37, 259, 8), {778}, 0});
@@ -99,10 +99,8 @@ TEST(DeflateEncoder, EncodersAliveTogetherOrReusedAreIndependent) {
         TDeflateEncoder a(Testing::AppendTo, &first), b(Testing::AppendTo, &second);
         a.SetRowLength(1198);
         for (size_t at = 0; at < std::max(picture.size(), skewed.size()); at += 1198) {
-            if (at < picture.size())
-                a.Write(picture.data() + at, std::min<size_t>(1198, picture.size() - at));
-            if (at < skewed.size())
-                b.Write(skewed.data() + at, std::min<size_t>(1198, skewed.size() - at));
+            if (at < picture.size()) a.Write(picture.data() + at, std::min<size_t>(1198, picture.size() - at));
+            if (at < skewed.size()) b.Write(skewed.data() + at, std::min<size_t>(1198, skewed.size() - at));
         }
         a.Finish();
         b.Finish();
@@ -140,8 +138,7 @@ TEST(DeflateEncoder, IncompressibleInputGrowsOnlyByStoredBlockOverhead) {
 }
 
 void ThrowingSink(void* context, const uint8_t*, size_t) {
-    if (--*static_cast<int*>(context) < 0)
-        throw Exception("sink refused");
+    if (--*static_cast<int*>(context) < 0) throw Exception("sink refused");
 }
 
 TEST(DeflateEncoder, RefusesMisuse) {

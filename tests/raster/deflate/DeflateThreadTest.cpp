@@ -24,13 +24,11 @@ TEST(DeflateEncoder, ThreadsCompressingAtOnceGetTheirOwnBytes) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 6; ++round) {
                 const int k = (t + round) % 2;
-                if (Compress(inputs[k], {1000}, k == 0 ? 1000 : 0) != expected[k])
-                    ++wrong[t];
+                if (Compress(inputs[k], {1000}, k == 0 ? 1000 : 0) != expected[k]) ++wrong[t];
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 

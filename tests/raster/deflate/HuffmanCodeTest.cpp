@@ -11,15 +11,13 @@ namespace {
 uint64_t KraftSum(const std::vector<uint8_t>& lengths, int maxBits) {
     uint64_t sum = 0;
     for (uint8_t l : lengths)
-        if (l != 0)
-            sum += uint64_t(1) << (maxBits - l);
+        if (l != 0) sum += uint64_t(1) << (maxBits - l);
     return sum;
 }
 
 uint64_t CodedBits(const std::vector<uint32_t>& freq, const std::vector<uint8_t>& lengths) {
     uint64_t bits = 0;
-    for (size_t s = 0; s < freq.size(); ++s)
-        bits += uint64_t(freq[s]) * lengths[s];
+    for (size_t s = 0; s < freq.size(); ++s) bits += uint64_t(freq[s]) * lengths[s];
     return bits;
 }
 
@@ -86,8 +84,7 @@ TEST(HuffmanCode, CanonicalCodesFollowTheDeflateExample) {
     BuildCanonicalCodes(lengths, 8, codes);
     for (int s = 0; s < 8; ++s) {
         uint16_t reversed = 0;
-        for (int i = 0; i < lengths[s]; ++i)
-            reversed = uint16_t(reversed << 1 | ((msbFirst[s] >> i) & 1));
+        for (int i = 0; i < lengths[s]; ++i) reversed = uint16_t(reversed << 1 | ((msbFirst[s] >> i) & 1));
         EXPECT_EQ(codes[s], reversed) << "symbol " << s;
     }
 }

@@ -42,8 +42,7 @@ inline std::vector<uint8_t> Compress(const std::vector<uint8_t>& input, const st
 // is invalid, has a wrong Adler-32, or has bytes after its end.
 inline std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        throw std::runtime_error("inflateInit");
+    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit");
     std::vector<uint8_t> out;
     uint8_t buffer[65536];
     z.next_in = const_cast<Bytef*>(compressed.data());
@@ -54,30 +53,25 @@ inline std::vector<uint8_t> Inflate(const std::vector<uint8_t>& compressed) {
         z.avail_out = sizeof buffer;
         status = inflate(&z, Z_NO_FLUSH);
         out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
-        if (status == Z_BUF_ERROR && z.avail_in == 0)
-            break;
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break;
     }
     const std::string message = z.msg ? z.msg : "";
     const uInt left = z.avail_in;
     inflateEnd(&z);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("inflate failed: " + std::to_string(status) + " " + message);
-    if (left != 0)
-        throw std::runtime_error("bytes after the end of the zlib stream");
+    if (status != Z_STREAM_END) throw std::runtime_error("inflate failed: " + std::to_string(status) + " " + message);
+    if (left != 0) throw std::runtime_error("bytes after the end of the zlib stream");
     return out;
 }
 
 inline std::vector<uint8_t> ZlibLevel7(const std::vector<uint8_t>& input) {
     z_stream z{};
-    if (deflateInit2(&z, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&z, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
     std::vector<uint8_t> out(deflateBound(&z, uLong(input.size())));
     z.next_in = const_cast<Bytef*>(input.data());
     z.avail_in = uInt(input.size());
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        throw std::runtime_error("deflate");
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;

@@ -32,8 +32,7 @@ std::vector<uint8_t> Expand(const std::vector<uint32_t>& symbols) {
         const uint32_t length = (s & 0xFF) + 3, distance = s >> 16;
         EXPECT_LE(distance, out.size());
         EXPECT_LE(distance, kWindowSize);
-        for (uint32_t k = 0; k < length; ++k)
-            out.push_back(out[out.size() - distance]);
+        for (uint32_t k = 0; k < length; ++k) out.push_back(out[out.size() - distance]);
     }
     return out;
 }
@@ -49,8 +48,7 @@ TEST(MatchFinder, SymbolsExpandToTheInputWithRowRunAndHashMatches) {
     EXPECT_EQ(Expand(symbols), picture.Data);
     // Identical rows come out as maximal matches one row back.
     size_t rowMatches = 0;
-    for (uint32_t s : symbols)
-        rowMatches += (s >> 16) == picture.RowLength() && (s & 0xFF) == 255;
+    for (uint32_t s : symbols) rowMatches += (s >> 16) == picture.RowLength() && (s & 0xFF) == 255;
     EXPECT_GT(rowMatches, 150u);
 }
 

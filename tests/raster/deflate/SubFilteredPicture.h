@@ -21,8 +21,7 @@ struct TFilteredPicture {
 // Applies the Sub filter to one RGB row of 3 × width bytes.
 inline void SubFilterRow(const uint8_t* rgb, size_t width, uint8_t* out) {
     out[0] = 1;
-    for (size_t i = 0; i < 3 * width; ++i)
-        out[1 + i] = uint8_t(rgb[i] - (i >= 3 ? rgb[i - 3] : 0));
+    for (size_t i = 0; i < 3 * width; ++i) out[1 + i] = uint8_t(rgb[i] - (i >= 3 ? rgb[i - 3] : 0));
 }
 
 // A QR-like picture: a random grid of modules × modules (fixed seed), a
@@ -59,8 +58,7 @@ inline TFilteredPicture NoisePicture(size_t size, uint32_t seed) {
     picture.Data.resize(size * picture.RowLength());
     std::vector<uint8_t> rgb(3 * size);
     for (size_t y = 0; y < size; ++y) {
-        for (auto& b : rgb)
-            b = uint8_t(random());
+        for (auto& b : rgb) b = uint8_t(random());
         SubFilterRow(rgb.data(), size, picture.Data.data() + y * picture.RowLength());
     }
     return picture;

@@ -116,8 +116,8 @@ int PatternDistance(TLibWEBPImage& image) {
         for (int32_t x = 0; x < image.GetWidth(); ++x) {
             const TPixel p = PatternPixel(x, y, image.GetWidth(), image.GetHeight());
             const int opacity = image.HasAlpha() ? p.A : 255;
-            for (const auto& [got, want] : {std::pair{row[3 * x], p.B}, std::pair{row[3 * x + 1], p.G},
-                                            std::pair{row[3 * x + 2], p.R}})
+            for (const auto& [got, want] :
+                 {std::pair{row[3 * x], p.B}, std::pair{row[3 * x + 1], p.G}, std::pair{row[3 * x + 2], p.R}})
                 worst = std::max(worst, (Distance(got, want) * opacity + 254) / 255);
             if (image.HasAlpha()) worst = std::max(worst, Distance(image.GetAlphaScanline(y)[x], p.A));
         }

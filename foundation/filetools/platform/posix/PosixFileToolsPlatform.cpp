@@ -54,7 +54,8 @@ TVersionNumbers BuiltVersion() {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat left {}, right {};
+    struct stat left {
+    }, right{};
     return ::stat(a.c_str(), &left) == 0 && ::stat(b.c_str(), &right) == 0 && left.st_dev == right.st_dev &&
            left.st_ino == right.st_ino;
 }
@@ -89,7 +90,7 @@ public:
     std::u16string ExecutablePath() override { return RealPath("/proc/self/exe"); }
 
     std::u16string ModulePath() override {
-        Dl_info info {};
+        Dl_info info{};
         if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) == 0 || info.dli_fname == nullptr) return {};
         // The main program's entry may carry only the name it was started by.
         const std::u16string path = RealPath(info.dli_fname);
@@ -102,7 +103,7 @@ public:
     }
 
     TModuleHandle ModuleHandle() override {
-        Dl_info info {};
+        Dl_info info{};
         if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) == 0) return nullptr;
         return info.dli_fbase;
     }

@@ -90,7 +90,7 @@ public:
             snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
         } while (snapshot == INVALID_HANDLE_VALUE && GetLastError() == ERROR_BAD_LENGTH);
         if (snapshot == INVALID_HANDLE_VALUE) return paths;
-        MODULEENTRY32W entry {};
+        MODULEENTRY32W entry{};
         entry.dwSize = sizeof entry;
         for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
             paths.push_back(U(entry.szExePath));

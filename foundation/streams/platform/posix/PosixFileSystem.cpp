@@ -119,7 +119,9 @@ public:
     }
 
     int64_t Seek(THandle handle, int64_t offset, TSeekOrigin origin, uint32_t& errorCode) override {
-        const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+        const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                           : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                              : SEEK_END;
         const off_t position = ::lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence);
         if (position < 0) errorCode = static_cast<uint32_t>(errno);
         return position;
@@ -295,7 +297,8 @@ public:
 #if defined(__GLIBC__) && defined(_GNU_SOURCE)
         return ::strerror_r(static_cast<int>(errorCode), buffer, sizeof buffer);
 #else
-        if (::strerror_r(static_cast<int>(errorCode), buffer, sizeof buffer) != 0) return "Unknown error " + std::to_string(errorCode);
+        if (::strerror_r(static_cast<int>(errorCode), buffer, sizeof buffer) != 0)
+            return "Unknown error " + std::to_string(errorCode);
         return buffer;
 #endif
     }
@@ -326,7 +329,8 @@ private:
         if (fd < 0) return Failed(errorCode);
         struct stat opened {};
         char finalName[PATH_MAX + 1];
-        const bool found = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && FinalNameOf(fd, name, opened, finalName);
+        const bool found =
+            ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && FinalNameOf(fd, name, opened, finalName);
         ::close(fd);
         if (!found) {
             errorCode = ENOENT;

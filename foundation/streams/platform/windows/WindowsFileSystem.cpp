@@ -21,10 +21,12 @@ constexpr DWORD kKeptAttributes =
 // The file handle has open, links resolved; empty when the system cannot say.
 std::filesystem::path FinalNameOf(HANDLE handle) {
     std::wstring name(MAX_PATH, L'\0');
-    DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    DWORD length =
+        ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
     if (length >= name.size()) {
         name.resize(length);
-        length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+        length =
+            ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
     }
     if (length == 0 || length >= name.size()) return {};
     name.resize(length);
@@ -53,7 +55,8 @@ public:
         case TDisposition::CreateAlways: disposition = CREATE_ALWAYS; break;
         case TDisposition::CreateNew: disposition = CREATE_NEW; break;
         }
-        HANDLE handle = ::CreateFileW(fileName.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            ::CreateFileW(fileName.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             errorCode = ::GetLastError();
             return InvalidHandle;
@@ -83,7 +86,9 @@ public:
         LARGE_INTEGER distance;
         distance.QuadPart = offset;
         LARGE_INTEGER position;
-        const DWORD method = origin == TSeekOrigin::soBeginning ? FILE_BEGIN : origin == TSeekOrigin::soCurrent ? FILE_CURRENT : FILE_END;
+        const DWORD method = origin == TSeekOrigin::soBeginning ? FILE_BEGIN
+                             : origin == TSeekOrigin::soCurrent ? FILE_CURRENT
+                                                                : FILE_END;
         if (!::SetFilePointerEx(ToHandle(handle), distance, &position, method)) {
             errorCode = ::GetLastError();
             return -1;
@@ -123,14 +128,16 @@ public:
         target = TWriteTarget{};
         target.FinalName = name;
         constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         bool writable = true;
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
             // Someone who denies writers does not refuse a replacement; just look at it.
             if (error == ERROR_SHARING_VIOLATION)
-                handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 errorCode = error;
                 return false;
@@ -234,8 +241,8 @@ public:
 
     std::string ErrorText(uint32_t errorCode) override {
         wchar_t* text = nullptr;
-        const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                                  FORMAT_MESSAGE_ARGUMENT_ARRAY,
+        const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                                  FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                               nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
         std::wstring wide = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
         if (text != nullptr) ::LocalFree(text);

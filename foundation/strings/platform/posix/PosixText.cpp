@@ -73,7 +73,8 @@ bool EqualIgnoreCase(const char16_t* a, const char16_t* b, std::size_t length) {
             continue;
         }
         // Both mappings: final sigma and sigma differ in lower case but meet in upper case.
-        if (towlower_l(a[i], locale) != towlower_l(b[i], locale) && towupper_l(a[i], locale) != towupper_l(b[i], locale))
+        if (towlower_l(a[i], locale) != towlower_l(b[i], locale) &&
+            towupper_l(a[i], locale) != towupper_l(b[i], locale))
             return false;
     }
     return true;

@@ -13,7 +13,7 @@ namespace {
 
 // CharLowerW and CharUpperW take a single character in the low word of the
 // pointer argument when the high word is zero.
-char16_t MapCharacter(LPWSTR (WINAPI* map)(LPWSTR), char16_t c) {
+char16_t MapCharacter(LPWSTR(WINAPI* map)(LPWSTR), char16_t c) {
     const auto result = reinterpret_cast<ULONG_PTR>(map(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c))));
     return static_cast<char16_t>(result & 0xFFFF);
 }
@@ -49,7 +49,8 @@ int Compare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
 
 char16_t DecimalSeparator() {
     wchar_t separator[8] = {};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1) return static_cast<char16_t>(separator[0]);
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1)
+        return static_cast<char16_t>(separator[0]);
     return u'.';
 }
 
