@@ -4,17 +4,24 @@
 #   install-deps.sh test    build + test tools, the Windows cross build and Wine, and the
 #                           benchmarks' peers, whose benchmarks the tests build (scripts/test.sh)
 #   install-deps.sh bench   build + the peers the benchmarks compare with (scripts/bench.sh)
+#   install-deps.sh fuzz    build + clang's libFuzzer (scripts/fuzz.sh)
 # Several groups may be given; the default is "test". Idempotent: packages
 # already present are left alone, and apt is not touched when nothing is missing.
 set -euo pipefail
 
-build=(build-essential cmake ninja-build pkg-config zlib1g-dev)
-# A real PNG reader, a PNG checker, a QR decoder, the format check, and the
-# Windows cross build with its Wine test run.
+# The picture decoders of the raster's input (PNG, JPEG, GIF, TIFF) are part of the Linux build.
+build=(build-essential cmake ninja-build pkg-config zlib1g-dev
+       libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev)
+# A real PNG reader, a PNG checker, a QR decoder, the format check, the
+# Windows cross build with its Wine test run, and libwebp (loaded at run time)
+# with its command-line tools for the WebP tests.
 test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
-      libqrencode-dev)
+      libqrencode-dev
+      libwebp7 webp)
+# clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
+fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
 # Peers, used as black boxes.
 bench=(libpng-dev libqrencode-dev)
 
@@ -27,7 +34,8 @@ for group in "${groups[@]}"; do
     build) ;;
     test) packages+=("${test[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (build, test, bench)" >&2; exit 2 ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench, fuzz)" >&2; exit 2 ;;
   esac
 done
 

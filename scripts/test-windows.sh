@@ -235,7 +235,7 @@ pictures=(
   "latin1|png|150|4|3|000000|FFFFFF|café crème brûlée"
   "utf8|bmp|131|4|4|000000|FFFFFF|中文 テキスト Grüße"
   "utf8-bom|png|177|4|5|000000|FFFFFF|Grüße 😀"
-  "quiet-zone-150|png|200|150|0|000000|FFFFFF|HELLO WORLD"
+  "quiet-zone-100|png|200|100|0|000000|FFFFFF|HELLO WORLD"
   "empty-text|png|200|4|0|000000|FFFFFF|"
   "version-10|png|400|4|0|000000|FFFFFF|$(printf 'Tessera %.0s' {1..30})"
   "large|png|1000|4|0|000000|FFFFFF|$(printf 'x%.0s' {1..800})"
