@@ -38,7 +38,7 @@ TEST(BmpInput, EveryRowLayoutGivesThePixels) {
     // Palette indices: top 1 2 3 4, bottom 0 5 6 7.
     struct TCase {
         const char* Name;
-        TBmpSpec Spec;
+        TBmpLayout Layout;
     } cases[] = {
         {"8 bits", {4, 2, 8, 0, palette, {}, {0, 5, 6, 7, 1, 2, 3, 4}}},
         {"4 bits", {4, 2, 4, 0, palette, {}, {0x05, 0x67, 0, 0, 0x12, 0x34, 0, 0}}},
@@ -62,7 +62,7 @@ TEST(BmpInput, EveryRowLayoutGivesThePixels) {
     for (const TCase& c : cases) {
         TRaster raster;
         TCapturedMessages messages;
-        Load(raster, BuildBmp(c.Spec));
+        Load(raster, BuildBmp(c.Layout));
         ASSERT_EQ(raster.GetWidth(), 4) << c.Name;
         ASSERT_EQ(raster.GetHeight(), 2) << c.Name;
         EXPECT_TRUE(messages.Messages().empty()) << c.Name;
@@ -87,7 +87,7 @@ TEST(BmpInput, AnIndexPastTheColourTableIsBlack) {
 TEST(BmpInput, UnsupportedLayoutsAreRefusedBeforeAnyPixel) {
     struct TCase {
         const char* Name;
-        TBmpSpec Spec;
+        TBmpLayout Layout;
     } cases[] = {
         {"2 bits per pixel", {2, 2, 2, 0, {0, 0, 0, 0}, {}, TBytes(8, 0)}},
         {"JPEG compression", {2, 2, 24, 4, {}, {}, TBytes(16, 0)}},
@@ -97,7 +97,7 @@ TEST(BmpInput, UnsupportedLayoutsAreRefusedBeforeAnyPixel) {
     };
     for (const TCase& c : cases) {
         TRaster raster;
-        EXPECT_THROW(Load(raster, BuildBmp(c.Spec)), EInvalidGraphic) << c.Name;
+        EXPECT_THROW(Load(raster, BuildBmp(c.Layout)), EInvalidGraphic) << c.Name;
         EXPECT_FALSE(raster.HasImage()) << c.Name;
     }
 }

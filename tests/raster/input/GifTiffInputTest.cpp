@@ -9,21 +9,21 @@ using namespace Testing;
 
 TEST(GifInput, TheFirstPictureReadsBackThroughItsPalette) {
     for (bool interlaced : {false, true}) {
-        TGifSpec spec = GreyGif(23, 19);
-        spec.Interlaced = interlaced;
+        TGifLayout layout = GreyGif(23, 19);
+        layout.Interlaced = interlaced;
         TRaster raster;
-        Load(raster, EncodeGif(spec));
-        ExpectPaneIs(raster, rpRGB, GreyGifPicture(spec), 0, 0, interlaced ? "interlaced" : "sequential");
+        Load(raster, EncodeGif(layout));
+        ExpectPaneIs(raster, rpRGB, GreyGifPicture(layout), 0, 0, interlaced ? "interlaced" : "sequential");
         EXPECT_FALSE(raster.HasAlpha());
     }
 }
 
 TEST(GifInput, TransparentAndUncoveredPixelsStayWhite) {
     // A 3 x 2 picture at (1, 1) on a 5 x 4 screen; index 1 is transparent.
-    TGifSpec spec{5, 4, 1, 1, 3, 2, false, 1, {10, 20, 30, 0, 0, 0, 200, 100, 50, 0, 0, 0}, {0, 1, 2, 2, 1, 0}};
+    TGifLayout layout{5, 4, 1, 1, 3, 2, false, 1, {10, 20, 30, 0, 0, 0, 200, 100, 50, 0, 0, 0}, {0, 1, 2, 2, 1, 0}};
     TRaster raster;
     raster.SetDefaultColor(0x000000FF);
-    Load(raster, EncodeGif(spec));
+    Load(raster, EncodeGif(layout));
     ASSERT_EQ(raster.GetWidth(), 5);
     ASSERT_EQ(raster.GetHeight(), 4);
     const TBgr white{255, 255, 255};

@@ -62,7 +62,7 @@ TPicture SmoothPicture(int32_t width, int32_t height) {
     return p;
 }
 
-TBytes EncodePng(const TPngSpec& spec) {
+TBytes EncodePng(const TPngLayout& layout) {
     TBytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -71,27 +71,27 @@ TBytes EncodePng(const TPngSpec& spec) {
         throw std::runtime_error("libpng could not write the fixture");
     }
     png_set_write_fn(png, &out, &PngWrite, &PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.Width), static_cast<png_uint_32>(spec.Height), spec.BitDepth,
-                 spec.ColorType, spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.Width), static_cast<png_uint_32>(layout.Height),
+                 layout.BitDepth, layout.ColorType, layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    if (!spec.PaletteRgb.empty()) {
-        for (size_t i = 0; i + 2 < spec.PaletteRgb.size(); i += 3)
-            palette.push_back({spec.PaletteRgb[i], spec.PaletteRgb[i + 1], spec.PaletteRgb[i + 2]});
+    if (!layout.PaletteRgb.empty()) {
+        for (size_t i = 0; i + 2 < layout.PaletteRgb.size(); i += 3)
+            palette.push_back({layout.PaletteRgb[i], layout.PaletteRgb[i + 1], layout.PaletteRgb[i + 2]});
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
-    if (!spec.Transparency.empty()) {
-        if (spec.ColorType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.Transparency.data(), static_cast<int>(spec.Transparency.size()), nullptr);
+    if (!layout.Transparency.empty()) {
+        if (layout.ColorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, layout.Transparency.data(), static_cast<int>(layout.Transparency.size()), nullptr);
         } else {
             png_color_16 grey{};
-            grey.gray = static_cast<png_uint_16>(spec.Transparency[0] << 8 | spec.Transparency[1]);
+            grey.gray = static_cast<png_uint_16>(layout.Transparency[0] << 8 | layout.Transparency[1]);
             png_set_tRNS(png, info, nullptr, 0, &grey);
         }
     }
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const TBytes& row : spec.Rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    for (const TBytes& row : layout.Rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -99,7 +99,7 @@ TBytes EncodePng(const TPngSpec& spec) {
 }
 
 TBytes EncodePng(const TPicture& picture, bool interlaced) {
-    TPngSpec spec{picture.Width, picture.Height, picture.Alpha.empty() ? 2 : 6, 8, interlaced, {}, {}, {}};
+    TPngLayout layout{picture.Width, picture.Height, picture.Alpha.empty() ? 2 : 6, 8, interlaced, {}, {}, {}};
     for (int32_t y = 0; y < picture.Height; ++y) {
         TBytes row;
         for (int32_t x = 0; x < picture.Width; ++x) {
@@ -107,9 +107,9 @@ TBytes EncodePng(const TPicture& picture, bool interlaced) {
             row.insert(row.end(), {p[2], p[1], p[0]});
             if (!picture.Alpha.empty()) row.push_back(picture.Alpha[static_cast<size_t>(y) * picture.Width + x]);
         }
-        spec.Rows.push_back(row);
+        layout.Rows.push_back(row);
     }
-    return EncodePng(spec);
+    return EncodePng(layout);
 }
 
 TBytes EncodeJpeg(const TPicture& picture, TJpegKind kind, int quality) {
@@ -156,39 +156,40 @@ int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
 }
 } // namespace
 
-TBytes EncodeGif(const TGifSpec& spec) {
+TBytes EncodeGif(const TGifLayout& layout) {
     TBytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, &GifWrite, &error);
     if (gif == nullptr) throw std::runtime_error("giflib could not open the fixture");
     std::vector<GifColorType> colours;
-    for (size_t i = 0; i + 2 < spec.PaletteRgb.size(); i += 3)
-        colours.push_back({spec.PaletteRgb[i], spec.PaletteRgb[i + 1], spec.PaletteRgb[i + 2]});
+    for (size_t i = 0; i + 2 < layout.PaletteRgb.size(); i += 3)
+        colours.push_back({layout.PaletteRgb[i], layout.PaletteRgb[i + 1], layout.PaletteRgb[i + 2]});
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
     EGifSetGifVersion(gif, true);
-    if (EGifPutScreenDesc(gif, spec.ScreenWidth, spec.ScreenHeight, 8, 0, map) == GIF_ERROR)
+    if (EGifPutScreenDesc(gif, layout.ScreenWidth, layout.ScreenHeight, 8, 0, map) == GIF_ERROR)
         throw std::runtime_error("giflib: screen");
-    if (spec.Transparent >= 0) {
+    if (layout.Transparent >= 0) {
         GraphicsControlBlock control{};
-        control.TransparentColor = spec.Transparent;
+        control.TransparentColor = layout.Transparent;
         GifByteType block[4];
         const size_t length = EGifGCBToExtension(&control, block);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block);
     }
-    if (EGifPutImageDesc(gif, spec.Left, spec.Top, spec.Width, spec.Height, spec.Interlaced, nullptr) == GIF_ERROR)
+    if (EGifPutImageDesc(gif, layout.Left, layout.Top, layout.Width, layout.Height, layout.Interlaced, nullptr) ==
+        GIF_ERROR)
         throw std::runtime_error("giflib: image");
-    TBytes line(static_cast<size_t>(spec.Width));
+    TBytes line(static_cast<size_t>(layout.Width));
     std::vector<int> order;
-    if (spec.Interlaced) {
+    if (layout.Interlaced) {
         const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
-            for (int y = start[pass]; y < spec.Height; y += step[pass]) order.push_back(y);
+            for (int y = start[pass]; y < layout.Height; y += step[pass]) order.push_back(y);
     } else {
-        for (int y = 0; y < spec.Height; ++y) order.push_back(y);
+        for (int y = 0; y < layout.Height; ++y) order.push_back(y);
     }
     for (int y : order) {
-        std::memcpy(line.data(), spec.Indices.data() + static_cast<size_t>(y) * spec.Width, line.size());
-        EGifPutLine(gif, line.data(), spec.Width);
+        std::memcpy(line.data(), layout.Indices.data() + static_cast<size_t>(y) * layout.Width, line.size());
+        EGifPutLine(gif, line.data(), layout.Width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -290,44 +291,45 @@ void BreakLastTiffStrip(TBytes& tiff) {
     SetLe32(tiff, Le32(tiff, entry + 8) + 4 * (count - 1), 0x7FFFFF00);
 }
 
-TGifSpec GreyGif(int32_t width, int32_t height) {
-    TGifSpec spec{width, height, 0, 0, width, height, false, -1, {}, {}};
-    for (int i = 0; i < 256; ++i) spec.PaletteRgb.insert(spec.PaletteRgb.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+TGifLayout GreyGif(int32_t width, int32_t height) {
+    TGifLayout layout{width, height, 0, 0, width, height, false, -1, {}, {}};
+    for (int i = 0; i < 256; ++i)
+        layout.PaletteRgb.insert(layout.PaletteRgb.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) spec.Indices.push_back(static_cast<uint8_t>(x * 7 + y * 3 + (x * y) % 5));
-    return spec;
+        for (int32_t x = 0; x < width; ++x) layout.Indices.push_back(static_cast<uint8_t>(x * 7 + y * 3 + (x * y) % 5));
+    return layout;
 }
 
-TPicture GreyGifPicture(const TGifSpec& spec) {
-    TPicture picture{spec.Width, spec.Height, {}, {}};
-    for (uint8_t index : spec.Indices) {
-        const uint8_t* rgb = &spec.PaletteRgb[3 * size_t{index}];
+TPicture GreyGifPicture(const TGifLayout& layout) {
+    TPicture picture{layout.Width, layout.Height, {}, {}};
+    for (uint8_t index : layout.Indices) {
+        const uint8_t* rgb = &layout.PaletteRgb[3 * size_t{index}];
         picture.Bgr.insert(picture.Bgr.end(), {rgb[2], rgb[1], rgb[0]});
     }
     return picture;
 }
 
-TBytes BuildBmp(const TBmpSpec& spec) {
-    const uint32_t extras = static_cast<uint32_t>(4 * spec.Palette.size() + 4 * spec.Masks.size());
+TBytes BuildBmp(const TBmpLayout& layout) {
+    const uint32_t extras = static_cast<uint32_t>(4 * layout.Palette.size() + 4 * layout.Masks.size());
     const uint32_t offset = 14 + 40 + extras;
     TBytes out{'B', 'M'};
-    Put32(out, offset + static_cast<uint32_t>(spec.Pixels.size()));
+    Put32(out, offset + static_cast<uint32_t>(layout.Pixels.size()));
     Put32(out, 0);
     Put32(out, offset);
     Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(spec.Width));
-    Put32(out, static_cast<uint32_t>(spec.Height));
+    Put32(out, static_cast<uint32_t>(layout.Width));
+    Put32(out, static_cast<uint32_t>(layout.Height));
     Put16(out, 1);
-    Put16(out, spec.BitCount);
-    Put32(out, spec.Compression);
-    Put32(out, static_cast<uint32_t>(spec.Pixels.size()));
+    Put16(out, layout.BitCount);
+    Put32(out, layout.Compression);
+    Put32(out, static_cast<uint32_t>(layout.Pixels.size()));
     Put32(out, 0);
     Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(spec.Palette.size()));
+    Put32(out, static_cast<uint32_t>(layout.Palette.size()));
     Put32(out, 0);
-    for (uint32_t mask : spec.Masks) Put32(out, mask);
-    for (uint32_t colour : spec.Palette) Put32(out, colour);
-    out.insert(out.end(), spec.Pixels.begin(), spec.Pixels.end());
+    for (uint32_t mask : layout.Masks) Put32(out, mask);
+    for (uint32_t colour : layout.Palette) Put32(out, colour);
+    out.insert(out.end(), layout.Pixels.begin(), layout.Pixels.end());
     return out;
 }
 

@@ -31,7 +31,7 @@ TPicture SmoothPicture(int32_t width, int32_t height);
 
 // PNG through libpng's writer. Rows are the file's samples (before filtering),
 // e.g. grey + alpha pairs for colour type 4, R G B for type 2.
-struct TPngSpec {
+struct TPngLayout {
     int32_t Width = 0;
     int32_t Height = 0;
     int ColorType = 2;
@@ -41,14 +41,14 @@ struct TPngSpec {
     std::vector<uint8_t> PaletteRgb;   // colour type 3: 3 bytes per entry
     std::vector<uint8_t> Transparency; // tRNS: palette alphas, or a 2-byte grey (type 0)
 };
-TBytes EncodePng(const TPngSpec& spec);
+TBytes EncodePng(const TPngLayout& layout);
 // Colour type 2 or 6 from a picture.
 TBytes EncodePng(const TPicture& picture, bool interlaced = false);
 
 enum class TJpegKind { jkJfif, jkAdobeRgb, jkGrey, jkProgressive };
 TBytes EncodeJpeg(const TPicture& picture, TJpegKind kind, int quality = 95);
 
-struct TGifSpec {
+struct TGifLayout {
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
@@ -57,7 +57,7 @@ struct TGifSpec {
     std::vector<uint8_t> PaletteRgb; // 3 bytes per entry, a power of two of entries
     TBytes Indices;                  // Width x Height, top-down
 };
-TBytes EncodeGif(const TGifSpec& spec);
+TBytes EncodeGif(const TGifLayout& layout);
 
 // TIFF through libtiff: little-endian ("II") unless bigEndian; LZW; RGB or,
 // with alpha, RGBA with unassociated alpha.
@@ -69,12 +69,12 @@ void SetTiffTag(TBytes& tiff, uint16_t tag, uint32_t value);
 void BreakLastTiffStrip(TBytes& tiff);
 
 // A GIF of a grey palette (index i = grey i) and the picture it shows.
-TGifSpec GreyGif(int32_t width, int32_t height);
-TPicture GreyGifPicture(const TGifSpec& spec);
+TGifLayout GreyGif(int32_t width, int32_t height);
+TPicture GreyGifPicture(const TGifLayout& layout);
 
 // A BMP file: 40-byte info header, the given bits per pixel and compression,
 // colour table (4 bytes per entry), optional masks (BI_BITFIELDS), pixel data as given.
-struct TBmpSpec {
+struct TBmpLayout {
     int32_t Width = 0;
     int32_t Height = 0; // negative: top-down
     uint16_t BitCount = 24;
@@ -83,7 +83,7 @@ struct TBmpSpec {
     std::vector<uint32_t> Masks;   // red, green, blue
     TBytes Pixels;
 };
-TBytes BuildBmp(const TBmpSpec& spec);
+TBytes BuildBmp(const TBmpLayout& layout);
 
 // One icon entry in the bitmap layout: colour rows (bottom row first, as stored) and mask rows.
 struct TIconImage {

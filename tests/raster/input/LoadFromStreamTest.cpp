@@ -61,7 +61,7 @@ std::vector<TFormat> SmallFiles() {
     Streams::TMemoryStream bmpFile;
     bmp.SaveBitmapToStream(bmpFile);
     const auto* bmpBytes = static_cast<const uint8_t*>(bmpFile.GetMemory());
-    TGifSpec gif{9, 7, 0, 0, 9, 7, false, -1, {}, {}};
+    TGifLayout gif{9, 7, 0, 0, 9, 7, false, -1, {}, {}};
     TPicture gifPicture{9, 7, {}, {}};
     for (int i = 0; i < 16; ++i)
         gif.PaletteRgb.insert(gif.PaletteRgb.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 5)});
@@ -165,7 +165,7 @@ TEST(LoadFromStream, EveryFormatReplacesPanesOfAnotherSize) {
 TEST(LoadFromStream, ADecoderFailingAfterTheSizeKeepsThePartialPicture) {
     const TPicture picture = DistinctPicture(40, 30, 8);
     const TPicture smooth = SmoothPicture(40, 300); // tall enough for its scan data to outweigh the tables
-    const TGifSpec gif = GreyGif(40, 30);
+    const TGifLayout gif = GreyGif(40, 30);
     auto cut = [](TBytes bytes) {
         bytes.resize(bytes.size() * 2 / 3);
         return bytes;

@@ -15,9 +15,9 @@ TBgr Grey(uint8_t v) { return {v, v, v}; }
 
 // A grey + alpha file (colour type 4) of one row.
 TBytes GreyAlphaRow(const std::vector<std::pair<uint8_t, uint8_t>>& pixels) {
-    TPngSpec spec{static_cast<int32_t>(pixels.size()), 1, 4, 8, false, {{}}, {}, {}};
-    for (auto [grey, alpha] : pixels) spec.Rows[0].insert(spec.Rows[0].end(), {grey, alpha});
-    return EncodePng(spec);
+    TPngLayout layout{static_cast<int32_t>(pixels.size()), 1, 4, 8, false, {{}}, {}, {}};
+    for (auto [grey, alpha] : pixels) layout.Rows[0].insert(layout.Rows[0].end(), {grey, alpha});
+    return EncodePng(layout);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ TEST(PngInput, GreyWithAlphaDrawnOnlyInBlackBecomesWhiteWithInvertedOpacity) {
 TEST(PngInput, GreyAndPaletteFilesAreDrawnOntoWhite) {
     struct TCase {
         const char* Name;
-        TPngSpec Spec;
+        TPngLayout Layout;
         std::vector<TBgr> Expected;
     } cases[] = {
         {"grey 8 bits", {3, 1, 0, 8, false, {{0, 77, 255}}, {}, {}}, {Grey(0), Grey(77), Grey(255)}},
@@ -83,7 +83,7 @@ TEST(PngInput, GreyAndPaletteFilesAreDrawnOntoWhite) {
     for (const TCase& c : cases) {
         TRaster raster;
         raster.SetDefaultColor(0x000000FF); // the drawing surface is white all the same
-        Load(raster, EncodePng(c.Spec));
+        Load(raster, EncodePng(c.Layout));
         ASSERT_EQ(raster.GetWidth(), 3) << c.Name;
         EXPECT_FALSE(raster.HasAlpha()) << c.Name;
         for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(raster, rpRGB, x, 0), c.Expected[x]) << c.Name << " pixel " << x;
@@ -97,7 +97,7 @@ TEST(PngInput, SixteenBitAndInterlacedFilesGiveTheEightBitPixels) {
     ExpectPaneIs(raster, rpRGB, picture, 0, 0, "interlaced");
     ExpectPaneIs(raster, rpAlpha, AlphaAsGrey(picture), 0, 0, "interlaced");
 
-    TPngSpec wide{17, 9, 2, 16, false, {}, {}, {}};
+    TPngLayout wide{17, 9, 2, 16, false, {}, {}, {}};
     for (int y = 0; y < 9; ++y) {
         TBytes row;
         for (int x = 0; x < 17; ++x) {
