@@ -2,12 +2,13 @@
 # Installs what is needed, builds everything and runs every test:
 # the Linux release build, a debug build (assertions live), the same under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, and the Windows build under Wine. Production code is built
+# ThreadSanitizer, the Windows build under Wine, and a bounded run of every
+# fuzz target (FUZZ_SECONDS, default 60). Production code is built
 # with the strict warnings as errors in every configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh test
+bash scripts/install-deps.sh test fuzz
 
 jobs=$(nproc)
 status=0
@@ -32,6 +33,8 @@ run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSER
 run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
 bash scripts/test-windows.sh || status=1
+# Every fuzz target for a bounded time (clang, libFuzzer, ASan + UBSan).
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh || status=1
 
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
