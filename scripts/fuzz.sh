@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/) with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz, then runs each target for
-# FUZZ_SECONDS seconds (default 30), all at once, starting from its seeds and
+# FUZZ_SECONDS seconds (default 30), FUZZ_JOBS at a time (default: one per
+# processor), starting from its seeds and
 # regression inputs (the folders of fuzz/corpus that fuzz/Targets.cmake names
 # for it). Fails on any crash, leak, sanitizer report or timeout; the input
 # that caused it is left in build/fuzz/findings/NAME/ (keep it as
@@ -55,25 +56,27 @@ symbolizer=$(dirname "$(readlink -f "$(command -v "$clang")")")/llvm-symbolizer
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-echo "=== fuzz: ${#targets[@]} targets, $seconds s each"
-pids=()
-for name in "${targets[@]}"; do
+# As many targets at a time as there are processors, so that a small machine
+# gives each its time slice and no input runs into the timeout for want of CPU.
+jobs=${FUZZ_JOBS:-$(nproc)}
+echo "=== fuzz: ${#targets[@]} targets, $seconds s each, $jobs at a time"
+start_target() {   # name: starts it in the background
+  local name=$1
   mkdir -p "$build/corpus/$name" "$build/findings/$name" "$build/logs"
-  options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$(max_len "$name")"
-           -print_final_stats=1 -artifact_prefix="$build/findings/$name/")
+  local options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$(max_len "$name")"
+                 -print_final_stats=1 -artifact_prefix="$build/findings/$name/")
   [ -f "fuzz/dictionaries/$name.dict" ] && options+=(-dict="fuzz/dictionaries/$name.dict")
   # New inputs go to the first folder; the committed ones are only read.
+  local corpus
   mapfile -t corpus < "$build/fuzz/fuzz_$name.corpus"
   LD_PRELOAD=$asan_runtime "$build/fuzz/fuzz_$name" "${options[@]}" \
     "$build/corpus/$name" "${corpus[@]}" >"$build/logs/$name.log" 2>&1 &
-  pids+=($!)
-done
-
-status=0
-for i in "${!targets[@]}"; do
-  name=${targets[$i]}
-  log=$build/logs/$name.log
-  if wait "${pids[$i]}"; then result=passed; else result=FAILED; status=1; fi
+}
+report_target() {   # name, pid: waits for it and prints its line
+  local name=$1 pid=$2 result
+  local log=$build/logs/$name.log
+  if wait "$pid"; then result=passed; else result=FAILED; status=1; fi
+  local runs took corpus
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
   corpus=$(find "$build/corpus/$name" -type f | wc -l)
@@ -82,6 +85,19 @@ for i in "${!targets[@]}"; do
     grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written|timeout' "$log" | head -20 || true
     echo "  (full log: $log)"
   fi
+}
+
+status=0
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for name in "${batch[@]}"; do
+    start_target "$name"
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    report_target "${batch[$i]}" "${pids[$i]}"
+  done
 done
 [ $status -eq 0 ] && echo "fuzz.sh: no findings" || echo "fuzz.sh: FAILED"
 exit $status
