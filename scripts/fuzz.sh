@@ -30,7 +30,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-shared-libsan -Wl,-rpath,$runtime_dir" \
   -DCMAKE_SHARED_LINKER_FLAGS="-shared-libsan -Wl,-rpath,$runtime_dir" \
   -DTESSERA_SANITIZE=ON -DTESSERA_FUZZ=ON -DTESSERA_TESTS=OFF -DTESSERA_BENCH=OFF >/dev/null
-if ! cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "$(nproc)" --target tessera_fuzz_targets >"$build/build.log" 2>&1; then
   tail -40 "$build/build.log"
   echo "fuzz.sh: the build failed (log: $build/build.log)"
   exit 1

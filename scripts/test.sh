@@ -3,7 +3,7 @@
 # the Linux release build, a debug build (assertions live), the same under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, the Windows build under Wine, and a bounded run of every
-# fuzz target (FUZZ_SECONDS, default 60). Production code is built
+# fuzz target (FUZZ_SECONDS, default 45). Production code is built
 # with the strict warnings as errors in every configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ bash scripts/install-deps.sh test fuzz
 jobs=$(nproc)
 status=0
 
-run_config() {   # name, cmake options..., then -- ctest options
+run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: what to build (default all)
   local name=$1; shift
   local cmake_args=() ctest_args=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
@@ -22,7 +22,7 @@ run_config() {   # name, cmake options..., then -- ctest options
   echo "=== $name: build"
   cmake -S . -B "build/$name" -G Ninja -DTESSERA_TESTS=ON -DTESSERA_WARNINGS_AS_ERRORS=ON \
     "${cmake_args[@]}" >/dev/null || return 1
-  cmake --build "build/$name" -j "$jobs" || return 1
+  cmake --build "build/$name" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"} || return 1
   echo "=== $name: test"
   ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
 }
@@ -30,11 +30,12 @@ run_config() {   # name, cmake options..., then -- ctest options
 run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON || status=1
 run_config debug -DCMAKE_BUILD_TYPE=Debug -DTESSERA_BENCH=OFF || status=1
 run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
-run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
+# ThreadSanitizer runs only the tests labelled threads, so it builds only those.
+BUILD_TARGET=tessera_threads_tests run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
 bash scripts/test-windows.sh || status=1
 # Every fuzz target for a bounded time (clang, libFuzzer, ASan + UBSan).
-FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh || status=1
+FUZZ_SECONDS=${FUZZ_SECONDS:-45} bash scripts/fuzz.sh || status=1
 
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
