@@ -123,10 +123,18 @@ iid='{BBBAEA4A-D180-41EB-9AED-FE017368EE6A}'
 progid='Tessera.QRCodeCreator'
 
 # reg query KEY /s without blank lines and trailing blanks; fails when the key is missing.
+# On a loaded machine a reg process now and then fails to start: a listing is
+# asked for up to three times before the key counts as missing.
 reg_list() {
-  local listing
-  listing=$("$wine" reg query "$1" /s </dev/null 2>/dev/null) || return 1
-  printf '%s\n' "$listing" | tr -d '\r' | sed -e 's/[[:space:]]*$//' -e '/^$/d'
+  local listing attempt
+  for attempt in 1 2 3; do
+    if listing=$("$wine" reg query "$1" /s </dev/null 2>>"$out/wine-stderr.log"); then
+      printf '%s\n' "$listing" | tr -d '\r' | sed -e 's/[[:space:]]*$//' -e '/^$/d'
+      return 0
+    fi
+    sleep 1
+  done
+  return 1
 }
 reg_exists() { "$wine" reg query "$1" </dev/null >/dev/null 2>&1; }
 reg_missing() { ! reg_exists "$1"; }
