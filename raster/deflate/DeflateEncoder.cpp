@@ -249,6 +249,34 @@ struct TDeflateEncoder::TState {
             Base = TMatchFinder::kStreamStart;
         }
     }
+
+    void RequireWritable() const {
+        if (Finished || Broken)
+            throw Exception(Broken ? "Deflate stream is unusable after a failed write"
+                                   : "Deflate stream written after it was finished");
+    }
+
+    // Puts size bytes into the window, at most what fits at a time, through
+    // append(count); a full window is compressed and slid. A failure leaves
+    // the stream unusable.
+    template <class Append>
+    void Feed(size_t size, Append&& append) {
+        try {
+            while (size > 0) {
+                const size_t room = kWindowCapacity - Fill;
+                const size_t n = size < room ? size : room;
+                append(n);
+                size -= n;
+                if (Fill == kWindowCapacity) {
+                    Compress(false);
+                    Slide();
+                }
+            }
+        } catch (...) {
+            Broken = true;
+            throw;
+        }
+    }
 };
 
 namespace {
@@ -305,30 +333,16 @@ void TDeflateEncoder::SetRowLength(size_t rowLength) { FState->Matcher.SetRowDis
 
 void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
     TState& s = *FState;
-    if (s.Finished || s.Broken)
-        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
-                                 : "Deflate stream written after it was finished");
+    s.RequireWritable();
     if (size == 0) return;
     if (data == nullptr) throw EArgumentError("Deflate input is a null pointer");
     s.TotalIn += size;
     s.CloseCopy(); // the new bytes follow it
-    try {
-        while (size > 0) {
-            const size_t room = kWindowCapacity - s.Fill;
-            const size_t n = size < room ? size : room;
-            std::memcpy(s.Window.get() + s.Fill, data, n);
-            s.Fill += n;
-            data += n;
-            size -= n;
-            if (s.Fill == kWindowCapacity) {
-                s.Compress(false);
-                s.Slide();
-            }
-        }
-    } catch (...) {
-        s.Broken = true;
-        throw;
-    }
+    s.Feed(size, [&](size_t n) {
+        std::memcpy(s.Window.get() + s.Fill, data, n);
+        s.Fill += n;
+        data += n;
+    });
 }
 
 void TDeflateEncoder::Finish() {
@@ -350,28 +364,12 @@ void TDeflateEncoder::Finish() {
 
 void TDeflateEncoder::WriteCopy(size_t distance, size_t size) {
     TState& s = *FState;
-    if (s.Finished || s.Broken)
-        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write"
-                                 : "Deflate stream written after it was finished");
+    s.RequireWritable();
     static_assert(kMaxCopyDistance == kWindowSize);
     if (distance < 1 || distance > kMaxCopyDistance || distance > s.TotalIn)
         throw EArgumentError("Deflate copy distance " + std::to_string(distance) + " is outside the window");
     s.TotalIn += size;
-    try {
-        while (size > 0) {
-            const size_t room = kWindowCapacity - s.Fill;
-            const size_t n = size < room ? size : room;
-            s.AppendCopy(distance, n);
-            size -= n;
-            if (s.Fill == kWindowCapacity) {
-                s.Compress(false);
-                s.Slide();
-            }
-        }
-    } catch (...) {
-        s.Broken = true;
-        throw;
-    }
+    s.Feed(size, [&](size_t n) { s.AppendCopy(distance, n); });
 }
 
 uint64_t TDeflateEncoder::TotalIn() const noexcept { return FState->TotalIn; }
