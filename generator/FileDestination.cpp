@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
 #include "generator/Destination.h"
@@ -147,9 +148,9 @@ void TFileDestination::CreateNamedTemporary(const TCreate& create) {
             FTemporaryName.swap(candidate); // cannot fail: the file exists now and must be found by Discard
             return;
         }
-        if (!FFileSystem.IsAlreadyExists(error)) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+        if (!FFileSystem.IsAlreadyExists(error)) Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
     }
-    throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
+    Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0)));
 }
 
 void TFileDestination::AdoptFile(IFileSystem::THandle handle) {
@@ -185,7 +186,7 @@ void TFileDestination::OpenNamedTemporary(uint32_t rights) {
 Varno::Common::Streams::TStream& TFileDestination::Open() {
     if (FStream) return *FStream;
     if (FFileName.empty() || !FFileName.has_filename())
-        throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0));
+        Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0)));
     Varno::Common::Streams::ForceFolders(FFileName.parent_path(), FFileSystem);
     FPlace = FFileName;
     RemoveLeftOvers(FolderOf(FPlace), FFileSystem);
@@ -208,7 +209,7 @@ IFileSystem::TWriteTarget TFileDestination::LookAtTarget() {
     IFileSystem::TWriteTarget target;
     uint32_t error = 0;
     if (!FFileSystem.OpenWriteTarget(FFileName, target, error))
-        throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+        Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
     return target;
 }
 
@@ -236,7 +237,7 @@ bool TFileDestination::PutUnnamedInPlace() {
         }
         return true;
     }
-    if (!FFileSystem.IsAlreadyExists(error)) throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+    if (!FFileSystem.IsAlreadyExists(error)) Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
 
     const IFileSystem::TWriteTarget target = LookAtTarget();
     if (target.Kind != TTargetKind::Stream && target.FinalName == FFileName) {
@@ -269,7 +270,7 @@ void TFileDestination::PutInPlace() {
     const IFileSystem::THandle handle = FFile->GetHandle();
     if (FKind == TTargetKind::File) {
         if (!FFileSystem.SetAttributes(handle, FAttributes, error))
-            throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+            Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
         FFile->SyncToDisk(); // on the disk before it takes the old picture's place
     }
     if (FUnnamed) { // a file is there: link under a temporary name, then replace it in one step
@@ -283,7 +284,7 @@ void TFileDestination::PutInPlace() {
         return;
     }
     if (FKind == TTargetKind::File && FFileSystem.IsInUse(error) && WriteInPlace()) return;
-    throw EFCreateError(CreateFileMessage(FFileName, FFileSystem, error));
+    Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
 }
 
 bool TFileDestination::WriteInPlace() {

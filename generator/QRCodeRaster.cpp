@@ -1,6 +1,7 @@
 #include "generator/QRCodeRaster.h"
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "generator/ModuleScaler.h"
 #include "generator/SymbolGrid.h"
 
@@ -14,10 +15,10 @@ void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t En
     // The symbol first: a text that fits no symbol says so whatever the size.
     const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
     if (Size <= 0 || Size > kMaxPictureSize)
-        throw EArgumentError("Picture size " + std::to_string(Size) + " is out of range: it must be 1 to " +
-                             std::to_string(kMaxPictureSize) + " pixels.");
+        Raise(EArgumentError("Picture size " + std::to_string(Size) + " is out of range: it must be 1 to " +
+                             std::to_string(kMaxPictureSize) + " pixels."));
     if (grid.Rows == 0 || grid.Columns == 0)
-        throw EArgumentError("Nothing to draw: the text gives a symbol without modules.");
+        Raise(EArgumentError("Nothing to draw: the text gives a symbol without modules."));
 
     SetSize(Size, Size, false);
     InitPaneForOverwrite(rpRGB); // the scaler sets every pixel

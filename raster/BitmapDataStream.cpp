@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 
 namespace Varno::Common::Raster {
 
@@ -15,7 +16,7 @@ int32_t TBitmapDataStream::Write(const void* Buffer, int32_t Count) {
     // The end as a 32-bit sum; one that wraps to a negative value writes nothing.
     const int32_t end = static_cast<int32_t>(static_cast<uint32_t>(FPosition) + static_cast<uint32_t>(Count));
     if (end <= 0) return 0;
-    if (end > FSize) throw Exception("Out of image size.");
+    if (end > FSize) Raise(Exception("Out of image size."));
     std::memcpy(FMemory + FPosition, Buffer, static_cast<size_t>(Count));
     FPosition = end;
     return Count;

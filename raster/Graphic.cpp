@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "raster/RasterTypes.h"
 
 namespace Varno::Common::Raster {
@@ -12,7 +13,7 @@ namespace Varno::Common::Raster {
 TBitmap24::TBitmap24(int32_t width, int32_t height) : FWidth(width), FHeight(height) {
     const int64_t stride = 3 * static_cast<int64_t>(width) + (width & 3);
     if (width < 0 || height < 0 || stride * height + kPaneHeaderSize > std::numeric_limits<int32_t>::max())
-        throw EArgumentError("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
+        Raise(EArgumentError("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height)));
     FStride = static_cast<int32_t>(stride);
     FPixels.assign(static_cast<size_t>(stride * height), 0xFF);
     // The row padding is part of the file image and stays zero.
@@ -22,8 +23,8 @@ TBitmap24::TBitmap24(int32_t width, int32_t height) : FWidth(width), FHeight(hei
 }
 
 uint8_t* TBitmap24::ScanLine(int32_t y) {
-    if (!FLocked) throw Exception("Bitmap surface is not locked");
-    if (y < 0 || y >= FHeight) throw EArgumentError("Scan line " + std::to_string(y) + " out of range");
+    if (!FLocked) Raise(Exception("Bitmap surface is not locked"));
+    if (y < 0 || y >= FHeight) Raise(EArgumentError("Scan line " + std::to_string(y) + " out of range"));
     return FPixels.data() + static_cast<size_t>(FHeight - 1 - y) * FStride;
 }
 

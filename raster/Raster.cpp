@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 
 namespace Varno::Common::Raster {
 
@@ -24,7 +25,7 @@ struct TFillSource {
 // pass over them; else malloc, for panes written whole right away.
 PBitmapData AllocatePane(int32_t size, bool zeroed = true) {
     void* block = zeroed ? std::calloc(static_cast<size_t>(size), 1) : std::malloc(static_cast<size_t>(size));
-    if (block == nullptr) throw EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes");
+    if (block == nullptr) Raise(EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes"));
     return static_cast<PBitmapData>(block);
 }
 
@@ -53,13 +54,13 @@ TRaster::~TRaster() { ReleasePanes(); }
 
 void TRaster::CheckSize(int32_t width, int32_t height) {
     if (width < 0 || height < 0)
-        throw EArgumentError("Invalid raster size " + std::to_string(width) + " x " + std::to_string(height) +
-                             ": width and height must not be negative.");
+        Raise(EArgumentError("Invalid raster size " + std::to_string(width) + " x " + std::to_string(height) +
+                             ": width and height must not be negative."));
     const int64_t paneSize = (3 * static_cast<int64_t>(width) + (width & 3)) * height + kPaneHeaderSize;
     if (paneSize > std::numeric_limits<int32_t>::max())
-        throw EArgumentError("Raster size " + std::to_string(width) + " x " + std::to_string(height) +
+        Raise(EArgumentError("Raster size " + std::to_string(width) + " x " + std::to_string(height) +
                              " is too large: a pane of " + std::to_string(paneSize) +
-                             " bytes exceeds 2,147,483,647 bytes.");
+                             " bytes exceeds 2,147,483,647 bytes."));
 }
 
 void TRaster::SetWidth(int32_t value) {
@@ -225,7 +226,7 @@ void TRaster::Assign(const TRaster& Source) {
             if (Source.FPanes[slot] == nullptr) continue;
             copies[slot] = static_cast<PBitmapData>(std::malloc(static_cast<size_t>(size)));
             if (copies[slot] == nullptr)
-                throw EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes");
+                Raise(EOutOfMemory("Out of memory for a raster pane of " + std::to_string(size) + " bytes"));
             std::memcpy(copies[slot], Source.FPanes[slot], static_cast<size_t>(size));
         }
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "raster/Raster.h"
 #include "raster/png/ImageDataCompressor.h"
 #include "raster/png/PngChunkWriter.h"
@@ -13,7 +14,7 @@
 namespace Varno::Common::Raster {
 
 void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataCompressorFactory Compressor) {
-    if (Compressor == nullptr) throw EArgumentError("PNG output needs an image data compressor");
+    if (Compressor == nullptr) Raise(EArgumentError("PNG output needs an image data compressor"));
     if (!HasImage()) return;
     if (FPanes[rpRGB] == nullptr) InitPane(rpRGB);
     const bool withAlpha = FPanes[rpAlpha] != nullptr;

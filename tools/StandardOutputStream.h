@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "foundation/core/Raise.h"
 #include "foundation/streams/Stream.h"
 
 namespace Tessera::Tool {
@@ -19,7 +20,7 @@ public:
     // Standard output may be a pipe: only the count of bytes written so far is known.
     int64_t Seek(int64_t offset, Varno::Common::Streams::TSeekOrigin origin) override {
         if (offset == 0 && origin == Varno::Common::Streams::TSeekOrigin::soCurrent) return FPosition;
-        throw Varno::Common::Streams::EStreamError("Standard output cannot seek.");
+        Raise(Varno::Common::Streams::EStreamError("Standard output cannot seek."));
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "encoder/fast/CodewordStream.h"
 #include "encoder/fast/ReedSolomonTables.h"
 #include "encoder/fast/SymbolBuilder.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::QRCode {
@@ -163,8 +164,8 @@ int64_t LargestCount(TMode mode, int32_t levelOrdinal) noexcept {
 [[noreturn]] void RaiseTooLong(const TSegment& s, int32_t levelOrdinal) {
     const char* unit = s.Mode == qmNumeric ? "digits" : s.Mode == qmAlphanumeric ? "characters" : "bytes";
     const char* mode = s.Mode == qmNumeric ? "numeric" : s.Mode == qmAlphanumeric ? "alphanumeric" : "byte";
-    throw EQRCodeError("The text does not fit any QR code version: " + std::to_string(s.Count) + " " + unit + " in " +
-                       mode + " mode, at most " + std::to_string(LargestCount(s.Mode, levelOrdinal)) + " fit.");
+    Raise(EQRCodeError("The text does not fit any QR code version: " + std::to_string(s.Count) + " " + unit + " in " +
+                       mode + " mode, at most " + std::to_string(LargestCount(s.Mode, levelOrdinal)) + " fit."));
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 #pragma once
 // The one exception base class of the system. Every failure a module raises
 // derives from it, carries a formatted message (UTF-8) and may wrap the
-// exception that caused it.
+// exception that caused it. An exception raised through Raise (Raise.h)
+// also carries the stack record captured at its raise, shared by its copies.
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "foundation/core/StackInfo.h"
+
 namespace Varno::Common {
+
+class Exception;
+namespace Detail {
+void PrepareRaise(Exception& exception, uint64_t address) noexcept;
+}
 
 class Exception : public std::exception {
 public:
@@ -21,10 +30,24 @@ public:
     // The exception that was being handled when this one was raised, or null.
     std::exception_ptr InnerException() const noexcept { return FInnerException; }
 
+    // The class's own name without namespaces ("Exception", "EOSError").
+    virtual std::string ClassName() const;
+    // The record captured when the exception was raised; null when it was not
+    // raised through Raise or no capture procedure was installed.
+    const TStackInfo* StackInfo() const noexcept { return FStackInfo.get(); }
+    // The record rendered by the installed procedure; empty without either.
+    std::string StackTrace() const;
+
 private:
+    friend void Detail::PrepareRaise(Exception& exception, uint64_t address) noexcept;
+    // Takes ownership of info (may be null); it is released with the clean-up
+    // procedure installed now, when the last copy of the exception goes.
+    void AttachStackInfo(TStackInfo* info);
+
     std::string FMessage;
     int32_t FHelpContext = 0;
     std::exception_ptr FInnerException;
+    std::shared_ptr<TStackInfo> FStackInfo;
 };
 
 // An operating-system call failed; ErrorCode is errno on POSIX, GetLastError on Windows.
@@ -73,6 +96,14 @@ public:
 
 private:
     int32_t FErrorCode;
+};
+
+// Raised to leave a library's entry point; the diagnostics do not report it.
+class TExitDllException : public Exception {
+public:
+    TExitDllException() : Exception(std::string()) {}
+    using Exception::Exception;
+    std::string ClassName() const override;
 };
 
 } // namespace Varno::Common

@@ -6,6 +6,7 @@
 
 #include "diagnostics/DebugMessage.h"
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 #include "foundation/structures/BlockMemory.h"
 
@@ -84,14 +85,14 @@ void TBufferedStream::CheckBufferSize(int64_t requested) {
                       ? Structures::ReallocateBlock(FBuffer, static_cast<std::size_t>(size))
                       : nullptr;
     if (block == nullptr)
-        throw EOutOfMemory("Out of memory in buffered stream, CheckBufferSize (BufferSize " + std::to_string(size) +
-                           ").");
+        Raise(EOutOfMemory("Out of memory in buffered stream, CheckBufferSize (BufferSize " + std::to_string(size) +
+                           ")."));
     FBuffer = static_cast<uint8_t*>(block);
     FBufferSize = static_cast<int32_t>(size);
 }
 
 void TBufferedStream::EnsureStream() {
-    if (FStream == nullptr) throw Streams::EStreamError("Buffer overflow.");
+    if (FStream == nullptr) Raise(Streams::EStreamError("Buffer overflow."));
 }
 
 // Each call on the underlying stream first forgets what it may change, so that
@@ -231,7 +232,7 @@ int64_t TBufferedStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TBufferedStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw Streams::EStreamError("Invalid stream size " + std::to_string(newSize) + ".");
+    if (newSize < 0) Raise(Streams::EStreamError("Invalid stream size " + std::to_string(newSize) + "."));
     FSize = newSize;
     if (FPosition > newSize) FPosition = newSize;
     if (newSize < FBufferPosition + FBufferLength) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Folders.h"
@@ -145,7 +146,7 @@ std::u16string GetTemporaryFolder() {
             return state.Folder;
         }
         if (!files.IsAlreadyExists(error) || attempt == kMaxProbeAttempts)
-            throw EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error);
+            Raise(EOSError("Temporary folder \"" + Utf16ToUtf8(state.Folder) + "\" is unaccessible.", error));
     }
 }
 
@@ -170,7 +171,7 @@ std::u16string AssignTemporaryName(const std::u16string& folder, const std::u16s
     const std::u16string prefix = base + u"VKT" + Hex(static_cast<uint32_t>(state.HandedOut.size() % 65535), 4);
     while (true) {
         const std::u16string name = prefix + Hex(counter, 4) + suffix;
-        if (counter == 0xFFFE) throw Exception("Cannot assign temporary file name \"" + Utf16ToUtf8(name) + "\".");
+        if (counter == 0xFFFE) Raise(Exception("Cannot assign temporary file name \"" + Utf16ToUtf8(name) + "\"."));
         ++counter;
         if (state.HandedOut.count(name) != 0 || platform.PathExists(name)) continue;
         if (!create(name)) continue;

@@ -1,5 +1,7 @@
 #include "foundation/streams/FileStream.h"
 
+#include "foundation/core/Raise.h"
+
 namespace Varno::Common::Streams {
 
 namespace {
@@ -41,8 +43,8 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode, u
     const char* verb = create ? "Cannot create file " : "Cannot open file ";
     std::string message =
         errorCode != 0 ? verb + ("\"" + name + "\". ") + FFileSystem.ErrorText(errorCode) : verb + name;
-    if (create) throw EFCreateError(std::move(message));
-    throw EFOpenError(std::move(message));
+    if (create) Raise(EFCreateError(std::move(message)));
+    Raise(EFOpenError(std::move(message)));
 }
 
 TFileStream::TFileStream(IFileSystem::THandle handle, std::filesystem::path displayName, IFileSystem& fileSystem)
@@ -69,9 +71,9 @@ void TFileStream::SyncToDisk() {
 void TFileStream::RaiseFileError(const char* action, uint32_t errorCode, bool asRead, bool asWrite) {
     std::string message =
         std::string(action) + " \"" + PathToUtf8(FFileName) + "\". " + FFileSystem.ErrorText(errorCode);
-    if (asRead) throw EReadError(std::move(message));
-    if (asWrite) throw EWriteError(std::move(message));
-    throw EStreamError(std::move(message));
+    if (asRead) Raise(EReadError(std::move(message)));
+    if (asWrite) Raise(EWriteError(std::move(message)));
+    Raise(EStreamError(std::move(message)));
 }
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {

@@ -1,5 +1,6 @@
 #include "foundation/streams/Folders.h"
 
+#include "foundation/core/Raise.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/streams/Stream.h"
 
@@ -13,8 +14,8 @@ void ForceFolders(const std::filesystem::path& folder, IFileSystem& fileSystem) 
     // Another process may have made it meanwhile; anything else that is not a folder fails.
     if (!fileSystem.MakeDirectory(folder, error) &&
         !(fileSystem.IsAlreadyExists(error) && fileSystem.IsDirectory(folder)))
-        throw EFCreateError("Cannot create folder \"" + ExpandedPathToUtf8(folder) + "\". " +
-                            fileSystem.ErrorText(error));
+        Raise(EFCreateError("Cannot create folder \"" + ExpandedPathToUtf8(folder) + "\". " +
+                            fileSystem.ErrorText(error)));
 }
 
 } // namespace Varno::Common::Streams

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/core/Raise.h"
 #include "foundation/streams/FileStream.h"
 
 namespace Varno::Common::Streams {
@@ -53,11 +54,11 @@ void TMemoryStream::Reserve(int64_t capacity) {
         std::max<int64_t>(capacity, std::min<int64_t>(FCapacity * 2, std::numeric_limits<int64_t>::max() / 2));
     grown = std::max<int64_t>(grown, 256);
     if (static_cast<uint64_t>(grown) > std::numeric_limits<size_t>::max())
-        throw EOutOfMemory("Out of memory while expanding memory stream");
+        Raise(EOutOfMemory("Out of memory while expanding memory stream"));
     void* block = std::realloc(FMemory, static_cast<size_t>(grown));
     if (block == nullptr) {
         block = std::realloc(FMemory, static_cast<size_t>(capacity));
-        if (block == nullptr) throw EOutOfMemory("Out of memory while expanding memory stream");
+        if (block == nullptr) Raise(EOutOfMemory("Out of memory while expanding memory stream"));
         grown = capacity;
     }
     FMemory = static_cast<uint8_t*>(block);
@@ -78,7 +79,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Invalid stream size " + std::to_string(newSize));
+    if (newSize < 0) Raise(EStreamError("Invalid stream size " + std::to_string(newSize)));
     if (newSize > FSize) {
         Reserve(newSize);
         std::memset(FMemory + FSize, 0, static_cast<size_t>(newSize - FSize));

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/core/Raise.h"
+
 namespace Varno::Common::Streams {
 
 namespace {
@@ -18,13 +20,13 @@ int64_t TStream::GetSize() {
     return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(int64_t) { Raise(EStreamError("Stream size cannot be changed")); }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     auto* p = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         const int32_t n = Read(p, static_cast<int32_t>(std::min<int64_t>(count, kMaxTransfer)));
-        if (n <= 0) throw EReadError("Stream read error");
+        if (n <= 0) Raise(EReadError("Stream read error"));
         p += n;
         count -= n;
     }
@@ -34,7 +36,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     const auto* p = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
         const int32_t n = Write(p, static_cast<int32_t>(std::min<int64_t>(count, kMaxTransfer)));
-        if (n <= 0) throw EWriteError("Stream write error");
+        if (n <= 0) Raise(EWriteError("Stream write error"));
         p += n;
         count -= n;
     }

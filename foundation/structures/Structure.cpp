@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 #include "foundation/structures/BlockMemory.h"
 
@@ -33,8 +34,8 @@ void TStructure::Add() {
                 block = ReallocateBlock(FData, static_cast<std::size_t>(bytes));
         }
         if (block == nullptr)
-            throw EOutOfMemory("Out of memory in structure \"" + Strings::Utf16ToUtf8(FName) + "\", Add (Capacity " +
-                               std::to_string(capacity) + ", ItemSize " + std::to_string(FItemSize) + ").");
+            Raise(EOutOfMemory("Out of memory in structure \"" + Strings::Utf16ToUtf8(FName) + "\", Add (Capacity " +
+                               std::to_string(capacity) + ", ItemSize " + std::to_string(FItemSize) + ")."));
         FData = static_cast<uint8_t*>(block);
         FCapacity = capacity;
     }
@@ -54,8 +55,8 @@ void* TStructure::Insert(int64_t position) {
 
 void TStructure::SetItemSize(int32_t value) {
     if (value == FItemSize) return;
-    if (FData != nullptr) throw Exception("Cannot change item size.");
-    if (value < 0) throw EArgumentError("Invalid item size " + std::to_string(value) + ".");
+    if (FData != nullptr) Raise(Exception("Cannot change item size."));
+    if (value < 0) Raise(EArgumentError("Invalid item size " + std::to_string(value) + "."));
     FItemSize = value;
 }
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/WideText.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/OleError.h"
@@ -39,7 +40,7 @@ std::wstring TakeBstr(BSTR text) {
 [[noreturn]] void ClassError(const char* format, const std::wstring& className) {
     std::string message(format);
     message.replace(message.find("%s"), 2, Utf8FromWide(className));
-    throw Varno::Common::Exception(message);
+    Raise(Varno::Common::Exception(message));
 }
 
 const wchar_t* ThreadingModelName(TThreadingModel model) {

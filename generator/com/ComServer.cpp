@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include "foundation/core/Raise.h"
 #include "generator/com/AutoObjectFactory.h"
 #include "generator/com/OleError.h"
 
@@ -65,7 +66,7 @@ const std::wstring& TComServer::ModuleFileName() {
         std::wstring name(MAX_PATH, L'\0');
         for (;;) {
             const DWORD length = GetModuleFileNameW(FModule, name.data(), static_cast<DWORD>(name.size()));
-            if (length == 0) throw Varno::Common::EOSError("GetModuleFileNameW failed", GetLastError());
+            if (length == 0) Raise(Varno::Common::EOSError("GetModuleFileNameW failed", GetLastError()));
             if (length < name.size()) {
                 name.resize(length);
                 break;

@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include "foundation/core/Raise.h"
 #include "generator/com/OleError.h"
 
 namespace QRCodeGenerator::Com {
@@ -15,7 +16,7 @@ void MatrixToVariant(const TModuleGrid& grid, VARIANT& result) {
     bounds[1].lLbound = 0;
     bounds[1].cElements = static_cast<ULONG>(grid.Columns);
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-    if (array == nullptr) throw Varno::Common::EOutOfMemory("Out of memory");
+    if (array == nullptr) Raise(Varno::Common::EOutOfMemory("Out of memory"));
 
     // A safe array keeps its first dimension contiguous: element (i, j) lies at
     // i + j * Rows. Filling the data directly spares one bounds check per module.

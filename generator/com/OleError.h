@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 
 namespace Varno::Common {
 
@@ -21,7 +22,7 @@ EOleSysError OleSysError(HRESULT errorCode);
 // Raises EOleSysError for a failure code (negative HRESULT); success codes
 // such as S_FALSE pass.
 inline HRESULT OleCheck(HRESULT result) {
-    if (FAILED(result)) throw OleSysError(result);
+    if (FAILED(result)) Raise(OleSysError(result));
     return result;
 }
 

@@ -1,11 +1,12 @@
 #include "generator/com/OleStream.h"
 
+#include "foundation/core/Raise.h"
 #include "generator/com/OleError.h"
 
 namespace Varno::Common::FileTools {
 
 TOleStream::TOleStream(std::string name, IStream* oleStream) : FStream(oleStream), FName(std::move(name)) {
-    if (oleStream == nullptr) throw Exception("TOleStream.Create: Stream \"" + FName + "\" is not specified.");
+    if (oleStream == nullptr) Raise(Exception("TOleStream.Create: Stream \"" + FName + "\" is not specified."));
 }
 
 TOleStream::~TOleStream() {

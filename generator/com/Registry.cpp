@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "foundation/core/Raise.h"
+
 namespace QRCodeGenerator::Com {
 
 TRegistryRoot TRegistryRoot::ForRegistration(bool perUser) {
@@ -21,7 +23,7 @@ void CreateRegKey(const TRegistryRoot& root, const std::wstring& key, const std:
                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(handle);
     }
-    if (status != ERROR_SUCCESS) throw EOleRegistrationError("Error creating system registry entry");
+    if (status != ERROR_SUCCESS) Raise(EOleRegistrationError("Error creating system registry entry"));
 }
 
 void DeleteRegKey(const TRegistryRoot& root, const std::wstring& key) noexcept {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/core/Raise.h"
 #include "generator/com/ComPtr.h"
 #include "generator/com/OleError.h"
 #include "generator/com/OleStream.h"
@@ -57,7 +58,7 @@ std::unique_ptr<IDestination> OpenDestination(const VARIANT& dst) {
     OleCheck(VariantCopy(&value, const_cast<VARIANT*>(&dst)));
     for (int depth = 0; V_VT(&value.Value()) == (VT_VARIANT | VT_BYREF); ++depth) {
         VARIANT* referenced = V_VARIANTREF(&value.Value());
-        if (referenced == nullptr || depth == MaxVariantReferenceDepth) throw OleSysError(E_INVALIDARG);
+        if (referenced == nullptr || depth == MaxVariantReferenceDepth) Raise(OleSysError(E_INVALIDARG));
         TVariantHolder next;
         OleCheck(VariantCopy(&next, referenced));
         OleCheck(VariantClear(&value));
@@ -92,7 +93,7 @@ TVariantDestination::~TVariantDestination() {
 
 Varno::Common::Streams::TStream& TVariantDestination::Open() {
     FResolved = OpenDestination(FDst);
-    if (!FResolved) throw Varno::Common::EArgumentError("No destination given for the picture");
+    if (!FResolved) Raise(Varno::Common::EArgumentError("No destination given for the picture"));
     return FResolved->Open();
 }
 

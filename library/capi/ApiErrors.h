@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 
 namespace Tessera::CApi {
 
@@ -35,7 +36,7 @@ int32_t Guarded(Body&& body) noexcept {
 
 template <typename T>
 T* RequirePointer(T* pointer, const char* function, const char* argument) {
-    if (!pointer) throw Varno::Common::ENullPointer(std::string(function) + ": " + argument + " is a null pointer.");
+    if (!pointer) Raise(Varno::Common::ENullPointer(std::string(function) + ": " + argument + " is a null pointer."));
     return pointer;
 }
 

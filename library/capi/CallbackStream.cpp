@@ -1,5 +1,7 @@
 #include "CallbackStream.h"
 
+#include "foundation/core/Raise.h"
+
 namespace Tessera::CApi {
 
 using Varno::Common::Streams::EStreamError;
@@ -18,18 +20,19 @@ int32_t TCallbackStream::Write(const void* buffer, int32_t count) {
 int64_t TCallbackStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (!FStream.seek) {
         if (offset == 0 && origin == TSeekOrigin::soCurrent) return FWritten;
-        throw EStreamError("The caller's stream cannot seek.");
+        Raise(EStreamError("The caller's stream cannot seek."));
     }
     int64_t position = 0;
     if (FStream.seek(FStream.context, offset, static_cast<int>(origin), &position) != 0)
-        throw EStreamError("The caller's stream failed to seek.");
+        Raise(EStreamError("The caller's stream failed to seek."));
     return position;
 }
 
 int64_t TCallbackStream::GetSize() {
     if (!FStream.size) return TStream::GetSize();
     int64_t size = 0;
-    if (FStream.size(FStream.context, &size) != 0) throw EStreamError("The caller's stream failed to report its size.");
+    if (FStream.size(FStream.context, &size) != 0)
+        Raise(EStreamError("The caller's stream failed to report its size."));
     return size;
 }
 

@@ -1,6 +1,7 @@
 #include "raster/deflate/Deflate.h"
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "raster/deflate/Adler32.h"
 #include "raster/deflate/BitWriter.h"
 #include "raster/deflate/BlockWriter.h"
@@ -252,8 +253,8 @@ struct TDeflateEncoder::TState {
 
     void RequireWritable() const {
         if (Finished || Broken)
-            throw Exception(Broken ? "Deflate stream is unusable after a failed write"
-                                   : "Deflate stream written after it was finished");
+            Raise(Exception(Broken ? "Deflate stream is unusable after a failed write"
+                                   : "Deflate stream written after it was finished"));
     }
 
     // Puts size bytes into the window, at most what fits at a time, through
@@ -317,11 +318,11 @@ void TDeflateEncoder::FreeSpareStates() noexcept {
 TSpareStates::~TSpareStates() { TDeflateEncoder::FreeSpareStates(); }
 
 TDeflateEncoder::TDeflateEncoder(TSink sink, void* context) {
-    if (sink == nullptr) throw EArgumentError("Deflate encoder needs a sink for its output");
+    if (sink == nullptr) Raise(EArgumentError("Deflate encoder needs a sink for its output"));
     try {
         FState = TakeState();
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Not enough memory for the deflate encoder's buffers");
+        Raise(EOutOfMemory("Not enough memory for the deflate encoder's buffers"));
     }
     FState->Reset(sink, context);
     FState->Writer.Put(kZlibFormatHeader[0] | kZlibFormatHeader[1] << 8, 16);
@@ -335,7 +336,7 @@ void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
     TState& s = *FState;
     s.RequireWritable();
     if (size == 0) return;
-    if (data == nullptr) throw EArgumentError("Deflate input is a null pointer");
+    if (data == nullptr) Raise(EArgumentError("Deflate input is a null pointer"));
     s.TotalIn += size;
     s.CloseCopy(); // the new bytes follow it
     s.Feed(size, [&](size_t n) {
@@ -348,7 +349,8 @@ void TDeflateEncoder::Write(const uint8_t* data, size_t size) {
 void TDeflateEncoder::Finish() {
     TState& s = *FState;
     if (s.Finished || s.Broken)
-        throw Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice");
+        Raise(
+            Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice"));
     try {
         s.Compress(true);
         s.Writer.AlignToByte();
@@ -367,7 +369,7 @@ void TDeflateEncoder::WriteCopy(size_t distance, size_t size) {
     s.RequireWritable();
     static_assert(kMaxCopyDistance == kWindowSize);
     if (distance < 1 || distance > kMaxCopyDistance || distance > s.TotalIn)
-        throw EArgumentError("Deflate copy distance " + std::to_string(distance) + " is outside the window");
+        Raise(EArgumentError("Deflate copy distance " + std::to_string(distance) + " is outside the window"));
     s.TotalIn += size;
     s.Feed(size, [&](size_t n) { s.AppendCopy(distance, n); });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/DibRows.h"
 #include "raster/input/PictureLimits.h"
 
@@ -37,7 +38,7 @@ struct THeader {
     bool Core = false;
 };
 
-[[noreturn]] void Refuse(const std::string& why) { throw EInvalidGraphic("Invalid BMP file: " + why); }
+[[noreturn]] void Refuse(const std::string& why) { Raise(EInvalidGraphic("Invalid BMP file: " + why)); }
 
 // Decodes RLE8 or RLE4 data into one palette index per pixel (rows bottom-up
 // as stored); returns false when the data ends before its end-of-bitmap mark.
@@ -177,8 +178,8 @@ void TBmpDecoder::LoadFromStream(Streams::TStream& stream) {
                               FPicture.SampleRow(topDown ? stored : FPicture.GetHeight() - 1 - stored));
             }
             if (read < rowSize)
-                throw EInvalidGraphic("Invalid BMP file: the pixel data ends early: row " + std::to_string(stored + 1) +
-                                      " of " + std::to_string(FPicture.GetHeight()) + " is incomplete.");
+                Raise(EInvalidGraphic("Invalid BMP file: the pixel data ends early: row " + std::to_string(stored + 1) +
+                                      " of " + std::to_string(FPicture.GetHeight()) + " is incomplete."));
         }
         return;
     }
@@ -197,7 +198,7 @@ void TBmpDecoder::LoadFromStream(Streams::TStream& stream) {
         ConvertDibRow(byIndex, indices.data() + static_cast<size_t>(stored) * static_cast<size_t>(width),
                       FPicture.GetWidth(), FPicture.SampleRow(FPicture.GetHeight() - 1 - stored));
     if (!complete)
-        throw EInvalidGraphic("Invalid BMP file: the compressed pixel data ends before its end-of-bitmap mark.");
+        Raise(EInvalidGraphic("Invalid BMP file: the compressed pixel data ends before its end-of-bitmap mark."));
 }
 
 } // namespace Varno::Common::Raster

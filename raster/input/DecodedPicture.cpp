@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/PictureLimits.h"
 
 namespace Varno::Common::Raster {
@@ -27,8 +28,8 @@ void TPictureSamples::Allocate(const char* format, int64_t width, int64_t height
         if (alpha != TAlphaKind::akNone) FAlpha.assign(pixels, 0);
     } catch (const std::bad_alloc&) {
         Clear();
-        throw EOutOfMemory("Out of memory for a " + std::string(format) + " picture of " + std::to_string(width) +
-                           " x " + std::to_string(height) + " pixels");
+        Raise(EOutOfMemory("Out of memory for a " + std::string(format) + " picture of " + std::to_string(width) +
+                           " x " + std::to_string(height) + " pixels"));
     }
     FChannels = channels;
     FAlphaKind = alpha;
@@ -85,8 +86,8 @@ int64_t ReadUpTo(Streams::TStream& stream, void* buffer, int64_t count) {
 void ReadExactly(Streams::TStream& stream, void* buffer, int64_t count, const char* what) {
     const int64_t read = ReadUpTo(stream, buffer, count);
     if (read != count)
-        throw EInvalidGraphic(std::string(what) + " ends early: " + std::to_string(count) + " bytes wanted, " +
-                              std::to_string(read) + " found.");
+        Raise(EInvalidGraphic(std::string(what) + " ends early: " + std::to_string(count) + " bytes wanted, " +
+                              std::to_string(read) + " found."));
 }
 
 } // namespace Varno::Common::Raster

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/core/Raise.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Graphic.h"
 #include "raster/input/DecodedPicture.h"
@@ -26,7 +27,7 @@ uint32_t U32(const uint8_t* p) noexcept {
 uint16_t U16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 int32_t Side(uint8_t stored) noexcept { return stored == 0 ? 256 : stored; }
 
-[[noreturn]] void Refuse(const std::string& why) { throw EInvalidGraphic("Invalid icon file: " + why); }
+[[noreturn]] void Refuse(const std::string& why) { Raise(EInvalidGraphic("Invalid icon file: " + why)); }
 
 // A picture of decoded rows, drawn like a platform bitmap (opaque).
 class TRowsGraphic final : public IGraphic {
@@ -146,9 +147,9 @@ void LoadIconFromStream(TRaster& Raster, Streams::TStream& Stream) {
                " bytes at offset " + std::to_string(entry.ImageOffset) + ") does not lie inside the stream of " +
                std::to_string(size - start) + " bytes.");
     if (entry.BytesInRes > GetDecoderMemoryLimit())
-        throw EPictureTooLarge("Icon image data of " + std::to_string(entry.BytesInRes) +
+        Raise(EPictureTooLarge("Icon image data of " + std::to_string(entry.BytesInRes) +
                                " bytes is larger than the decoder memory limit of " +
-                               std::to_string(GetDecoderMemoryLimit()) + " bytes.");
+                               std::to_string(GetDecoderMemoryLimit()) + " bytes."));
     std::vector<uint8_t> data(entry.BytesInRes);
     Stream.SetPosition(offset);
     ReadExactly(Stream, data.data(), static_cast<int64_t>(data.size()), "Invalid icon file: the image data");

@@ -17,6 +17,7 @@
 #endif
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 #include "raster/Raster.h"
 #include "raster/input/IconReader.h"
@@ -68,8 +69,8 @@ void LoadWithDecoder(IPictureDecoder& decoder, Streams::TStream& stream, const c
 [[noreturn]] void RefuseSignature(uint16_t signature, int64_t streamSize) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(signature));
-    throw Exception(std::string("Invalid image format.\r\nSignature: ") + hex +
-                    ", StreamSize: " + std::to_string(streamSize));
+    Raise(Exception(std::string("Invalid image format.\r\nSignature: ") + hex +
+                    ", StreamSize: " + std::to_string(streamSize)));
 }
 
 } // namespace

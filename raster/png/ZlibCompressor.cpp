@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "raster/png/ImageDataCompressor.h"
 
 namespace Varno::Common::Raster::Png {
@@ -16,9 +17,9 @@ class TZlibCompressor final : public IImageDataCompressor {
 public:
     TZlibCompressor(TCompressedSink sink, void* context) : FSink(sink), FContext(context) {
         const int result = deflateInit(&FStream, 7);
-        if (result == Z_MEM_ERROR) throw EOutOfMemory("Out of memory for the PNG compressor");
+        if (result == Z_MEM_ERROR) Raise(EOutOfMemory("Out of memory for the PNG compressor"));
         if (result != Z_OK)
-            throw Exception("PNG compressor could not start (zlib error " + std::to_string(result) + ")");
+            Raise(Exception("PNG compressor could not start (zlib error " + std::to_string(result) + ")"));
     }
     ~TZlibCompressor() override { deflateEnd(&FStream); }
 
@@ -37,7 +38,7 @@ private:
         FStream.next_out = FOutput;
         FStream.avail_out = sizeof FOutput;
         const int result = deflate(&FStream, flush);
-        if (result == Z_STREAM_ERROR) throw Exception("PNG compression failed (zlib stream error)");
+        if (result == Z_STREAM_ERROR) Raise(Exception("PNG compression failed (zlib stream error)"));
         const size_t produced = sizeof FOutput - FStream.avail_out;
         if (produced > 0) FSink(FContext, FOutput, produced);
         return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/core/Raise.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileStream.h"
 #include "raster/Graphic.h"
@@ -42,8 +43,8 @@ void TLibImage::AllocateImage() {
     const uint64_t rowSize = GetRowSize();
     // Checked before anything is allocated: a picture's header may claim any size.
     if (FWidth > 0x7FFFFFFF || FHeight > 0x7FFFFFFF)
-        throw EPictureTooLarge(FormatText("%s picture of %u x %u pixels is too large: a side exceeds 2,147,483,647.",
-                                          GetFormatName(), FWidth, FHeight));
+        Raise(EPictureTooLarge(FormatText("%s picture of %u x %u pixels is too large: a side exceeds 2,147,483,647.",
+                                          GetFormatName(), FWidth, FHeight)));
     if (FWidth != 0 && FHeight != 0)
         CheckPictureSize(GetFormatName(), FWidth, FHeight, static_cast<int64_t>((GetPixelSize() + 7) / 8));
     std::vector<uint8_t> alpha(static_cast<std::size_t>(alphaRowSize * FHeight), 255);
@@ -77,15 +78,15 @@ void TLibImage::TransferPixels(uint8_t* data, bool unpack) {
 
 uint8_t* TLibImage::GetScanline(int32_t row) {
     if (row < 0 || static_cast<uint32_t>(row) >= FHeight)
-        throw ERangeError(FormatText("Scanline range check error: height %d, requested row %d",
-                                     static_cast<int>(FHeight), static_cast<int>(row)));
+        Raise(ERangeError(FormatText("Scanline range check error: height %d, requested row %d",
+                                     static_cast<int>(FHeight), static_cast<int>(row))));
     return FImageData.data() + std::size_t{FImageRowSize} * static_cast<uint32_t>(row);
 }
 
 uint8_t* TLibImage::GetAlphaScanline(int32_t row) {
     if (row < 0 || static_cast<uint32_t>(row) >= FHeight)
-        throw ERangeError(FormatText("Alpha Scanline range check error: height %d, requested row %d",
-                                     static_cast<int>(FHeight), static_cast<int>(row)));
+        Raise(ERangeError(FormatText("Alpha Scanline range check error: height %d, requested row %d",
+                                     static_cast<int>(FHeight), static_cast<int>(row))));
     if (FAlphaData.empty()) return nullptr;
     return FAlphaData.data() + std::size_t{FAlphaRowSize} * static_cast<uint32_t>(row);
 }

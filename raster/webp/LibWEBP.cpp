@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/PictureLimits.h"
 #include "raster/webp/FormatText.h"
 #include "raster/webp/LibWEBPLibrary.h"
@@ -56,9 +57,9 @@ void TLibWEBPImage::LoadFromStream(Streams::TStream& stream) {
 
     const int64_t size = stream.GetSize();
     if (size < 0 || size > GetDecoderMemoryLimit())
-        throw EPictureTooLarge(FormatText("A WebP stream of %lld bytes is above the decoders' limit of %lld bytes.",
+        Raise(EPictureTooLarge(FormatText("A WebP stream of %lld bytes is above the decoders' limit of %lld bytes.",
                                           static_cast<long long>(size),
-                                          static_cast<long long>(GetDecoderMemoryLimit())));
+                                          static_cast<long long>(GetDecoderMemoryLimit()))));
     std::vector<uint8_t> input(static_cast<std::size_t>(size));
     stream.ReadBuffer(input.data(), size);
 
@@ -88,19 +89,19 @@ void TLibWEBPImage::LoadFromStream(Streams::TStream& stream) {
         decoded.Reset(calls.DecodeBGRA(input.data(), input.size(), &width, &height));
         // A picture of another size than its features said would not fit the planes.
         if (decoded.Get() == nullptr || width != features.Width || height != features.Height)
-            throw EWEBPException(FormatText("Out of memory or other error (input size %d, expected output size %d)",
+            Raise(EWEBPException(FormatText("Out of memory or other error (input size %d, expected output size %d)",
                                             static_cast<int>(input.size()), static_cast<int>(GetDataSize())),
-                                 "WebPDecodeBGRA");
+                                 "WebPDecodeBGRA"));
         TransferPixels(decoded.Get(), true);
         decoded.Release();
     } else {
         const std::size_t outputSize = std::size_t{ImageRowSize()} * static_cast<uint32_t>(GetHeight());
         if (calls.DecodeBGRInto(input.data(), input.size(), MutableImageData(), outputSize,
                                 static_cast<int32_t>(ImageRowSize())) == nullptr)
-            throw EWEBPException(FormatText("Output buffer size is not sufficient or other error (input size %d, "
+            Raise(EWEBPException(FormatText("Output buffer size is not sufficient or other error (input size %d, "
                                             "output size %d)",
                                             static_cast<int>(input.size()), static_cast<int>(outputSize)),
-                                 "WebPDecodeBGRInto");
+                                 "WebPDecodeBGRInto"));
     }
 }
 
@@ -109,7 +110,7 @@ void TLibWEBPImage::SaveToStream(Streams::TStream& stream) { SaveToStream(stream
 void TLibWEBPImage::SaveToStream(Streams::TStream& stream, bool lossless, float qualityFactor) {
     // A factor that is no number is no factor from 0 to 100 either.
     if (!lossless && !(qualityFactor >= 0 && qualityFactor <= 100))
-        throw Exception("Specified quality factor is incorrect - use values from [0..100]");
+        Raise(Exception("Specified quality factor is incorrect - use values from [0..100]"));
     const LibWEBP::TWebPCalls calls = LibWEBP::LoadedCalls();
     const auto width = static_cast<int32_t>(GetWidth());
     const auto height = static_cast<int32_t>(GetHeight());
@@ -130,8 +131,8 @@ void TLibWEBPImage::SaveToStream(Streams::TStream& stream, bool lossless, float 
                                : calls.EncodeBGR(ImageData(), width, height, stride, qualityFactor, encoded.Out());
     }
     if (encodedSize == 0 || encoded.Get() == nullptr)
-        throw EWEBPException(
-            FormatText("Out of memory or other error (input size %d)", static_cast<int>(GetDataSize())), encoder);
+        Raise(EWEBPException(
+            FormatText("Out of memory or other error (input size %d)", static_cast<int>(GetDataSize())), encoder));
     stream.WriteBuffer(encoded.Get(), static_cast<int64_t>(encodedSize));
     encoded.Release();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 #include "raster/webp/FormatText.h"
 #include "raster/webp/LibWEBP.h"
@@ -109,7 +110,7 @@ std::string WebPStatusMessage(int32_t status) {
 }
 
 void CheckWebPStatus(int32_t status, const std::string& reason) {
-    if (status != 0) throw EWEBPException(WebPStatusMessage(status), reason);
+    if (status != 0) Raise(EWEBPException(WebPStatusMessage(status), reason));
 }
 
 void InitLIBWEBP() {
@@ -134,8 +135,8 @@ void InitLIBWEBP() {
     for (const char* name : kRequiredNames) {
         if (state.Functions[IndexOf(name)] == nullptr) {
             state.Release();
-            throw Exception("The LIBWEBP library \"" + Strings::Utf16ToUtf8(path) +
-                            "\" does not contain required functions.");
+            Raise(Exception("The LIBWEBP library \"" + Strings::Utf16ToUtf8(path) +
+                            "\" does not contain required functions."));
         }
     }
 }
@@ -179,7 +180,7 @@ namespace LibWEBP {
 TWebPCalls LoadedCalls() {
     TLibraryState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
-    if (state.Handle == nullptr) throw Exception("The LIBWEBP library is not loaded.");
+    if (state.Handle == nullptr) Raise(Exception("The LIBWEBP library is not loaded."));
     TWebPCalls calls;
     calls.GetFeaturesInternal = state.Function<TWebPGetFeaturesInternal>("WebPGetFeaturesInternal");
     calls.DecodeBGRA = state.Function<TWebPDecodeBGRA>("WebPDecodeBGRA");

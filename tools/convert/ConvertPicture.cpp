@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/streams/FileStream.h"
 #include "foundation/streams/PathText.h"
 #include "generator/Destination.h"
@@ -39,7 +40,7 @@ void ConvertPicture(const TConvertOptions& options) {
         Streams::TFileStream input(Streams::Utf8ToPath(options.Input), Streams::fmOpenRead | Streams::fmShareDenyWrite);
         raster.LoadFromStream(input);
     }
-    if (!raster.HasImage()) throw Varno::Common::Exception(options.Input + ": no picture was read");
+    if (!raster.HasImage()) Raise(Varno::Common::Exception(options.Input + ": no picture was read"));
     if (options.Pane) raster.LockPane(*options.Pane); // derived panes are made before the flip turns them all
     if (options.Flip) raster.FlipVertical();
 

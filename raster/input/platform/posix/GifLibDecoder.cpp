@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/PictureLimits.h"
 #include "raster/input/platform/posix/PosixDecoders.h"
@@ -35,7 +36,7 @@ int OnRead(GifFileType* gif, GifByteType* buffer, int count) {
 [[noreturn]] void Fail(const TGifJob& job, int error) {
     if (job.StreamFailure) std::rethrow_exception(job.StreamFailure);
     const char* text = GifErrorString(error);
-    throw EInvalidGraphic(std::string("Invalid GIF file: ") + (text != nullptr ? text : "unknown error") + ".");
+    Raise(EInvalidGraphic(std::string("Invalid GIF file: ") + (text != nullptr ? text : "unknown error") + "."));
 }
 
 class TGifLibDecoder final : public TSampledDecoder<IPictureDecoder> {
@@ -78,8 +79,8 @@ void TGifLibDecoder::LoadFromStream(Streams::TStream& stream) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) Fail(job, gif->Error);
             break;
         }
-        case TERMINATE_RECORD_TYPE: throw EInvalidGraphic("Invalid GIF file: it holds no picture.");
-        default: throw EInvalidGraphic("Invalid GIF file: unknown record type.");
+        case TERMINATE_RECORD_TYPE: Raise(EInvalidGraphic("Invalid GIF file: it holds no picture."));
+        default: Raise(EInvalidGraphic("Invalid GIF file: unknown record type."));
         }
     }
 }
@@ -88,8 +89,8 @@ void TGifLibDecoder::ReadFrame(GifFileType* gif, const TGifJob& job, int transpa
     if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(job, gif->Error);
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-    if (map == nullptr) throw EInvalidGraphic("Invalid GIF file: the picture has no colour table.");
-    if (frame.Width <= 0 || frame.Height <= 0) throw EInvalidGraphic("Invalid GIF file: the picture has no pixels.");
+    if (map == nullptr) Raise(EInvalidGraphic("Invalid GIF file: the picture has no colour table."));
+    if (frame.Width <= 0 || frame.Height <= 0) Raise(EInvalidGraphic("Invalid GIF file: the picture has no pixels."));
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
     // Interlaced frames come in four passes: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
     constexpr int kStart[4] = {0, 4, 2, 1};

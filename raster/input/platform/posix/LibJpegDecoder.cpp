@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/PictureLimits.h"
 #include "raster/input/platform/posix/PosixDecoders.h"
@@ -158,7 +159,7 @@ void TLibJpegDecoder::LoadFromStream(Streams::TStream& stream) {
 
     auto fail = [&job]() {
         if (job.StreamFailure) std::rethrow_exception(job.StreamFailure);
-        throw EInvalidGraphic(std::string("Invalid JPEG file: ") + job.Message + ".");
+        Raise(EInvalidGraphic(std::string("Invalid JPEG file: ") + job.Message + "."));
     };
     if (!ReadHeader(info, job, GetDecoderMemoryLimit())) fail();
     const bool cmyk = info.out_color_space == JCS_CMYK;
@@ -168,7 +169,7 @@ void TLibJpegDecoder::LoadFromStream(Streams::TStream& stream) {
     job.Picture = &FPicture;
     job.CmykRow = cmyk ? cmykRow.data() : nullptr;
     if (!ReadRows(info, job)) fail();
-    if (job.Truncated) throw EInvalidGraphic("Invalid JPEG file: the data ends before its end marker.");
+    if (job.Truncated) Raise(EInvalidGraphic("Invalid JPEG file: the data ends before its end marker."));
     // The stream is left right after the data libjpeg used.
     stream.Seek(-static_cast<int64_t>(job.Source.bytes_in_buffer), Streams::TSeekOrigin::soCurrent);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/PictureLimits.h"
 #include "raster/input/platform/posix/PosixDecoders.h"
@@ -151,18 +152,18 @@ void TLibPngDecoder::LoadFromStream(Streams::TStream& stream) {
     TPngJob job;
     job.Stream = &stream;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, &OnError, &OnWarning);
-    if (png == nullptr) throw EOutOfMemory("Out of memory for a PNG reader");
+    if (png == nullptr) Raise(EOutOfMemory("Out of memory for a PNG reader"));
     png_infop info = png_create_info_struct(png);
     struct TRelease {
         png_structp& Png;
         png_infop& Info;
         ~TRelease() { png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr); }
     } release{png, info};
-    if (info == nullptr) throw EOutOfMemory("Out of memory for a PNG reader");
+    if (info == nullptr) Raise(EOutOfMemory("Out of memory for a PNG reader"));
 
     auto fail = [&job]() {
         if (job.StreamFailure) std::rethrow_exception(job.StreamFailure);
-        throw EInvalidGraphic(std::string("Invalid PNG file: ") + job.Message + ".");
+        Raise(EInvalidGraphic(std::string("Invalid PNG file: ") + job.Message + "."));
     };
     if (!ReadHeader(png, info, job)) fail();
 

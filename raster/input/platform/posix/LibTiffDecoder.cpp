@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/PictureLimits.h"
 #include "raster/input/platform/posix/PosixDecoders.h"
@@ -89,7 +90,7 @@ void OnUnmap(thandle_t, void*, toff_t) {}
 
 [[noreturn]] void Fail(const TTiffJob& job, const char* fallback) {
     if (job.StreamFailure) std::rethrow_exception(job.StreamFailure);
-    throw EInvalidGraphic("Invalid TIFF file: " + (job.Message.empty() ? std::string(fallback) : job.Message) + ".");
+    Raise(EInvalidGraphic("Invalid TIFF file: " + (job.Message.empty() ? std::string(fallback) : job.Message) + "."));
 }
 
 class TLibTiffDecoder final : public TSampledDecoder<IPictureDecoder> {
@@ -103,7 +104,7 @@ void TLibTiffDecoder::LoadFromStream(Streams::TStream& stream) {
     job.Stream = &stream;
     job.Start = stream.GetPosition();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr) throw EOutOfMemory("Out of memory for a TIFF reader");
+    if (options == nullptr) Raise(EOutOfMemory("Out of memory for a TIFF reader"));
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(GetDecoderMemoryLimit()));
     TIFFOpenOptionsSetErrorHandlerExtR(options, &OnError, &job);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &OnWarning, &job);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/PictureDecoder.h"
 #include "raster/input/PictureLimits.h"
@@ -209,9 +210,9 @@ private:
         const int64_t rest = stream.GetSize() - stream.GetPosition();
         // WIC takes a block of at most 32 bits' size.
         if (rest > GetDecoderMemoryLimit() || rest > int64_t{0xFFFFFFFF})
-            throw EPictureTooLarge(
+            Raise(EPictureTooLarge(
                 FormatText("A picture stream of %lld bytes is above the decoders' limit of %lld bytes.",
-                           static_cast<long long>(rest), static_cast<long long>(GetDecoderMemoryLimit())));
+                           static_cast<long long>(rest), static_cast<long long>(GetDecoderMemoryLimit()))));
         std::vector<uint8_t> data(rest > 0 ? static_cast<std::size_t>(rest) : 0);
         stream.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
         return data;
@@ -224,8 +225,8 @@ private:
         const std::string message =
             FormatText("The %s picture cannot be decoded: %s failed (HRESULT 0x%08lX).", FormatInfo(FFormat).Name, step,
                        static_cast<unsigned long>(static_cast<uint32_t>(result)));
-        if (std::strncmp(step, "CoCreateInstance", 16) == 0) throw EOleSysError(message, static_cast<int32_t>(result));
-        throw EInvalidGraphic(message);
+        if (std::strncmp(step, "CoCreateInstance", 16) == 0) Raise(EOleSysError(message, static_cast<int32_t>(result)));
+        Raise(EInvalidGraphic(message));
     }
 
     TPlatformPicture FFormat;

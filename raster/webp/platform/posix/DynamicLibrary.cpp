@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 #include "raster/webp/FormatText.h"
 
@@ -24,8 +25,8 @@ TLibraryHandle LoadLibraryFile(const std::u16string& path) {
     if (library != nullptr) return library;
     const int code = errno;
     const char* text = dlerror();
-    throw EOSError(FormatText("System Error.  Code: %d.\r\n%s", code, text != nullptr ? text : ""),
-                   static_cast<uint32_t>(code));
+    Raise(EOSError(FormatText("System Error.  Code: %d.\r\n%s", code, text != nullptr ? text : ""),
+                   static_cast<uint32_t>(code)));
 }
 
 TLibraryFunction LibraryFunction(TLibraryHandle library, const char* name) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/filetools/FileMachine.h"
 #include "foundation/filetools/FileSearch.h"
 #include "foundation/streams/FileSystem.h"
@@ -22,10 +23,10 @@ const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wch
 
 [[noreturn]] void RaiseLastOSError() {
     const DWORD code = GetLastError();
-    if (code == 0) throw EOSError("A call to an OS function failed", 0);
-    throw EOSError(FormatText("System Error.  Code: %lu.\r\n%s", static_cast<unsigned long>(code),
+    if (code == 0) Raise(EOSError("A call to an OS function failed", 0));
+    Raise(EOSError(FormatText("System Error.  Code: %lu.\r\n%s", static_cast<unsigned long>(code),
                               Streams::SystemFileSystem().ErrorText(code).c_str()),
-                   code);
+                   code));
 }
 
 } // namespace
