@@ -438,6 +438,43 @@ def picture_load_seeds():
     for name, data in seeds.items():
         write("picture_load", name, data)
 
+def debug_view_record(kind, pid, tid, title, text, module=0x7FF612340000):
+    """A debug message record: sizes in bytes, UTF-16LE texts, the tag, the module."""
+    t = title.encode("utf-16-le", "surrogatepass")
+    x = text.encode("utf-16-le", "surrogatepass")
+    return (struct.pack("<iIII", kind, pid, tid, len(t)) + t + struct.pack("<I", len(x)) + x
+            + struct.pack("<IQ", 0x1F1E352C, module))
+
+
+def debug_view_chunks(record, buffer_size):
+    """The buffer fills a writer makes: the size and the first bytes, then the rest."""
+    data = struct.pack("<I", len(record)) + record
+    chunks = [data[i:i + buffer_size] for i in range(0, len(data), buffer_size)]
+    return b"".join(b"\x00" + c.ljust(buffer_size, b"\xcc") for c in chunks)
+
+
+def debug_view():
+    small = debug_view_record(7, 11, 12, "Instance info log", "Instance shared procs are obtained")
+    report = debug_view_record(2, 4242, 4343, "Raising exception EOSError",
+                               "Access denied\r\nCall stack:\r\n  0x00401000\r\n" + "\U0001f600 caf\u00e9")
+    lone = debug_view_record(10, 1, 2, "t\r\nt", "\ud800x")
+    seeds = {
+        # buffer 4 + 60 bytes, the real record limit
+        "small-one-chunk": bytes([60, 255]) + debug_view_chunks(small, 64),
+        "report-in-chunks": bytes([28, 255]) + debug_view_chunks(report, 32),
+        "two-in-a-row": bytes([60, 255]) + debug_view_chunks(small, 64) + debug_view_chunks(report, 64),
+        # the writer of report goes after its first chunk; small comes whole after it
+        "writer-gone": bytes([28, 255]) + debug_view_chunks(report, 32)[:33] + b"\xf0"
+                       + debug_view_chunks(small, 32),
+        # a record above a limit of 64 bytes, then one within it
+        "above-limit": bytes([28, 8]) + debug_view_chunks(report, 32) + debug_view_chunks(lone, 32),
+        "wrong-tag": bytes([60, 255]) + debug_view_chunks(small[:-12] + b"\0\0\0\0" + small[-8:], 64),
+        "size-too-big": bytes([12, 255]) + b"\x00" + struct.pack("<I", 0xFFFFFFFF) + b"\x01" * 12,
+        "empty-record": bytes([0, 255]) + b"\x00\x00\x00\x00\x00",
+    }
+    for name, data in seeds.items():
+        write("debug_view", name, data)
+
 
 def main():
     utf8_strict()
@@ -452,6 +489,7 @@ def main():
     webp_seeds()
     icon_seeds()
     picture_load_seeds()
+    debug_view()
     return 0
 
 

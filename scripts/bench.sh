@@ -25,6 +25,7 @@ run() {
 }
 run encoder/bench_encoder
 run capi/tessera_bench_capi grid png file --folder "$folder"
+run diagnostics/tessera_bench_diagnostics --folder "$folder"
 run raster/tessera_raster_bench
 run deflate/bench_deflate
 run generator/tessera_bench_pipeline

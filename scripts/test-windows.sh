@@ -110,6 +110,17 @@ if ! "$wine" wineboot --init </dev/null >"$out/wineboot.log" 2>&1 || ! "$wineser
   exit 1
 fi
 pass "fresh Wine prefix"
+# Without X, Wine makes windows only with its null graphics driver; the debug
+# viewer and the diagnostics' window delivery need them.
+if "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >>"$out/wineboot.log" 2>&1; then
+  pass "Wine's null graphics driver"
+  # A desktop that the server tried to start before the setting is kept by
+  # that server: start a fresh one.
+  "$wineserver" -k >/dev/null 2>&1
+  "$wineserver" -w >/dev/null 2>&1
+else
+  fail "Wine's null graphics driver" "see $out/wineboot.log"
+fi
 # One server for all later calls (each then takes ~0.2 s instead of ~0.8 s); it
 # ends by itself a minute after the last Wine process should this script die.
 "$wineserver" -p60
@@ -214,6 +225,39 @@ echo "=== windows: clients"
 run_test generator_com_test "$com_test" "$dll_win" "$(winpath "$out/cpp")"
 run_script "client.vbs" "$(winpath $com_tests/client.vbs)" "$(winpath "$out")"
 run_script "client.js" "$(winpath $com_tests/client.js)" "$(winpath "$out")"
+
+echo "=== windows: a failing call from VBScript, seen in tessera-debugview"
+# The viewer listens (window and shared buffer) while a script makes a call
+# fail; the one kind 2 message it prints carries the exception text and the
+# process report with every section.
+viewer_out=$out/debugview.txt
+rm -f "$out/debugview-ready"
+"$wine" "$build/tools/debugview/tessera-debugview.exe" --follow --ready-file "$(winpath "$out/debugview-ready")" \
+  </dev/null >"$viewer_out" 2>>"$out/wine-stderr.log" &
+viewer_pid=$!
+for _ in $(seq 100); do [ -f "$out/debugview-ready" ] && break; sleep 0.2; done
+if [ ! -f "$out/debugview-ready" ]; then
+  fail "tessera-debugview started" "no ready file; see $viewer_out"
+else
+  pass "tessera-debugview started"
+  run_script "failing_call.vbs" "$(winpath tests/tools/debugview/windows/failing_call.vbs)" "$(winpath "$out/never.bmp")"
+  for _ in $(seq 50); do grep -q '^Environment:' "$viewer_out" && break; sleep 0.2; done
+fi
+kill -INT "$viewer_pid" 2>/dev/null; wait "$viewer_pid" 2>/dev/null
+report=$(tr -d '\r' <"$viewer_out" | awk '/  kind [0-9-]+  process [0-9]+  thread [0-9]+/ { keep = ($0 ~ /  kind 2  /) } keep')
+reports=$(printf '%s\n' "$report" | grep -c '  kind 2  process ' || true)
+if [ "$reports" = 1 ]; then pass "one kind 2 message for one failing call"; else fail "one kind 2 message for one failing call" "$reports of them; see $viewer_out"; fi
+check "the message holds the exception text" grep -q "The text does not fit any QR code version" <<<"$report"
+missing=()
+for label in "Exception address: " "Call stack:" "CPU count: " "Large memory blocks: " "Medium memory blocks: " \
+  "Small memory blocks: " "Total memory usage: " "Process started: " "Command line: " "Current directory: " \
+  "Timestamp: " "Time zone: " 'Module: "' "Target platform: Win64" "Target build: " "Version: " "Format settings:" \
+  "OS format settings:" "Loaded modules:" "Instance log info:" "State items info:" "System info:" "Environment:"; do
+  grep -qF -- "$label" <<<"$report" || missing+=("$label")
+done
+if [ ${#missing[@]} -eq 0 ]; then pass "the message holds every section of the process report"
+else fail "the message holds every section of the process report" "missing: ${missing[*]}"; fi
+check "the failing call left no file" test ! -e "$out/never.bmp"
 
 echo "=== windows: Win32 tests of other modules"
 # Run from the output folder so that what they make in the current folder stays there.

@@ -13,6 +13,14 @@ bash scripts/install-deps.sh test fuzz
 jobs=$(nproc)
 status=0
 
+# Loading the library or running the tool makes the debug viewer's shared
+# objects in /dev/shm; the tests get a /dev/shm of their own for that.
+private_shm=(tests/support/private-shm.sh)
+if ! tests/support/private-shm.sh true 2>/dev/null; then
+  echo "test.sh: no private mount namespace here; the tests use the machine's /dev/shm"
+  private_shm=()
+fi
+
 run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: what to build (default all)
   local name=$1; shift
   local cmake_args=() ctest_args=()
@@ -24,7 +32,7 @@ run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: 
     "${cmake_args[@]}" >/dev/null || return 1
   cmake --build "build/$name" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"} || return 1
   echo "=== $name: test"
-  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
+  "${private_shm[@]}" ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
 }
 
 run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON || status=1
@@ -33,7 +41,7 @@ run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSER
 # ThreadSanitizer runs only the tests labelled threads, so it builds only those.
 BUILD_TARGET=tessera_threads_tests run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
-bash scripts/test-windows.sh || status=1
+"${private_shm[@]}" bash scripts/test-windows.sh || status=1
 # Every fuzz target for a bounded time (clang, libFuzzer, ASan + UBSan).
 FUZZ_SECONDS=${FUZZ_SECONDS:-45} bash scripts/fuzz.sh || status=1
 

@@ -9,6 +9,7 @@
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
+#include "diagnostics/startup/StartedModules.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
@@ -91,6 +92,8 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
 int main(int argc, char** argv) {
     Console::UseBinaryStandardStreams();
     try {
+        using namespace Varno::Common::Startup;
+        const TStartedModules modules(SystemModules, {false, 0, ProgramFileName(argc, argv)});
         const TOptions options = ParseCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(UsageText(), stdout);

@@ -6,7 +6,9 @@
 
 #include "ApiErrors.h"
 #include "CallbackStream.h"
+#include "LibraryEntry.h"
 #include "foundation/core/Exception.h"
+#include "foundation/core/Raise.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
 #include "generator/QCodeGenerator.h"
@@ -63,9 +65,9 @@ int32_t SaveToFile(tessera_generator* generator, const char* path, const char* f
         std::u16string checked;
         const size_t offset = Utf8ToUtf16Strict(name, checked);
         if (offset != kValidUtf8)
-            throw EInvalidArgument(std::string(function) + ": the path is not valid UTF-8 (byte offset " +
-                                   std::to_string(offset) + ").");
-        if (name.empty()) throw EInvalidArgument(std::string(function) + ": the path is empty.");
+            Raise(EInvalidArgument(std::string(function) + ": the path is not valid UTF-8 (byte offset " +
+                                   std::to_string(offset) + ")."));
+        if (name.empty()) Raise(EInvalidArgument(std::string(function) + ": the path is empty."));
         QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(name));
         save(object, destination);
     });
@@ -76,7 +78,7 @@ int32_t SaveToStream(tessera_generator* generator, const tessera_stream* stream,
     return Guarded([&] {
         TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
         RequirePointer(stream, function, "stream");
-        if (!stream->write) throw ENullPointer(std::string(function) + ": the stream has no write callback.");
+        if (!stream->write) Raise(ENullPointer(std::string(function) + ": the stream has no write callback."));
         TCallbackStream callbacks(*stream);
         QRCodeGenerator::TStreamDestination destination(callbacks);
         save(object, destination);
@@ -94,6 +96,10 @@ extern "C" {
 
 TESSERA_API tessera_generator* tessera_generator_new(void) {
     tessera_generator* generator = nullptr;
+    if (!StartupFailure().empty()) {
+        RecordFailure(kUnexpected, StartupFailure());
+        return nullptr;
+    }
     const int32_t result = Guarded([&] { generator = new tessera_generator; });
     return result == kOk ? generator : nullptr;
 }
@@ -149,8 +155,8 @@ TESSERA_API int32_t tessera_set_data_utf8(tessera_generator* g, const char* text
         std::u16string data;
         const size_t offset = Utf8ToUtf16Strict(std::string_view(text ? text : "", length), data);
         if (offset != kValidUtf8)
-            throw EInvalidArgument("tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) +
-                                   ".");
+            Raise(EInvalidArgument("tessera_set_data_utf8: invalid UTF-8 at byte offset " + std::to_string(offset) +
+                                   "."));
         object.SetData(std::move(data));
     });
 }

@@ -1,23 +1,25 @@
-// The entry point of Tessera.dll: records the module handle, then runs the
-// start-up table on process attach and its shutdowns on process detach.
-// The table lists the modules of this library that do work at load; the last
-// one registers the class factory of QRCodeCreator.
+// The entry point of Tessera.dll: records the module handle and file name,
+// then runs the start-up table on process attach and its shutdowns on process
+// detach; thread notifications go to the diagnostics first, which put their
+// hooks back. The table: the platform's COM server, then the system's rows in
+// their fixed order; the last one registers the class factory of QRCodeCreator.
 
 #include <windows.h>
 
-#include "diagnostics/ModuleSequence.h"
-#include "foundation/filetools/TemporaryFiles.h"
+#include <cstdint>
+#include <string>
+
+#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/hooks/ExceptionHooks.h"
+#include "diagnostics/startup/ModuleRows.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/GeneratorModule.h"
 
 namespace {
 
-using Varno::Common::Startup::TModuleEntry;
-using Varno::Common::Startup::TModuleGuard;
-using Varno::Common::Startup::TModuleSequence;
+using namespace Varno::Common::Startup;
 
 TModuleGuard ComServerGuard;
-TModuleGuard FileToolsGuard;
 TModuleGuard GeneratorGuard;
 
 // The COM server framework: it comes first, and releases the factories and the
@@ -27,12 +29,6 @@ void StopComServer() {
 }
 void StartComServer() { ComServerGuard.EnterStartup(); }
 
-// Row 6: at unload, the temporary files named during the process's life go.
-void StartFileTools() { FileToolsGuard.EnterStartup(); }
-void StopFileTools() {
-    if (FileToolsGuard.EnterShutdown()) Varno::Common::FileTools::Finalize();
-}
-
 void StartGenerator() {
     if (GeneratorGuard.EnterStartup()) QRCodeGenerator::Com::StartGeneratorModule();
 }
@@ -40,24 +36,47 @@ void StopGenerator() {
     if (GeneratorGuard.EnterShutdown()) QRCodeGenerator::Com::StopGeneratorModule();
 }
 
-// The platform's COM server first, then the system's own modules in their
-// fixed order; the modules of rows 1 to 14 that do work at load (diagnostics,
-// CRC-32, file tools, ...) take their places before QRCodeGenerator, row 15.
+// The picture input is not part of this server: rows 11 and 12 stay empty.
 constexpr TModuleEntry StartupTable[] = {
     {"ComServer", &StartComServer, &StopComServer},
-    {"Varno.Common.FileTools", &StartFileTools, &StopFileTools},
+    DeclarationsRow,
+    DebugToolsRow,
+    SMPRow,
+    StructuresRow,
+    CRC32Row,
+    FileToolsRow,
+    EmptyLibImageRow,
+    EmptyLibWEBPRow,
+    RasterRow,
+    QRCodeRow,
     {"QRCodeGenerator", &StartGenerator, &StopGenerator},
 };
 
 TModuleSequence Modules(StartupTable);
 
+// The long form of the module's path, reduced to the file name.
+std::u16string ModuleFileName(HINSTANCE instance) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::u16string();
+    wchar_t longPath[MAX_PATH];
+    const DWORD longLength = GetLongPathNameW(path, longPath, MAX_PATH);
+    const wchar_t* chosen = (longLength > 0 && longLength < MAX_PATH) ? longPath : path;
+    std::wstring full(chosen);
+    const size_t slash = full.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) full.erase(0, slash + 1);
+    return std::u16string(full.begin(), full.end());
+}
+
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason != DLL_PROCESS_ATTACH) Varno::Common::DebugTools::DllNotifyHook(reason, reserved);
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         QRCodeGenerator::Com::TComServer::Instance().SetModule(instance);
         try {
+            SetLoadContext({true, reinterpret_cast<uint64_t>(instance), ModuleFileName(instance)});
             Modules.Startup();
         } catch (...) {
             return FALSE;

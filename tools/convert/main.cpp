@@ -8,6 +8,8 @@
 #include "ConvertOptions.h"
 #include "ConvertPicture.h"
 #include "diagnostics/DebugMessage.h"
+#include "diagnostics/startup/PictureInputRows.h"
+#include "diagnostics/startup/StartedModules.h"
 #include "foundation/strings/Utf16.h"
 
 namespace {
@@ -16,8 +18,11 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 // Notes of the readers (a partial decode, a refused icon) go to standard error.
+// The reports of raised exceptions are for a debug viewer: the tool says what
+// failed in one line of its own.
 void ShowDebugMessage(int32_t, const std::u16string& title, const std::u16string& text) {
     using Varno::Common::Strings::Utf16ToUtf8;
+    if (title.starts_with(u"Raising exception")) return;
     const std::string prefix = title.empty() ? std::string() : Utf16ToUtf8(title) + ": ";
     std::fprintf(stderr, "tessera-convert: %s%s\n", prefix.c_str(), Utf16ToUtf8(text).c_str());
 }
@@ -28,6 +33,8 @@ int main(int argc, char** argv) {
     using namespace Tessera::Tool;
     Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
     try {
+        using namespace Varno::Common::Startup;
+        const TStartedModules modules(SystemModulesWithPictureInput, {false, 0, ProgramFileName(argc, argv)});
         const Convert::TConvertOptions options = Convert::ParseConvertCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(Convert::ConvertUsageText(), stdout);

@@ -1,0 +1,49 @@
+#include "diagnostics/channel/ChannelPlatform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Varno::Common::DebugTools::Platform {
+
+namespace {
+
+using TAppendInstanceLog = void (*)(const char16_t* line);
+using TReadInstanceLog = char16_t* (*)();
+
+} // namespace
+
+bool ReadHostEntryPoints(uint32_t processId, THostEntryPoints& points) noexcept {
+    const std::string name = "/Local\\InstanceSharedProcs_" + std::to_string(processId);
+    const int descriptor = shm_open(name.c_str(), O_RDONLY, 0);
+    if (descriptor < 0) return false;
+    bool read = false;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof(points))) {
+        void* view = mmap(nullptr, sizeof(points), PROT_READ, MAP_SHARED, descriptor, 0);
+        if (view != MAP_FAILED) {
+            std::memcpy(&points, view, sizeof(points));
+            munmap(view, sizeof(points));
+            read = true;
+        }
+    }
+    close(descriptor);
+    return read;
+}
+
+void CallHostAppendInstanceLog(void* procedure, const std::u16string& line) {
+    reinterpret_cast<TAppendInstanceLog>(procedure)(line.c_str());
+}
+
+std::u16string CallHostReadInstanceLog(void* procedure) {
+    char16_t* log = reinterpret_cast<TReadInstanceLog>(procedure)();
+    if (log == nullptr) return {};
+    std::u16string text(log);
+    std::free(log);
+    return text;
+}
+
+} // namespace Varno::Common::DebugTools::Platform

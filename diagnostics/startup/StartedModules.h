@@ -1,0 +1,29 @@
+#pragma once
+// The start-up table of a program that links the modules statically (the
+// command-line tools): started for the life of this object, from main.
+
+#include <span>
+#include <string>
+
+#include "diagnostics/startup/ModuleRows.h"
+
+namespace Varno::Common::Startup {
+
+// The file name of the running program, from argv[0], without folders.
+std::u16string ProgramFileName(int argc, char** argv);
+
+class TStartedModules {
+public:
+    // Runs the table's start-ups; a failing start-up has shut everything
+    // down again and its exception leaves the constructor.
+    TStartedModules(std::span<const TModuleEntry> table, TLoadContext context);
+    ~TStartedModules();
+
+    TStartedModules(const TStartedModules&) = delete;
+    TStartedModules& operator=(const TStartedModules&) = delete;
+
+private:
+    TModuleSequence FModules;
+};
+
+} // namespace Varno::Common::Startup

@@ -1,0 +1,71 @@
+#include "LibraryEntry.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "diagnostics/startup/ModuleRows.h"
+#include "foundation/core/Failure.h"
+#include "foundation/strings/Utf16.h"
+
+namespace Tessera::CApi {
+
+namespace {
+
+using namespace Varno::Common::Startup;
+
+TModuleSequence& Modules() {
+    // Rows 11 and 12 (picture input) and 15 (the COM class factory) are not
+    // part of this library.
+    static TModuleSequence modules(SystemModules);
+    return modules;
+}
+
+std::string& Failure() {
+    static std::string failure;
+    return failure;
+}
+
+// This library's base address (its module handle) and file name.
+TLoadContext LibraryContext() {
+    TLoadContext context;
+    context.ModuleIsLibrary = true;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LibraryContext), &info) != 0) {
+        context.ModuleHandle = reinterpret_cast<uint64_t>(info.dli_fbase);
+        if (info.dli_fname != nullptr) {
+            const char* name = std::strrchr(info.dli_fname, '/');
+            context.ModuleFileName = Varno::Common::Strings::Utf8ToUtf16Lenient(name ? name + 1 : info.dli_fname);
+        }
+    }
+    return context;
+}
+
+__attribute__((constructor)) void LoadLibrary() {
+    try {
+        SetLoadContext(LibraryContext());
+        Modules().Startup();
+    } catch (...) {
+        const Varno::Common::TFailure failure = Varno::Common::DescribeCurrentException();
+        try {
+            Failure() = "The library could not start: " + failure.Message;
+        } catch (...) {
+            Failure() = "The library could not start.";
+        }
+    }
+}
+
+__attribute__((destructor)) void UnloadLibrary() {
+    try {
+        Modules().Shutdown();
+    } catch (...) {
+        // Nothing more can be done while unloading.
+    }
+}
+
+} // namespace
+
+const std::string& StartupFailure() noexcept { return Failure(); }
+
+} // namespace Tessera::CApi

@@ -1,0 +1,101 @@
+// Loading libtessera.so runs the start-up table from the library's
+// constructor: the diagnostics find the entry points that this test host
+// published for its process, write their first instance log line through
+// them, and from then on every raise inside the library reaches the host's
+// store as a kind 2 message with the exception text and the process report.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "TestHost.h"
+
+namespace {
+
+using TestHost::TRecord;
+
+struct TApi {
+    void* (*New)();
+    void (*Free)(void*);
+    int32_t (*SetData)(void*, const char*, size_t);
+    int32_t (*SaveBitmap)(void*, const char*);
+    const char* (*ErrorDescription)();
+};
+
+template <typename F>
+void Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    ASSERT_NE(function, nullptr) << name;
+}
+
+std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
+    ASSERT_TRUE(TestHost::Publish());
+    void* library = dlopen(TESSERA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    TestHost::Unpublish();
+
+    // Row 2 at load: the line goes to the host's instance log, and the kind 7
+    // message to its store; the module file name is not recorded yet.
+    ASSERT_FALSE(TestHost::InstanceLogLines().empty());
+    EXPECT_EQ(TestHost::InstanceLogLines()[0], u"Instance shared procs are obtained");
+    ASSERT_FALSE(TestHost::StoredRecords().empty());
+    TRecord first;
+    ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[0], first));
+    EXPECT_EQ(first.Kind, 7);
+    EXPECT_EQ(first.Title, u"Instance info log");
+    EXPECT_EQ(first.Text, u"Instance shared procs are obtained");
+    EXPECT_EQ(first.ProcessId, static_cast<uint32_t>(getpid()));
+    EXPECT_EQ(first.Tag, 0x1F1E352Cu);
+    Dl_info info{};
+    TApi api{};
+    Bind(library, "tessera_generator_new", api.New);
+    Bind(library, "tessera_generator_free", api.Free);
+    Bind(library, "tessera_set_data_utf8", api.SetData);
+    Bind(library, "tessera_save_bitmap_file", api.SaveBitmap);
+    Bind(library, "tessera_error_description", api.ErrorDescription);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(api.New), &info), 0);
+    EXPECT_EQ(first.Module, reinterpret_cast<uint64_t>(info.dli_fbase)) << "a library names its module";
+
+    // A text no symbol holds: the save fails, and the raise was reported first.
+    const size_t storedBefore = TestHost::StoredRecords().size();
+    void* generator = api.New();
+    ASSERT_NE(generator, nullptr);
+    const std::string text(3000, 'x');
+    ASSERT_EQ(api.SetData(generator, text.data(), text.size()), 0);
+    const std::filesystem::path picture = std::filesystem::path(testing::TempDir()) / "never-written.bmp";
+    std::filesystem::remove(picture);
+    EXPECT_NE(api.SaveBitmap(generator, picture.c_str()), 0);
+    const std::string description = api.ErrorDescription();
+    api.Free(generator);
+    EXPECT_FALSE(std::filesystem::exists(picture));
+
+    int reports = 0;
+    for (size_t i = storedBefore; i < TestHost::StoredRecords().size(); ++i) {
+        TRecord record;
+        ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[i], record));
+        if (record.Kind != 2) continue;
+        ++reports;
+        EXPECT_EQ(record.Title.rfind(u"Raising exception from thread ", 0), 0u) << TestHost::ToUtf8(record.Title);
+        EXPECT_EQ(record.Text.rfind(u"Exception ", 0), 0u);
+        EXPECT_NE(record.Text.find(U16(description)), std::u16string::npos) << TestHost::ToUtf8(record.Text);
+        for (const char* label :
+             {"CPU count: ", "Large memory blocks: ", "Process started: ", "Module: \"",
+              "Format settings:", "Loaded modules:", "Instance log info:", "System info:", "Environment:"})
+            EXPECT_NE(record.Text.find(U16(label)), std::u16string::npos) << label;
+        // The report reads the instance log back through the host.
+        EXPECT_NE(record.Text.find(u"  Instance shared procs are obtained"), std::u16string::npos);
+    }
+    EXPECT_EQ(reports, 1) << "one raise, one report";
+
+    // The shutdowns run at unload; nothing reaches the host afterwards.
+    EXPECT_EQ(dlclose(library), 0);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "BufferServer.h"
+
+namespace Tessera::Tool::DebugView {
+
+using namespace Varno::Common::DebugTools::Shared;
+
+TBufferServer::TBufferServer(TRecordHandler onRecord, TNoteHandler onNote)
+    : FOnRecord(std::move(onRecord)), FOnNote(std::move(onNote)) {}
+
+TBufferServer::~TBufferServer() { Close(); }
+
+bool TBufferServer::Open(std::string& error) {
+    FExclusive = TNamedMutex::Create(kExclusiveMutexName);
+    if (!FExclusive) {
+        error = std::string("cannot make the mutex ") + kExclusiveMutexName;
+        return false;
+    }
+    const TWaitResult taken = FExclusive->Wait(0);
+    if (taken != TWaitResult::wrSignalled && taken != TWaitResult::wrAbandoned) {
+        error = taken == TWaitResult::wrTimeout ? "another debug viewer is running"
+                                                : std::string("cannot take the mutex ") + kExclusiveMutexName;
+        FExclusive.reset();
+        return false;
+    }
+    FHoldsExclusive = true;
+
+    struct TEventToMake {
+        std::unique_ptr<TNamedEvent>& Event;
+        const char* Name;
+        bool ManualReset;
+    };
+    for (const TEventToMake& entry :
+         {TEventToMake{FAlive, kAliveEventName, true}, TEventToMake{FRead, kReadEventName, false},
+          TEventToMake{FWrite, kWriteEventName, false}}) {
+        entry.Event = TNamedEvent::Create(entry.Name, entry.ManualReset);
+        if (!entry.Event) {
+            error = std::string("cannot make the event ") + entry.Name;
+            Close();
+            return false;
+        }
+    }
+    FWriterMutex = TNamedMutex::Create(kWriterMutexName);
+    FBuffer = TSharedMemory::Create(kBufferName, kViewerBufferSize);
+    if (!FWriterMutex || !FBuffer || FBuffer->Size() < kViewerBufferSize) {
+        error = std::string("cannot make ") + (FWriterMutex ? kBufferName : kWriterMutexName);
+        Close();
+        return false;
+    }
+    // Objects that outlived an earlier viewer may still say a chunk is in.
+    FWrite->Reset();
+    FRead->Reset();
+    FAlive->Set();
+    return true;
+}
+
+bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::milliseconds pollInterval) {
+    if (!FBuffer) return false;
+    const auto poll = static_cast<uint32_t>(pollInterval.count());
+    const std::span<const uint8_t> buffer(FBuffer->Data(), kViewerBufferSize);
+    FRead->Set();
+    while (keepGoing()) {
+        const TWaitResult written = FWrite->Wait(poll);
+        if (written == TWaitResult::wrTimeout) {
+            RecoverFromGoneWriter();
+            continue;
+        }
+        if (written != TWaitResult::wrSignalled) {
+            FOnNote(std::string("waiting for ") + kWriteEventName + " failed");
+            return false;
+        }
+        const TChunkOutcome outcome = FAssembler.TakeChunk(buffer);
+        // The chunk is copied out: the writer may fill the buffer again while the record is shown.
+        FRead->Set();
+        if (outcome == TChunkOutcome::Complete)
+            FOnRecord(FAssembler.Record());
+        else if (outcome == TChunkOutcome::Skipped)
+            FOnNote("dropped a record larger than " + std::to_string(kMaxRecordSize) + " bytes");
+    }
+    return true;
+}
+
+void TBufferServer::RecoverFromGoneWriter() {
+    // A writer holds the writer mutex until its message is through: if it can
+    // be taken now, no writer is at work, and a message begun will never end.
+    const TWaitResult free = FWriterMutex->Wait(0);
+    if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) return;
+    if (FAssembler.InMessage()) {
+        FAssembler.DropMessage();
+        FOnNote("dropped a message whose writer stopped in the middle of it");
+    }
+    // A writer that died between its wait for Read and its chunk took Read
+    // with it: without it again every later writer would find no viewer.
+    if (!FRead->IsSignalled()) FRead->Set();
+    FWriterMutex->Release();
+}
+
+void TBufferServer::Close() noexcept {
+    if (FAlive) FAlive->Reset();
+    if (FRead) FRead->Reset();
+    if (FHoldsExclusive) FExclusive->Release();
+    FHoldsExclusive = false;
+    FBuffer.reset();
+    FWriterMutex.reset();
+    FWrite.reset();
+    FRead.reset();
+    FAlive.reset();
+    FExclusive.reset();
+}
+
+} // namespace Tessera::Tool::DebugView
