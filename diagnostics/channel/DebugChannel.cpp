@@ -6,6 +6,7 @@
 #include "diagnostics/channel/DebugMessageRecord.h"
 #include "diagnostics/channel/DebugMessageStore.h"
 #include "diagnostics/channel/SharedObjects.h"
+#include "diagnostics/channel/ViewerObjectNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,7 @@ namespace Varno::Common::DebugTools {
 namespace {
 
 constexpr size_t FirstBuildCapacity = 65536;
-constexpr size_t ViewSize = 65536;
+constexpr size_t ViewSize = ViewerBufferSize;
 constexpr uint32_t WriterMutexMilliseconds = 1000;
 constexpr uint32_t ReadEventMilliseconds = 500;
 constexpr int32_t NotStoredKind = 10;
@@ -96,11 +97,11 @@ void CloseViewerObjects(TChannel& channel) noexcept {
 void CreateViewerObjects(TChannel& channel) {
     channel.ViewerObjectsAttempted = true;
     TViewerObjects& viewer = channel.Viewer;
-    const bool created = (viewer.Exclusive = Shared::TNamedMutex::Create("Global\\DebugInfoViewerMutex.Exclusive")) &&
-                         (viewer.Alive = Shared::TNamedEvent::Create("Global\\DebugInfoViewerEvent.Alive", true)) &&
-                         (viewer.Read = Shared::TNamedEvent::Create("Global\\DebugInfoViewerEvent.Read", false)) &&
-                         (viewer.Write = Shared::TNamedEvent::Create("Global\\DebugInfoViewerEvent.Write", false)) &&
-                         (viewer.Writer = Shared::TNamedMutex::Create("Global\\DebugInfoViewerMutex"));
+    const bool created = (viewer.Exclusive = Shared::TNamedMutex::Create(ViewerExclusiveMutexName)) &&
+                         (viewer.Alive = Shared::TNamedEvent::Create(ViewerAliveEventName, true)) &&
+                         (viewer.Read = Shared::TNamedEvent::Create(ViewerReadEventName, false)) &&
+                         (viewer.Write = Shared::TNamedEvent::Create(ViewerWriteEventName, false)) &&
+                         (viewer.Writer = Shared::TNamedMutex::Create(ViewerWriterMutexName));
     if (!created) CloseViewerObjects(channel);
 }
 
@@ -117,8 +118,7 @@ bool FindViewer(TChannel& channel) {
             TViewerObjects& viewer = channel.Viewer;
             if (viewer.Alive && viewer.Alive->IsSignalled()) {
                 // A failed open is tried again with the next message.
-                if (!viewer.Buffer)
-                    viewer.Buffer = Shared::TSharedMemory::Open("Global\\DebugInfoViewerBuffer", ViewSize, true);
+                if (!viewer.Buffer) viewer.Buffer = Shared::TSharedMemory::Open(ViewerBufferName, ViewSize, true);
                 present = viewer.Buffer != nullptr && viewer.Buffer->Size() >= ViewSize;
             }
         }

@@ -10,15 +10,15 @@ TBufferServer::TBufferServer(TRecordHandler onRecord, TNoteHandler onNote)
 TBufferServer::~TBufferServer() { Close(); }
 
 bool TBufferServer::Open(std::string& error) {
-    FExclusive = TNamedMutex::Create(kExclusiveMutexName);
+    FExclusive = TNamedMutex::Create(ViewerExclusiveMutexName);
     if (!FExclusive) {
-        error = std::string("cannot make the mutex ") + kExclusiveMutexName;
+        error = std::string("cannot make the mutex ") + ViewerExclusiveMutexName;
         return false;
     }
     const TWaitResult taken = FExclusive->Wait(0);
     if (taken != TWaitResult::wrSignalled && taken != TWaitResult::wrAbandoned) {
         error = taken == TWaitResult::wrTimeout ? "another debug viewer is running"
-                                                : std::string("cannot take the mutex ") + kExclusiveMutexName;
+                                                : std::string("cannot take the mutex ") + ViewerExclusiveMutexName;
         FExclusive.reset();
         return false;
     }
@@ -30,8 +30,8 @@ bool TBufferServer::Open(std::string& error) {
         bool ManualReset;
     };
     for (const TEventToMake& entry :
-         {TEventToMake{FAlive, kAliveEventName, true}, TEventToMake{FRead, kReadEventName, false},
-          TEventToMake{FWrite, kWriteEventName, false}}) {
+         {TEventToMake{FAlive, ViewerAliveEventName, true}, TEventToMake{FRead, ViewerReadEventName, false},
+          TEventToMake{FWrite, ViewerWriteEventName, false}}) {
         entry.Event = TNamedEvent::Create(entry.Name, entry.ManualReset);
         if (!entry.Event) {
             error = std::string("cannot make the event ") + entry.Name;
@@ -39,10 +39,10 @@ bool TBufferServer::Open(std::string& error) {
             return false;
         }
     }
-    FWriterMutex = TNamedMutex::Create(kWriterMutexName);
-    FBuffer = TSharedMemory::Create(kBufferName, kViewerBufferSize);
+    FWriterMutex = TNamedMutex::Create(ViewerWriterMutexName);
+    FBuffer = TSharedMemory::Create(ViewerBufferName, kViewerBufferSize);
     if (!FWriterMutex || !FBuffer || FBuffer->Size() < kViewerBufferSize) {
-        error = std::string("cannot make ") + (FWriterMutex ? kBufferName : kWriterMutexName);
+        error = std::string("cannot make ") + (FWriterMutex ? ViewerBufferName : ViewerWriterMutexName);
         Close();
         return false;
     }
@@ -65,7 +65,7 @@ bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::m
             continue;
         }
         if (written != TWaitResult::wrSignalled) {
-            FOnNote(std::string("waiting for ") + kWriteEventName + " failed");
+            FOnNote(std::string("waiting for ") + ViewerWriteEventName + " failed");
             return false;
         }
         const TChunkOutcome outcome = FAssembler.TakeChunk(buffer);

@@ -21,15 +21,16 @@
 
 #include "ChunkAssembler.h"
 #include "diagnostics/channel/SharedObjects.h"
+#include "diagnostics/channel/ViewerObjectNames.h"
 
 namespace Tessera::Tool::DebugView {
 
-inline constexpr const char* kExclusiveMutexName = "Global\\DebugInfoViewerMutex.Exclusive";
-inline constexpr const char* kAliveEventName = "Global\\DebugInfoViewerEvent.Alive";
-inline constexpr const char* kReadEventName = "Global\\DebugInfoViewerEvent.Read";
-inline constexpr const char* kWriteEventName = "Global\\DebugInfoViewerEvent.Write";
-inline constexpr const char* kWriterMutexName = "Global\\DebugInfoViewerMutex";
-inline constexpr const char* kBufferName = "Global\\DebugInfoViewerBuffer";
+using Varno::Common::DebugTools::ViewerAliveEventName;
+using Varno::Common::DebugTools::ViewerBufferName;
+using Varno::Common::DebugTools::ViewerExclusiveMutexName;
+using Varno::Common::DebugTools::ViewerReadEventName;
+using Varno::Common::DebugTools::ViewerWriteEventName;
+using Varno::Common::DebugTools::ViewerWriterMutexName;
 
 class TBufferServer {
 public:

@@ -12,10 +12,12 @@
 #include <span>
 #include <vector>
 
+#include "diagnostics/channel/ViewerObjectNames.h"
+
 namespace Tessera::Tool::DebugView {
 
 // The transfer buffer "Global\DebugInfoViewerBuffer".
-constexpr std::size_t kViewerBufferSize = 65536;
+constexpr std::size_t kViewerBufferSize = Varno::Common::DebugTools::ViewerBufferSize;
 // Larger records are dropped; a process report of a few thousand modules is far below it.
 constexpr std::size_t kMaxRecordSize = 64u << 20;
 

@@ -35,17 +35,17 @@ bool Acquired(TWaitResult result) { return result == TWaitResult::wrSignalled ||
 } // namespace
 
 bool TViewerWriter::Open() {
-    FExclusive = TNamedMutex::Create(kExclusiveMutexName);
-    FAlive = TNamedEvent::Create(kAliveEventName, true);
-    FRead = TNamedEvent::Create(kReadEventName, false);
-    FWrite = TNamedEvent::Create(kWriteEventName, false);
-    FWriterMutex = TNamedMutex::Create(kWriterMutexName);
+    FExclusive = TNamedMutex::Create(ViewerExclusiveMutexName);
+    FAlive = TNamedEvent::Create(ViewerAliveEventName, true);
+    FRead = TNamedEvent::Create(ViewerReadEventName, false);
+    FWrite = TNamedEvent::Create(ViewerWriteEventName, false);
+    FWriterMutex = TNamedMutex::Create(ViewerWriterMutexName);
     return FExclusive && FAlive && FRead && FWrite && FWriterMutex;
 }
 
 TSendResult TViewerWriter::Send(std::span<const uint8_t> record, const TPlan& plan) {
     if (!FAlive->IsSignalled()) return TSendResult::NoViewer;
-    if (!FBuffer) FBuffer = TSharedMemory::Open(kBufferName, kViewerBufferSize, true);
+    if (!FBuffer) FBuffer = TSharedMemory::Open(ViewerBufferName, kViewerBufferSize, true);
     if (!FBuffer) return TSendResult::NoViewer;
 
     if (!Acquired(FWriterMutex->Wait(1000))) return TSendResult::WriterBusy;

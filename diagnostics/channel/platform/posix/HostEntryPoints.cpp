@@ -1,5 +1,7 @@
 #include "diagnostics/channel/ChannelPlatform.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +16,18 @@ namespace {
 using TAppendInstanceLog = void (*)(const char16_t* line);
 using TReadInstanceLog = char16_t* (*)();
 
+// The mapping sits in a folder every account may write to: only one that this
+// process's own user made, and no one else may change, is read, and only
+// addresses inside a module loaded in this process are taken for code.
+bool Trustworthy(const struct stat& status) noexcept {
+    return status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool InsideALoadedModule(void* address) noexcept {
+    Dl_info info{};
+    return address != nullptr && dladdr(address, &info) != 0 && info.dli_fbase != nullptr;
+}
+
 } // namespace
 
 bool ReadHostEntryPoints(uint32_t processId, THostEntryPoints& points) noexcept {
@@ -22,12 +36,16 @@ bool ReadHostEntryPoints(uint32_t processId, THostEntryPoints& points) noexcept 
     if (descriptor < 0) return false;
     bool read = false;
     struct stat status {};
-    if (fstat(descriptor, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof(points))) {
+    if (fstat(descriptor, &status) == 0 && Trustworthy(status) &&
+        status.st_size >= static_cast<off_t>(sizeof(points))) {
         void* view = mmap(nullptr, sizeof(points), PROT_READ, MAP_SHARED, descriptor, 0);
         if (view != MAP_FAILED) {
-            std::memcpy(&points, view, sizeof(points));
-            munmap(view, sizeof(points));
-            read = true;
+            THostEntryPoints published;
+            std::memcpy(&published, view, sizeof(published));
+            munmap(view, sizeof(published));
+            read = InsideALoadedModule(published.StoreMessage) && InsideALoadedModule(published.AppendInstanceLog) &&
+                   InsideALoadedModule(published.ReadInstanceLog) && InsideALoadedModule(published.ReadMessageLog);
+            if (read) points = published;
         }
     }
     close(descriptor);

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/report/ReportPlatform.h"
@@ -40,6 +42,21 @@ std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     if (path.empty() || ::realpath(path.c_str(), resolved) == nullptr) return {};
     return resolved;
+}
+
+// Resolving a path walks the file system folder by folder; a loaded module's
+// name names the same file for the life of the process, so each is resolved
+// once. Never destroyed: a hook may still report while the process exits.
+std::string CachedRealPath(const std::string& path) {
+    struct TCache {
+        std::mutex Lock;
+        std::unordered_map<std::string, std::string> Paths;
+    };
+    static TCache* const cache = new TCache;
+    std::lock_guard<std::mutex> guard(cache->Lock);
+    auto [entry, inserted] = cache->Paths.try_emplace(path);
+    if (inserted) entry->second = RealPath(path);
+    return entry->second;
 }
 
 std::string ReadWholeFile(const char* path) {
@@ -75,9 +92,9 @@ TLoadedModule DescribeModule(const dl_phdr_info& info) {
     // The main program has an empty name; the vDSO has no file.
     const std::string name = Text(info.dlpi_name);
     if (name.empty()) {
-        module.Path = RealPath("/proc/self/exe");
+        module.Path = CachedRealPath("/proc/self/exe");
     } else {
-        module.Path = RealPath(name);
+        module.Path = CachedRealPath(name);
         if (module.Path.empty()) module.Path = name;
     }
     return module;
@@ -424,9 +441,12 @@ std::string FormatSettingsInfo() {
     return text;
 }
 
-std::string OSFormatSettingsInfo() {
-    // The user's locale from the environment (LANG, LC_*), in the system's own
-    // strftime notation; the C library has no long date or short time format.
+namespace {
+
+// The user's locale from the environment (LANG, LC_*), in the system's own
+// strftime notation; the C library has no long date or short time format.
+// Loading a locale reads its files: once per process.
+std::string ReadOSFormatSettings() {
     std::string shortDate, longTime;
     if (const locale_t user = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr)); user != nullptr) {
         shortDate = Text(::nl_langinfo_l(D_FMT, user));
@@ -435,6 +455,13 @@ std::string OSFormatSettingsInfo() {
     }
     return Quoted("ShortDateFormat", shortDate) + Quoted("LongDateFormat", "") + Quoted("ShortTimeFormat", "") +
            Quoted("LongTimeFormat", longTime);
+}
+
+} // namespace
+
+std::string OSFormatSettingsInfo() {
+    static const std::string* const settings = new std::string(ReadOSFormatSettings());
+    return *settings;
 }
 
 std::string SystemInfo() {

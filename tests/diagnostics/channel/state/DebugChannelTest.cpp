@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 
@@ -164,6 +169,35 @@ TEST_F(DebugChannelTest, HostEntryPointsCountOnlyWhenAllFourArePublishedToALibra
     EXPECT_TRUE(HostCalls().Records.empty());
     EXPECT_TRUE(HostCalls().Lines.empty());
 }
+
+#ifndef _WIN32
+// The host's mapping lives where every account may write: one that others
+// may change, or whose entry points lead outside every loaded module, is
+// not trusted, and the library keeps its own store.
+TEST_F(DebugChannelTest, AHostMappingOthersMayChangeOrThatPointsNowhereIsNotTrusted) {
+    const std::string name = "/Local\\InstanceSharedProcs_" + std::to_string(getpid());
+    struct TCase {
+        const char* Name;
+        mode_t Mode;
+        bool Nowhere;
+    } cases[] = {{"writable by the group", 0620, false},
+                 {"writable by others", 0602, false},
+                 {"an entry point outside every module", 0600, true}};
+    for (const TCase& c : cases) {
+        THostEntryPoints points = TestHostEntryPoints();
+        if (c.Nowhere) points.ReadInstanceLog = reinterpret_cast<void*>(uintptr_t{0x10});
+        {
+            TPublishedHost host(points);
+            ASSERT_EQ(chmod(("/dev/shm" + name).c_str(), c.Mode), 0) << c.Name;
+            StartDebugChannel(true, 0);
+        }
+        EXPECT_FALSE(HostEntryPointsObtained()) << c.Name;
+        EXPECT_EQ(GetInstanceLog(), u"Instance shared procs are not obtained\r\n") << c.Name;
+        StopDebugChannel();
+    }
+    EXPECT_TRUE(HostCalls().Records.empty());
+}
+#endif
 
 TEST_F(DebugChannelTest, SharedBufferCarriesRecordsInChunksOf64KiB) {
     StartDebugChannel(true, 0x10000);

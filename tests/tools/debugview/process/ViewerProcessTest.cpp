@@ -74,8 +74,8 @@ int RunInChild(std::chrono::seconds limit, const std::function<int()>& part) {
 class ViewerProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name :
-             {kExclusiveMutexName, kAliveEventName, kReadEventName, kWriteEventName, kWriterMutexName, kBufferName})
+        for (const char* name : {ViewerExclusiveMutexName, ViewerAliveEventName, ViewerReadEventName,
+                                 ViewerWriteEventName, ViewerWriterMutexName, ViewerBufferName})
             ::shm_unlink((std::string("/") + name).c_str());
     }
 };
@@ -170,7 +170,7 @@ TEST_F(ViewerProcessTest, ARecordOfTwoChunksArrivesWholeAndInOrder) {
     ExpectMessageBlocks(viewer.Output(), {big, small});
     // Leaving, the viewer says so: Alive reset, Exclusive free.
     EXPECT_FALSE(writer.Alive().IsSignalled());
-    const auto exclusive = TNamedMutex::Create(kExclusiveMutexName);
+    const auto exclusive = TNamedMutex::Create(ViewerExclusiveMutexName);
     ASSERT_TRUE(exclusive);
     EXPECT_EQ(exclusive->Wait(0), TWaitResult::wrSignalled);
     exclusive->Release();
