@@ -54,6 +54,26 @@ struct TChannel {
     bool ViewerObjectsAttempted = false;
 };
 
+// How deep this thread is inside the message lock. Read by the signal
+// handlers of the hooks, so it lives in the static TLS block (initial-exec:
+// a plain load off the thread pointer, no allocation).
+#ifndef _WIN32
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local int InsideChannelDepth = 0;
+
+// The message lock, held by this thread.
+class TChannelLock {
+public:
+    explicit TChannelLock(TChannel& channel) : FGuard(channel.Lock) { ++InsideChannelDepth; }
+    ~TChannelLock() { --InsideChannelDepth; }
+    TChannelLock(const TChannelLock&) = delete;
+    TChannelLock& operator=(const TChannelLock&) = delete;
+
+private:
+    std::lock_guard<std::recursive_mutex> FGuard;
+};
+
 // Never destroyed: modules may still send while static objects are torn down.
 TChannel& Channel() {
     static TChannel* const channel = new TChannel;
@@ -167,7 +187,7 @@ void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, u
 void SendThroughChannel(int32_t kind, const std::u16string& title, const std::u16string& text) {
     TChannel& channel = Channel();
     if (!channel.Started.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load(std::memory_order_relaxed)) return;
 
     const size_t size = DebugMessageRecordSize(title.size(), text.size());
@@ -258,7 +278,7 @@ TDebugMessageSink SetDebugMessageSink(TDebugMessageSink sink) {
 
 void StartDebugChannel(bool moduleIsLibrary, uint64_t moduleHandle) {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (channel.Started.load()) return;
     channel.Module = moduleIsLibrary ? moduleHandle : 0;
     channel.Started.store(true, std::memory_order_release);
@@ -273,7 +293,7 @@ void StartDebugChannel(bool moduleIsLibrary, uint64_t moduleHandle) {
 
 void SetDebugModuleFileName(std::u16string fileName) {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load()) return;
     const size_t folder = fileName.find_last_of(u"\\/");
     if (folder != std::u16string::npos) fileName.erase(0, folder + 1);
@@ -282,7 +302,7 @@ void SetDebugModuleFileName(std::u16string fileName) {
 
 void StopDebugChannel() {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load()) return;
     channel.Started.store(false);
     FreeState(channel);
@@ -293,7 +313,7 @@ bool DebugChannelStarted() noexcept { return Channel().Started.load(); }
 void WriteInstanceLog(const std::u16string& text) {
     SendDebugMessage(7, u"Instance info log", text);
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load()) return;
     const std::u16string line = channel.ModuleFileName.empty() ? text : channel.ModuleFileName + u": " + text;
     if (channel.HostObtained) {
@@ -306,7 +326,7 @@ void WriteInstanceLog(const std::u16string& text) {
 
 std::u16string GetInstanceLog() {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load()) return {};
     if (channel.HostObtained) return Platform::CallHostReadInstanceLog(channel.Host.ReadInstanceLog);
     return channel.InstanceLog;
@@ -314,7 +334,7 @@ std::u16string GetInstanceLog() {
 
 bool FindDebugViewer() {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     if (!channel.Started.load()) return false;
     return FindViewer(channel);
 }
@@ -327,14 +347,16 @@ uint32_t CurrentThreadIdentifier() noexcept { return Platform::ThreadId(); }
 
 bool HostEntryPointsObtained() {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     return channel.HostObtained;
 }
 
 void VisitLocalMessageStore(const std::function<void(const TDebugMessageStore* store)>& visit) {
     TChannel& channel = Channel();
-    std::lock_guard<std::recursive_mutex> guard(channel.Lock);
+    const TChannelLock guard(channel);
     visit(channel.Store.get());
 }
+
+bool InsideDebugChannel() noexcept { return InsideChannelDepth > 0; }
 
 } // namespace Varno::Common::DebugTools

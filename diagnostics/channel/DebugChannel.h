@@ -38,6 +38,9 @@ void SetDebugModuleFileName(std::u16string fileName);
 // Closes the viewer objects and frees the state; later messages do nothing.
 void StopDebugChannel();
 bool DebugChannelStarted() noexcept;
+// True while this thread holds the message lock: a fault there must not be
+// reported through the channel it interrupted. Safe in a signal handler.
+bool InsideDebugChannel() noexcept;
 
 // Sends text as a kind 7 message titled "Instance info log" and appends the
 // line "<module file name>: <text>" (the text alone while no name is set) to

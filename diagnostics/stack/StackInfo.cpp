@@ -51,6 +51,10 @@ std::string GetStackInfoString(const TStackInfo* info) {
 void CleanUpStackInfo(TStackInfo* info) { delete info; }
 
 void InstallStackInfoProcedures() {
+    // The first capture loads the unwinder; done here, at load, so that a
+    // raise under a tight memory or process limit still gets its record.
+    uint64_t frames[MaxStackFrames];
+    StackPlatform::CaptureFrames(frames, MaxStackFrames);
     Runtime::GetStackInfoProc.store(&GetStackInfo, std::memory_order_release);
     Runtime::GetStackInfoStringProc.store(&GetStackInfoString, std::memory_order_release);
     Runtime::CleanUpStackInfoProc.store(&CleanUpStackInfo, std::memory_order_release);

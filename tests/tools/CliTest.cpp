@@ -459,6 +459,10 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     for (int i = 1; i <= 64; ++i) list += std::to_string(i) + "\n";
     WriteText(Folder / "list.txt", list);
     const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "64", "-t", "text"}, "", [] {
+        // One malloc arena: a worker's own arena would reserve 64 MiB of the
+        // limit at its first allocation, at a moment that varies from run to
+        // run, and take from the others what their texts need.
+        ::setenv("MALLOC_ARENA_MAX", "1", 1);
         const rlimit limit{std::size_t{96} << 20, std::size_t{96} << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });

@@ -14,8 +14,9 @@
 //   need (malloc arenas, stdio, the loader lock) — a library function only
 //   calls back into our code holding none of them;
 // - this thread is not inside a report of the hooks (the per-thread guard),
-//   which is the only place the locks of the process report are taken; the
-//   message lock of the channel is re-entrant.
+//   which is the only place the locks of the process report are taken, nor
+//   inside the channel's message lock, whose state a fault there may have
+//   left half-changed.
 // So the interrupted code holds no lock the report takes, and the report runs
 // as if the faulting instruction had called it. Anything else only chains.
 
@@ -29,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/hooks/HookState.h"
 
 namespace Varno::Common::DebugTools::Hooks {
@@ -134,7 +136,8 @@ void FaultHandler(int signal, siginfo_t* info, void* context) {
     if (index == SignalCount) return;
     const bool synchronous = info != nullptr && info->si_code > 0;
     const uintptr_t instruction = FaultingInstruction(context);
-    if (synchronous && instruction != 0 && InOwnCode(instruction) && !InsideReport() && ReportsEnabled()) {
+    if (synchronous && instruction != 0 && InOwnCode(instruction) && !InsideReport() && !InsideDebugChannel() &&
+        ReportsEnabled()) {
         const TReportScope scope;
         if (scope.Entered()) ReportSystemException(signal, instruction);
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/hooks/HookState.h"
 
 namespace Varno::Common::DebugTools::Hooks {
@@ -43,7 +44,7 @@ bool InThisModule(const void* address) noexcept {
 LONG CALLBACK VectoredHandler(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers != nullptr ? pointers->ExceptionRecord : nullptr;
     if (record == nullptr || PassedWithoutReport(record->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    if (!InThisModule(record->ExceptionAddress) || InsideReport() || !ReportsEnabled())
+    if (!InThisModule(record->ExceptionAddress) || InsideReport() || InsideDebugChannel() || !ReportsEnabled())
         return EXCEPTION_CONTINUE_SEARCH;
     const TReportScope scope;
     if (scope.Entered())
