@@ -49,6 +49,7 @@ std::u16string JoinedLines() {
 void HostStore(const void* record, uint32_t size) {
     const auto* bytes = static_cast<const uint8_t*>(record);
     HostCalls().Records.emplace_back(bytes, bytes + size);
+    HostCalls().StoredInsideChannel.push_back(InsideDebugChannel());
 }
 
 #ifdef _WIN32

@@ -43,6 +43,8 @@ private:
 struct THostCalls {
     std::vector<std::vector<uint8_t>> Records;
     std::vector<std::u16string> Lines;
+    // Whether each store call came from inside the message lock.
+    std::vector<bool> StoredInsideChannel;
 };
 THostCalls& HostCalls();
 THostEntryPoints TestHostEntryPoints();

@@ -150,6 +150,9 @@ TEST_F(DebugChannelTest, PublishedHostGetsRecordsAndInstanceLogLines) {
     EXPECT_EQ(GetInstanceLog(), u"Instance shared procs are obtained\r\nlibtessera.so: hello\r\n");
     ASSERT_EQ(HostCalls().Records.size(), 3u);
     EXPECT_EQ(HostCalls().Records[2], RecordBytes(Expected(error, 0xABC0000)));
+    // The host is called under the message lock, which a fault report must see.
+    EXPECT_EQ(HostCalls().StoredInsideChannel, std::vector<bool>(3, true));
+    EXPECT_FALSE(InsideDebugChannel());
 }
 
 TEST_F(DebugChannelTest, HostEntryPointsCountOnlyWhenAllFourArePublishedToALibrary) {
