@@ -63,6 +63,20 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(api.New), &info), 0);
     EXPECT_EQ(first.Module, reinterpret_cast<uint64_t>(info.dli_fbase)) << "a library names its module";
 
+    // The first message looked for a viewer: with none running, the five
+    // objects of the channel now exist, for this user only (this test runs
+    // with a /dev/shm of its own).
+    for (const char* name : {"Global\\DebugInfoViewerMutex.Exclusive", "Global\\DebugInfoViewerEvent.Alive",
+                             "Global\\DebugInfoViewerEvent.Read", "Global\\DebugInfoViewerEvent.Write",
+                             "Global\\DebugInfoViewerMutex"}) {
+        const std::filesystem::path object = std::filesystem::path("/dev/shm") / name;
+        ASSERT_TRUE(std::filesystem::exists(object)) << name;
+        EXPECT_EQ(std::filesystem::status(object).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\DebugInfoViewerBuffer")) << "only a viewer makes it";
+
     // A text no symbol holds: the save fails, and the raise was reported first.
     const size_t storedBefore = TestHost::StoredRecords().size();
     void* generator = api.New();
