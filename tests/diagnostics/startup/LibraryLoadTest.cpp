@@ -66,9 +66,9 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     // The first message looked for a viewer: with none running, the five
     // objects of the channel now exist, for this user only (this test runs
     // with a /dev/shm of its own).
-    for (const char* name : {"Global\\DebugInfoViewerMutex.Exclusive", "Global\\DebugInfoViewerEvent.Alive",
-                             "Global\\DebugInfoViewerEvent.Read", "Global\\DebugInfoViewerEvent.Write",
-                             "Global\\DebugInfoViewerMutex"}) {
+    for (const char* name :
+         {"Global\\DebugInfoViewerMutex.Exclusive", "Global\\DebugInfoViewerEvent.Alive",
+          "Global\\DebugInfoViewerEvent.Read", "Global\\DebugInfoViewerEvent.Write", "Global\\DebugInfoViewerMutex"}) {
         const std::filesystem::path object = std::filesystem::path("/dev/shm") / name;
         ASSERT_TRUE(std::filesystem::exists(object)) << name;
         EXPECT_EQ(std::filesystem::status(object).permissions(),
