@@ -1,7 +1,7 @@
 #include "diagnostics/channel/DebugChannel.h"
 
 #include "diagnostics/DebugMessage.h"
-#include "diagnostics/channel/ChannelInspection.h"
+#include "diagnostics/channel/ChannelObservation.h"
 #include "diagnostics/channel/ChannelPlatform.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
 #include "diagnostics/channel/DebugMessageStore.h"

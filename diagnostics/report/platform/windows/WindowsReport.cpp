@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/report/ReportPlatform.h"
+#include "foundation/filetools/VersionInfo.h"
 #include "foundation/strings/WideText.h"
 
 namespace Varno::Common::DebugTools::ReportPlatform {
@@ -31,15 +32,8 @@ TTimeStamp AsStamp(const FILETIME& time) {
     return static_cast<TTimeStamp>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
 }
 
-// An address inside this module, for GetModuleHandleExW.
-void ModuleAnchor() {}
-
-HMODULE OwnModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ModuleAnchor), &module);
-    return module;
-}
+// The module this code is linked into.
+HMODULE OwnModule() { return static_cast<HMODULE>(FileTools::CurrentModuleHandle()); }
 
 std::wstring LongPath(const wchar_t* path) {
     wchar_t buffer[MAX_PATH] = {};

@@ -1,6 +1,6 @@
 #include "ChannelTestSupport.h"
 
-#include "diagnostics/channel/ChannelInspection.h"
+#include "diagnostics/channel/ChannelObservation.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
 
 #include <gtest/gtest.h>
