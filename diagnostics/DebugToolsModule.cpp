@@ -15,7 +15,7 @@ Startup::TModuleGuard DebugToolsGuard;
 
 } // namespace
 
-void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string moduleFileName) {
+void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string modulePath) {
     if (!DebugToolsGuard.EnterStartup()) return;
     StartProcessReport();
     InstallExceptionHooks(moduleIsLibrary);
@@ -25,7 +25,7 @@ void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string
     EnableExceptionReports(true);
     StartDebugChannel(moduleIsLibrary, moduleHandle);
     SetViewerFoundHandler(&ReinstallExceptionHooks);
-    SetDebugModuleFileName(std::move(moduleFileName));
+    SetDebugModuleFileName(std::move(modulePath));
 }
 
 void StopDebugTools() {

@@ -13,8 +13,8 @@
 namespace Varno::Common::DebugTools {
 
 // moduleHandle: the library's handle (Windows) or base address (POSIX), 0 for
-// a main executable; moduleFileName: its file name without folders.
-void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string moduleFileName);
+// a main executable; modulePath: its path (only the file name is kept).
+void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string modulePath);
 void StopDebugTools();
 
 } // namespace Varno::Common::DebugTools

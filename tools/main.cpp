@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     Console::UseBinaryStandardStreams();
     try {
         using namespace Varno::Common::Startup;
-        const TStartedModules modules(SystemModules, {false, 0, ProgramFileName(argc, argv)});
+        const TStartedModules modules(SystemModules, {false, 0, ProgramPath(argc, argv)});
         const TOptions options = ParseCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(UsageText(), stdout);

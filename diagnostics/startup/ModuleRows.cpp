@@ -25,7 +25,7 @@ namespace Detail {
 // The diagnostics keep their own guard.
 void StartDebugToolsRow() {
     const TLoadContext& context = LoadContext();
-    DebugTools::StartDebugTools(context.ModuleIsLibrary, context.ModuleHandle, context.ModuleFileName);
+    DebugTools::StartDebugTools(context.ModuleIsLibrary, context.ModuleHandle, context.ModulePath);
 }
 void StopDebugToolsRow() { DebugTools::StopDebugTools(); }
 

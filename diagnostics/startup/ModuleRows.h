@@ -26,7 +26,7 @@ namespace Varno::Common::Startup {
 struct TLoadContext {
     bool ModuleIsLibrary = false;
     uint64_t ModuleHandle = 0;
-    std::u16string ModuleFileName; // the binary's file name without folders
+    std::u16string ModulePath; // the binary's path (the diagnostics keep its file name)
 };
 void SetLoadContext(TLoadContext context);
 

@@ -9,8 +9,8 @@
 
 namespace Varno::Common::Startup {
 
-// The file name of the running program, from argv[0], without folders.
-std::u16string ProgramFileName(int argc, char** argv);
+// The running program as it was called (argv[0]).
+std::u16string ProgramPath(int argc, char** argv);
 
 class TStartedModules {
 public:

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "diagnostics/startup/ModuleRows.h"
 #include "foundation/core/Failure.h"
@@ -27,17 +26,14 @@ std::string& Failure() {
     return failure;
 }
 
-// This library's base address (its module handle) and file name.
+// This library's base address (its module handle) and path.
 TLoadContext LibraryContext() {
     TLoadContext context;
     context.ModuleIsLibrary = true;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&LibraryContext), &info) != 0) {
         context.ModuleHandle = reinterpret_cast<uint64_t>(info.dli_fbase);
-        if (info.dli_fname != nullptr) {
-            const char* name = std::strrchr(info.dli_fname, '/');
-            context.ModuleFileName = Varno::Common::Strings::Utf8ToUtf16Lenient(name ? name + 1 : info.dli_fname);
-        }
+        if (info.dli_fname != nullptr) context.ModulePath = Varno::Common::Strings::Utf8ToUtf16Lenient(info.dli_fname);
     }
     return context;
 }

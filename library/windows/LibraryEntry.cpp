@@ -54,17 +54,15 @@ constexpr TModuleEntry StartupTable[] = {
 
 TModuleSequence Modules(StartupTable);
 
-// The long form of the module's path, reduced to the file name.
-std::u16string ModuleFileName(HINSTANCE instance) {
+// The long form of the module's path.
+std::u16string ModulePath(HINSTANCE instance) {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return std::u16string();
     wchar_t longPath[MAX_PATH];
     const DWORD longLength = GetLongPathNameW(path, longPath, MAX_PATH);
     const wchar_t* chosen = (longLength > 0 && longLength < MAX_PATH) ? longPath : path;
-    std::wstring full(chosen);
-    const size_t slash = full.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) full.erase(0, slash + 1);
+    const std::wstring full(chosen);
     return std::u16string(full.begin(), full.end());
 }
 
@@ -76,7 +74,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
         QRCodeGenerator::Com::TComServer::Instance().SetModule(instance);
         try {
-            SetLoadContext({true, reinterpret_cast<uint64_t>(instance), ModuleFileName(instance)});
+            SetLoadContext({true, reinterpret_cast<uint64_t>(instance), ModulePath(instance)});
             Modules.Startup();
         } catch (...) {
             return FALSE;

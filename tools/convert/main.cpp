@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
     try {
         using namespace Varno::Common::Startup;
-        const TStartedModules modules(SystemModulesWithPictureInput, {false, 0, ProgramFileName(argc, argv)});
+        const TStartedModules modules(SystemModulesWithPictureInput, {false, 0, ProgramPath(argc, argv)});
         const Convert::TConvertOptions options = Convert::ParseConvertCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(Convert::ConvertUsageText(), stdout);

@@ -17,8 +17,6 @@
 
 namespace {
 
-using TestHost::TRecord;
-
 struct TApi {
     void* (*New)();
     void (*Free)(void*);
@@ -43,16 +41,6 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
 
     // Row 2 at load: the line goes to the host's instance log, and the kind 7
     // message to its store; the module file name is not recorded yet.
-    ASSERT_FALSE(TestHost::InstanceLogLines().empty());
-    EXPECT_EQ(TestHost::InstanceLogLines()[0], u"Instance shared procs are obtained");
-    ASSERT_FALSE(TestHost::StoredRecords().empty());
-    TRecord first;
-    ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[0], first));
-    EXPECT_EQ(first.Kind, 7);
-    EXPECT_EQ(first.Title, u"Instance info log");
-    EXPECT_EQ(first.Text, u"Instance shared procs are obtained");
-    EXPECT_EQ(first.ProcessId, static_cast<uint32_t>(getpid()));
-    EXPECT_EQ(first.Tag, 0x1F1E352Cu);
     Dl_info info{};
     TApi api{};
     Bind(library, "tessera_generator_new", api.New);
@@ -61,7 +49,7 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     Bind(library, "tessera_save_bitmap_file", api.SaveBitmap);
     Bind(library, "tessera_error_description", api.ErrorDescription);
     ASSERT_NE(dladdr(reinterpret_cast<void*>(api.New), &info), 0);
-    EXPECT_EQ(first.Module, reinterpret_cast<uint64_t>(info.dli_fbase)) << "a library names its module";
+    TestHost::ExpectFirstRecord(static_cast<uint32_t>(getpid()), reinterpret_cast<uint64_t>(info.dli_fbase));
 
     // The first message looked for a viewer: with none running, the five
     // objects of the channel now exist, for this user only (this test runs
@@ -90,23 +78,7 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     api.Free(generator);
     EXPECT_FALSE(std::filesystem::exists(picture));
 
-    int reports = 0;
-    for (size_t i = storedBefore; i < TestHost::StoredRecords().size(); ++i) {
-        TRecord record;
-        ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[i], record));
-        if (record.Kind != 2) continue;
-        ++reports;
-        EXPECT_EQ(record.Title.rfind(u"Raising exception from thread ", 0), 0u) << TestHost::ToUtf8(record.Title);
-        EXPECT_EQ(record.Text.rfind(u"Exception ", 0), 0u);
-        EXPECT_NE(record.Text.find(U16(description)), std::u16string::npos) << TestHost::ToUtf8(record.Text);
-        for (const char* label :
-             {"CPU count: ", "Large memory blocks: ", "Process started: ", "Module: \"",
-              "Format settings:", "Loaded modules:", "Instance log info:", "System info:", "Environment:"})
-            EXPECT_NE(record.Text.find(U16(label)), std::u16string::npos) << label;
-        // The report reads the instance log back through the host.
-        EXPECT_NE(record.Text.find(u"  Instance shared procs are obtained"), std::u16string::npos);
-    }
-    EXPECT_EQ(reports, 1) << "one raise, one report";
+    TestHost::ExpectOneReportSince(storedBefore, {U16(description)});
 
     // The shutdowns run at unload; nothing reaches the host afterwards.
     EXPECT_EQ(dlclose(library), 0);

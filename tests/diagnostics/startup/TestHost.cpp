@@ -1,5 +1,7 @@
 #include "TestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #ifdef _WIN32
@@ -127,6 +129,41 @@ std::string ToUtf8(const std::u16string& text) {
     std::string result;
     for (char16_t unit : text) result += unit < 0x80 ? static_cast<char>(unit) : '?';
     return result;
+}
+
+void ExpectFirstRecord(uint32_t processId, uint64_t module) {
+    ASSERT_FALSE(InstanceLogLines().empty());
+    EXPECT_EQ(InstanceLogLines()[0], u"Instance shared procs are obtained");
+    ASSERT_FALSE(StoredRecords().empty());
+    TRecord first;
+    ASSERT_TRUE(ParseRecord(StoredRecords()[0], first));
+    EXPECT_EQ(first.Kind, 7);
+    EXPECT_EQ(first.Title, u"Instance info log");
+    EXPECT_EQ(first.Text, u"Instance shared procs are obtained");
+    EXPECT_EQ(first.ProcessId, processId);
+    EXPECT_EQ(first.Tag, 0x1F1E352Cu);
+    EXPECT_EQ(first.Module, module) << "a library names its module";
+}
+
+void ExpectOneReportSince(size_t storedBefore, const std::vector<std::u16string>& alsoContains) {
+    int reports = 0;
+    for (size_t i = storedBefore; i < StoredRecords().size(); ++i) {
+        TRecord record;
+        ASSERT_TRUE(ParseRecord(StoredRecords()[i], record));
+        if (record.Kind != 2) continue;
+        ++reports;
+        EXPECT_EQ(record.Title.rfind(u"Raising exception from thread ", 0), 0u) << ToUtf8(record.Title);
+        EXPECT_EQ(record.Text.rfind(u"Exception ", 0), 0u);
+        for (const char16_t* label :
+             {u"CPU count: ", u"Large memory blocks: ", u"Process started: ", u"Module: \"", u"Format settings:",
+              u"Loaded modules:", u"Instance log info:", u"System info:", u"Environment:"})
+            EXPECT_NE(record.Text.find(label), std::u16string::npos) << ToUtf8(label);
+        for (const std::u16string& text : alsoContains)
+            EXPECT_NE(record.Text.find(text), std::u16string::npos) << ToUtf8(text);
+        // The report reads the instance log back through the host.
+        EXPECT_NE(record.Text.find(u"  Instance shared procs are obtained"), std::u16string::npos);
+    }
+    EXPECT_EQ(reports, 1) << "one raise, one report";
 }
 
 } // namespace TestHost

@@ -35,4 +35,12 @@ void Unpublish();
 
 std::string ToUtf8(const std::u16string& text); // ASCII is enough for the checks
 
+// The checks both targets make on what a load and a failing call hand the
+// host: the first record (kind 7, the instance log line obtained through the
+// host) and the one kind 2 report stored since storedBefore, whose text
+// holds the report's sections, the instance log read back through the host,
+// and each of alsoContains.
+void ExpectFirstRecord(uint32_t processId, uint64_t module);
+void ExpectOneReportSince(size_t storedBefore, const std::vector<std::u16string>& alsoContains);
+
 } // namespace TestHost

@@ -16,7 +16,6 @@
 
 namespace {
 
-using TestHost::TRecord;
 using namespace Tessera_TLB;
 
 std::wstring DllPath() {
@@ -32,17 +31,7 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     ASSERT_NE(library, nullptr) << GetLastError();
     TestHost::Unpublish();
 
-    ASSERT_FALSE(TestHost::InstanceLogLines().empty());
-    EXPECT_EQ(TestHost::InstanceLogLines()[0], u"Instance shared procs are obtained");
-    ASSERT_FALSE(TestHost::StoredRecords().empty());
-    TRecord first;
-    ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[0], first));
-    EXPECT_EQ(first.Kind, 7);
-    EXPECT_EQ(first.Title, u"Instance info log");
-    EXPECT_EQ(first.Text, u"Instance shared procs are obtained");
-    EXPECT_EQ(first.ProcessId, GetCurrentProcessId());
-    EXPECT_EQ(first.Tag, 0x1F1E352Cu);
-    EXPECT_EQ(first.Module, reinterpret_cast<uint64_t>(library));
+    TestHost::ExpectFirstRecord(GetCurrentProcessId(), reinterpret_cast<uint64_t>(library));
 
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
@@ -70,21 +59,7 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     EXPECT_EQ(GetFileAttributesW(L"never-written.bmp"), INVALID_FILE_ATTRIBUTES);
     creator->Release();
 
-    int reports = 0;
-    for (size_t i = storedBefore; i < TestHost::StoredRecords().size(); ++i) {
-        TRecord record;
-        ASSERT_TRUE(TestHost::ParseRecord(TestHost::StoredRecords()[i], record));
-        if (record.Kind != 2) continue;
-        ++reports;
-        EXPECT_EQ(record.Title.rfind(u"Raising exception from thread ", 0), 0u) << TestHost::ToUtf8(record.Title);
-        EXPECT_EQ(record.Text.rfind(u"Exception ", 0), 0u);
-        for (const char16_t* label :
-             {u"CPU count: ", u"Large memory blocks: ", u"Process started: ", u"Module: \"", u"Target platform: Win64",
-              u"Format settings:", u"Loaded modules:", u"Instance log info:", u"System info:", u"Environment:"})
-            EXPECT_NE(record.Text.find(label), std::u16string::npos) << TestHost::ToUtf8(label);
-        EXPECT_NE(record.Text.find(u"  Instance shared procs are obtained"), std::u16string::npos);
-    }
-    EXPECT_EQ(reports, 1) << "one raise, one report";
+    TestHost::ExpectOneReportSince(storedBefore, {u"Target platform: Win64"});
     CoUninitialize();
     EXPECT_TRUE(FreeLibrary(library));
 }
