@@ -56,14 +56,14 @@ int32_t GridRowsPenalty(const TBitGrid& rows, int32_t side, int32_t stopAt, int3
 #if defined(TESSERA_POPCNT_VARIANT)
     if (HasPopcnt()) return GridRowsPenaltyPopcnt(rows, side, stopAt, dark);
 #endif
-    return RowsPenalty<TSoftwarePopcount>(rows, side, stopAt, dark);
+    return RowsPenalty<TSoftwarePopcount>(TGridLines{rows}, side, stopAt, dark);
 }
 
 int32_t GridColumnsPenalty(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
 #if defined(TESSERA_POPCNT_VARIANT)
     if (HasPopcnt()) return GridColumnsPenaltyPopcnt(columns, side, stopAt);
 #endif
-    return ColumnsPenalty<TSoftwarePopcount>(columns, side, stopAt);
+    return ColumnsPenalty<TSoftwarePopcount>(TGridLines{columns}, side, stopAt);
 }
 
 int32_t GridMaskPenaltyPortable(const TBitGrid& rows, const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {

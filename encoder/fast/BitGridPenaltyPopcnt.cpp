@@ -10,11 +10,11 @@ int32_t GridMaskPenaltyPopcnt(const TBitGrid& rows, const TBitGrid& columns, int
 }
 
 int32_t GridRowsPenaltyPopcnt(const TBitGrid& rows, int32_t side, int32_t stopAt, int32_t& dark) noexcept {
-    return RowsPenalty<THardwarePopcount>(rows, side, stopAt, dark);
+    return RowsPenalty<THardwarePopcount>(TGridLines{rows}, side, stopAt, dark);
 }
 
 int32_t GridColumnsPenaltyPopcnt(const TBitGrid& columns, int32_t side, int32_t stopAt) noexcept {
-    return ColumnsPenalty<THardwarePopcount>(columns, side, stopAt);
+    return ColumnsPenalty<THardwarePopcount>(TGridLines{columns}, side, stopAt);
 }
 
 } // namespace Varno::Common::QRCode::Fast

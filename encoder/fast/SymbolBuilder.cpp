@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encoder/fast/BitGridPenalty.h"
+#include "encoder/fast/EightTrials.h"
 #include "encoder/fast/SymbolLayout.h"
 
 namespace Varno::Common::QRCode::Fast {
@@ -30,16 +31,18 @@ void ComposeTrial(const TBitGrid& function, const TBitGrid& data, const TBitGrid
 // A level-L trial: the layout's base for the mask XOR the placed data bits
 // (data bits lie in data cells only, where the base holds the mask).
 template <int32_t K>
-void ComposeLines(const uint64_t* base, const TBitGrid& data, int32_t side, TBitGrid& out) noexcept {
+void ComposeLines(const uint64_t* lanes, const TBitGrid& data, int32_t side, TBitGrid& out) noexcept {
     for (int32_t y = 0; y < side; ++y)
-        for (int32_t j = 0; j < K; ++j) out.Line[y][j] = base[y * K + j] ^ data.Line[y][j];
+        for (int32_t j = 0; j < K; ++j) out.Line[y][j] = lanes[8 * (y * K + j)] ^ data.Line[y][j];
 }
 
-void ComposeFromBase(const uint64_t* base, const TBitGrid& data, int32_t side, int32_t words, TBitGrid& out) noexcept {
-    switch (words) {
-    case 1: ComposeLines<1>(base, data, side, out); break;
-    case 2: ComposeLines<2>(base, data, side, out); break;
-    default: ComposeLines<3>(base, data, side, out); break;
+void ComposeFromBase(const TSymbolLayout& layout, int32_t mask, int32_t columns, const TBitGrid& data,
+                     TBitGrid& out) noexcept {
+    const uint64_t* lanes = layout.BaseLanes(columns) + mask;
+    switch (layout.Words()) {
+    case 1: ComposeLines<1>(lanes, data, layout.Side, out); break;
+    case 2: ComposeLines<2>(lanes, data, layout.Side, out); break;
+    default: ComposeLines<3>(lanes, data, layout.Side, out); break;
     }
 }
 
@@ -117,14 +120,23 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     if (!direct) Transpose(data, dataT, side);
 
     const bool levelL = levelBits == 1;
-    const int32_t lineWords = layout.Words();
     int32_t best = 2147483647;
     int32_t chosen = -1;
     uint32_t words[8];
-    for (int32_t mask = 0; mask < 8; ++mask) {
+    const TEightTrialPenalties eightAtOnce = levelL ? EightTrialPenalties() : nullptr;
+    if (eightAtOnce) {
+        int32_t penalties[8];
+        eightAtOnce(layout, data, dataT, penalties);
+        for (int32_t mask = 0; mask < 8; ++mask)
+            if (penalties[mask] < best) { // the first of equal penalties wins, as one by one
+                best = penalties[mask];
+                chosen = mask;
+            }
+    }
+    for (int32_t mask = 0; mask < 8 && !eightAtOnce; ++mask) {
         words[mask] = FormatWord(levelBits, mask);
         if (levelL) {
-            ComposeFromBase(layout.Base(mask, 0), data, side, lineWords, trial);
+            ComposeFromBase(layout, mask, 0, data, trial);
         } else {
             ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
             PlaceFormat(layout, levelBits, mask, words[mask], false, trial);
@@ -133,7 +145,7 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
         int32_t penalty = GridRowsPenalty(trial, side, best, dark);
         if (penalty >= best) continue; // its rows alone score too much
         if (levelL) {
-            ComposeFromBase(layout.Base(mask, 1), dataT, side, lineWords, trialT);
+            ComposeFromBase(layout, mask, 1, dataT, trialT);
         } else {
             ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
             PlaceFormat(layout, levelBits, mask, words[mask], true, trialT);
@@ -148,7 +160,7 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     }
 
     if (levelL) {
-        ComposeFromBase(layout.Base(chosen, 0), data, side, lineWords, trial);
+        ComposeFromBase(layout, chosen, 0, data, trial);
     } else {
         ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
         PlaceFormat(layout, levelBits, chosen, words[chosen], false, trial);

@@ -106,13 +106,13 @@ void LayTrialBases(TSymbolLayout& layout) {
             const TBitGrid& function = t == 0 ? layout.Function : layout.FunctionT;
             const TBitGrid& cells = t == 0 ? layout.DataCells : layout.DataCellsT;
             const TBitGrid& maskGrid = t == 0 ? MaskGrids().Rows[mask] : MaskGrids().Columns[mask];
-            uint64_t* base = layout.TrialBase.data() + static_cast<size_t>((2 * mask + t) * side * words);
+            uint64_t* lanes = layout.TrialBase.data() + static_cast<size_t>(8 * t * side * words) + mask;
             for (int32_t y = 0; y < side; ++y)
                 for (int32_t j = 0; j < words; ++j)
-                    base[y * words + j] = function.Line[y][j] | (maskGrid.Line[y][j] & cells.Line[y][j]);
+                    lanes[8 * (y * words + j)] = function.Line[y][j] | (maskGrid.Line[y][j] & cells.Line[y][j]);
             for (const auto& patch : layout.FormatPatches[1][mask][t])
-                base[static_cast<int32_t>(patch.Word) / GridWords * words +
-                     static_cast<int32_t>(patch.Word) % GridWords] |= patch.Bits;
+                lanes[8 * (static_cast<int32_t>(patch.Word) / GridWords * words +
+                           static_cast<int32_t>(patch.Word) % GridWords)] |= patch.Bits;
         }
 }
 

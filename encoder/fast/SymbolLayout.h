@@ -45,11 +45,17 @@ struct TSymbolLayout {
     // Level L (bits 01), the level every symbol uses: for each mask, what a
     // trial holds where the data bits are 0 (function cells, format word,
     // masked empty data cells), Words() words per line for Side lines, rows
-    // then columns. A trial is this XOR the placed data bits.
-    std::vector<uint64_t> TrialBase; // [mask][0 rows, 1 columns][line][word]
+    // then columns. A trial is this XOR the placed data bits. The eight
+    // masks' words lie side by side, so that eight trials can be scored at
+    // once: [0 rows, 1 columns][line][word][mask].
+    std::vector<uint64_t> TrialBase;
     int32_t Words() const noexcept { return WordsForSide(Side); }
-    const uint64_t* Base(int32_t mask, int32_t columns) const noexcept {
-        return TrialBase.data() + static_cast<size_t>((2 * mask + columns) * Side * Words());
+    // The eight masks' words of line 0, word 0; line y, word j is 8 * (y * Words() + j) further.
+    const uint64_t* BaseLanes(int32_t columns) const noexcept {
+        return TrialBase.data() + static_cast<size_t>(8 * columns * Side * Words());
+    }
+    uint64_t BaseWord(int32_t mask, int32_t columns, int32_t line, int32_t word) const noexcept {
+        return BaseLanes(columns)[8 * (line * Words() + word) + mask];
     }
 };
 

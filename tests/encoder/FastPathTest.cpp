@@ -12,6 +12,7 @@
 #include "ReferencePipeline.h"
 #include "encoder/fast/BitGridPenalty.h"
 #include "encoder/fast/CodewordStream.h"
+#include "encoder/fast/EightTrials.h"
 #include "encoder/fast/FunctionPatterns.h"
 #include "encoder/fast/SymbolBuilder.h"
 #include "encoder/fast/SymbolLayout.h"
@@ -187,20 +188,17 @@ TEST(FastLayout, EveryVersionAndMaskMatchesTheMatrixBuilder) {
         TBitArray zeros;
         for (int32_t i = 0; i < TVersion::GetVersionForNumber(v)->GetTotalCodewords(); ++i) zeros.AppendBits(0, 8);
         ASSERT_EQ(static_cast<int32_t>(layout.Order.size()), zeros.GetSize());
-        const int32_t words = layout.Words();
         for (int32_t mask = 0; mask < 8; ++mask) {
             TByteMatrix reference(side, side);
             TMatrixUtil builder;
             builder.BuildMatrix(zeros, level, v, mask, reference);
             ASSERT_FALSE(builder.MatrixUtilError());
-            const uint64_t* rows = layout.Base(mask, 0);
-            const uint64_t* columns = layout.Base(mask, 1);
             for (int32_t y = 0; y < side; ++y)
                 for (int32_t x = 0; x < side; ++x) {
                     const bool dark = reference.Get(x, y) == 1;
-                    ASSERT_EQ(((rows[y * words + x / 64] >> (x % 64)) & 1) != 0, dark)
+                    ASSERT_EQ(((layout.BaseWord(mask, 0, y, x / 64) >> (x % 64)) & 1) != 0, dark)
                         << "version " << v << " mask " << mask << " cell (" << x << ", " << y << ")";
-                    ASSERT_EQ(((columns[x * words + y / 64] >> (y % 64)) & 1) != 0, dark)
+                    ASSERT_EQ(((layout.BaseWord(mask, 1, x, y / 64) >> (y % 64)) & 1) != 0, dark)
                         << "version " << v << " mask " << mask << " transposed cell (" << x << ", " << y << ")";
                 }
         }
@@ -261,6 +259,40 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
                     ASSERT_GE(Fast::GridMaskPenalty(*g.Rows, *g.Columns, side, total / 2 + 1), total / 2 + 1);
                 }
             }
+}
+
+// The eight trials scored at once, in vector lanes, against the cell-by-cell
+// rules on the built matrices: every version (packed and one to three words
+// a line), random streams and the all-light and all-dark streams, whose long
+// runs and finder-like patterns sit in every lane differently.
+TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
+    const auto variants = Fast::EightTrialPenaltiesVariants();
+    if (variants.empty()) GTEST_SKIP() << "this processor scores the trials one by one";
+    std::mt19937 rng(8080);
+    for (int32_t v = 1; v <= 40; ++v) {
+        const Fast::TSymbolLayout& layout = Fast::SymbolLayout(v);
+        const size_t total = static_cast<size_t>(TVersion::GetVersionForNumber(v)->GetTotalCodewords());
+        for (int32_t fill : {-1, 0x00, 0xFF}) {
+            if (fill >= 0 && v % 5 != 1) continue;
+            TByteArray stream(total);
+            for (auto& b : stream) b = static_cast<uint8_t>(fill >= 0 ? fill : static_cast<int32_t>(rng() & 0xFF));
+            TBitArray bits;
+            for (uint8_t b : stream) bits.AppendBits(b, 8);
+            auto data = std::make_unique<Fast::TBitGrid>();
+            auto dataT = std::make_unique<Fast::TBitGrid>();
+            data->ClearLines(Fast::GridLines);
+            uint64_t* flat = &data->Line[0][0];
+            for (size_t i = 0; i < layout.Order.size(); ++i)
+                if ((stream[i >> 3] >> (7 - (i & 7))) & 1) flat[layout.Order[i] >> 6] |= uint64_t{1} << (layout.Order[i] & 63);
+            Fast::Transpose(*data, *dataT, layout.Side);
+            const auto expected = StepPenalties(bits, 1, v);
+            for (auto [name, variant] : variants) {
+                std::array<int32_t, 8> penalties{};
+                variant(layout, *data, *dataT, penalties.data());
+                ASSERT_EQ(penalties, expected) << name << ", version " << v << ", fill " << fill;
+            }
+        }
+    }
 }
 
 // For every version: the symbol built from the cached layout and bit grids
