@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +30,51 @@ const TStoredGrid& EmptyTextGrid(uint8_t encoding) {
     return grids[slot];
 }
 
+// rows x rows cells: the symbol's module (X, Y) at row Y + zone, column
+// X + zone while Y and X stay below rows - 2 * zone; every other cell light.
+void FrameSymbol(const uint8_t* symbol, int32_t side, int32_t zone, int32_t rows, uint8_t* out) noexcept {
+    const int32_t inside = rows - 2 * zone;
+    const int32_t visible = inside < 0 ? 0 : inside < side ? inside : side;
+    const auto width = static_cast<size_t>(rows);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* row = out + static_cast<size_t>(y) * width;
+        if (y < zone || y >= zone + visible) {
+            std::memset(row, 0, width);
+            continue;
+        }
+        const auto left = static_cast<size_t>(zone), shown = static_cast<size_t>(visible);
+        std::memset(row, 0, left);
+        std::memcpy(row + left, symbol + static_cast<size_t>(y - zone) * static_cast<size_t>(side), shown);
+        std::memset(row + left + shown, 0, width - left - shown);
+    }
+}
+
+bool QuietZoneAccepted(int32_t value) noexcept { return value >= 0 && value <= 100; }
+
 } // namespace
+
+int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
+                                 TCellAllocator allocate, void* context) {
+    const TQRCodeSymbol fresh;
+    const int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
+    // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.
+    if (data.empty() && encoding == fresh.GetEncoding() && zone == fresh.GetQuietZone()) return 0;
+    std::vector<uint8_t> encoded;
+    const uint8_t* symbol = nullptr;
+    int32_t side = 0;
+    if (data.empty()) {
+        const TStoredGrid& empty = EmptyTextGrid(encoding);
+        symbol = empty.Cells.data();
+        side = empty.Side;
+    } else {
+        EncodeToGrid(data, static_cast<TQRCodeEncoding>(encoding), encoded, side);
+        symbol = encoded.data();
+    }
+    const int32_t rows = side + 2 * zone;
+    if (rows == 0) return 0;
+    FrameSymbol(symbol, side, zone, rows, allocate(context, static_cast<size_t>(rows) * static_cast<size_t>(rows)));
+    return rows;
+}
 
 void TQRCodeSymbol::SetData(const std::u16string& value) {
     if (value == FData) return;
@@ -44,7 +89,7 @@ void TQRCodeSymbol::SetEncoding(uint8_t value) {
 }
 
 void TQRCodeSymbol::SetQuietZone(int32_t value) {
-    if (value == FQuietZone || value < 0 || value > 100) return;
+    if (value == FQuietZone || !QuietZoneAccepted(value)) return;
     FQuietZone = value;
     try {
         Rebuild();
@@ -75,13 +120,8 @@ void TQRCodeSymbol::Rebuild() {
 // The grid that IsBlack reads: row Y + QuietZone, column X + QuietZone shows the
 // symbol's module (X, Y) while Y and X stay below Rows - 2 * QuietZone; all else is light.
 void TQRCodeSymbol::RebuildView() {
-    std::vector<uint8_t>& grid = FGrid; // reuses its storage when large enough
-    grid.assign(static_cast<size_t>(FRows) * static_cast<size_t>(FColumns), 0);
-    const int32_t inside = FRows - 2 * FQuietZone;
-    const int32_t visible = inside < 0 ? 0 : inside < FSide ? inside : FSide;
-    for (int32_t y = 0; y < visible; ++y)
-        std::copy_n(FElements.begin() + static_cast<std::ptrdiff_t>(y) * FSide, visible,
-                    grid.begin() + static_cast<std::ptrdiff_t>(y + FQuietZone) * FColumns + FQuietZone);
+    FGrid.resize(static_cast<size_t>(FRows) * static_cast<size_t>(FColumns)); // reuses its storage when large enough
+    FrameSymbol(FElements.data(), FSide, FQuietZone, FRows, FGrid.data());
 }
 
 } // namespace Varno::Common::QRCode

@@ -5,7 +5,9 @@
 // set Encoding and QuietZone first and Data last to encode only once.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoder/QRCodeEncoding.h"
@@ -41,6 +43,15 @@ public:
     const uint8_t* GridRow(int32_t row) const noexcept {
         return FGrid.data() + static_cast<size_t>(row) * static_cast<size_t>(FColumns);
     }
+
+    // What a fresh facade shows after SetEncoding(encoding), SetQuietZone(quietZone)
+    // and SetData(data), written straight into memory of the caller's:
+    // allocate(context, bytes) returns room for the Rows x Columns cells (or
+    // raises). Returns Rows (= Columns); allocate is not called for a 0 x 0
+    // grid. Raises as SetData does, before allocate is called.
+    using TCellAllocator = uint8_t* (*)(void* context, size_t bytes);
+    static int32_t WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone, TCellAllocator allocate,
+                             void* context);
 
 private:
     void Rebuild();

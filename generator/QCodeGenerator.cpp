@@ -7,6 +7,10 @@ namespace QRCodeGenerator {
 
 TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone); }
 
+int32_t TQCodeGenerator::WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const {
+    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context);
+}
+
 namespace {
 
 // Render first, then open the destination, write, and commit: a failure while

@@ -4,6 +4,7 @@
 // operation needs from them at the moment of the call; nothing is cached.
 // One object is used by one thread at a time; separate objects share nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     // The module grid of the current settings. Raises Varno::Common::Exception
     // (or a subclass) when the text cannot be encoded.
     TModuleGrid GetMatrix() const;
+    // The same grid written into memory that allocate(context, bytes) returns
+    // (Rows x Columns cells, as in TModuleGrid); returns Rows, 0 without a call
+    // to allocate for an empty grid.
+    int32_t WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const;
 
     // Render a Size x Size picture first, then open the destination, write, and
     // commit. A failure before the commit leaves a file destination untouched.

@@ -1,24 +1,22 @@
 #include "generator/SymbolGrid.h"
 
-#include <cstring>
-
-#include "encoder/QRCodeSymbol.h"
-
 namespace QRCodeGenerator {
 
-TModuleGrid EncodeModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone) {
-    Varno::Common::QRCode::TQRCodeSymbol symbol;
-    symbol.SetEncoding(static_cast<uint8_t>(encoding & 0xFF));
-    symbol.SetQuietZone(quietZone);
-    symbol.SetData(data);
+int32_t WriteModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone, TCellAllocator allocate,
+                        void* context) {
+    return Varno::Common::QRCode::TQRCodeSymbol::WriteGrid(data, static_cast<uint8_t>(encoding & 0xFF), quietZone,
+                                                           allocate, context);
+}
 
+TModuleGrid EncodeModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone) {
     TModuleGrid grid;
-    grid.Rows = symbol.GetRows();
-    grid.Columns = symbol.GetColumns();
-    const auto columns = static_cast<std::size_t>(grid.Columns);
-    grid.Cells.resize(static_cast<std::size_t>(grid.Rows) * columns);
-    for (int32_t row = 0; row < grid.Rows; ++row)
-        std::memcpy(grid.Cells.data() + static_cast<std::size_t>(row) * columns, symbol.GridRow(row), columns);
+    const auto intoCells = [](void* context, size_t bytes) {
+        auto& cells = *static_cast<std::vector<uint8_t>*>(context);
+        cells.resize(bytes);
+        return cells.data();
+    };
+    grid.Rows = WriteModuleGrid(data, encoding, quietZone, intoCells, &grid.Cells);
+    grid.Columns = grid.Rows;
     return grid;
 }
 

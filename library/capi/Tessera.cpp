@@ -187,11 +187,19 @@ TESSERA_API int32_t tessera_get_matrix(tessera_generator* g, int32_t* rows, int3
         RequirePointer(rows, "tessera_get_matrix", "rows");
         RequirePointer(columns, "tessera_get_matrix", "columns");
         RequirePointer(cells, "tessera_get_matrix", "cells");
-        const QRCodeGenerator::TModuleGrid grid = object.GetMatrix();
-        uint8_t* copy = grid.Cells.empty() ? nullptr : AllocateCopy(grid.Cells.data(), grid.Cells.size(), 0);
-        *rows = grid.Rows;
-        *columns = grid.Columns;
-        *cells = copy;
+        // Straight into the memory the caller frees: no copy of the grid.
+        struct TOwned {
+            static uint8_t* Allocate(void* context, size_t bytes) {
+                void* memory = std::malloc(bytes);
+                if (!memory) throw std::bad_alloc();
+                return *static_cast<uint8_t**>(context) = static_cast<uint8_t*>(memory);
+            }
+        };
+        uint8_t* memory = nullptr; // nothing can fail once it is allocated
+        const int32_t side = object.WriteMatrix(&TOwned::Allocate, &memory);
+        *rows = side;
+        *columns = side;
+        *cells = memory;
     });
 }
 

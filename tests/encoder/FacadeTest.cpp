@@ -134,3 +134,50 @@ TEST(Facade, FailureKeepsThePreviousGrid) {
     EXPECT_THROW(EncodeToGrid(TooLong(), qrAuto, untouched), EQRCodeError);
     EXPECT_EQ(untouched, (T2DBooleanArray{{true}}));
 }
+
+// WriteGrid is a fresh facade given encoding, zone and text in that order:
+// the same rows and cells for texts, empty texts (which a setter that changes
+// nothing does not encode), zones the facade ignores, and encodings above 5.
+TEST(Facade, WriteGridShowsWhatAFreshFacadeShows) {
+    const std::u16string texts[] = {u"", u"HELLO WORLD", u"12345678901234567890", u"https://example.com/?q=\u00e9\u4e2d"};
+    const uint8_t encodings[] = {0, 1, 2, 3, 4, 5, 6, 255};
+    const int32_t zones[] = {-1, 0, 1, 4, 17, 100, 101};
+    for (const std::u16string& text : texts)
+        for (uint8_t encoding : encodings)
+            for (int32_t zone : zones) {
+                SCOPED_TRACE(testing::Message() << "text of " << text.size() << " units, encoding " << int(encoding)
+                                                << ", zone " << zone);
+                TQRCodeSymbol facade;
+                bool facadeFailed = false;
+                try {
+                    facade.SetEncoding(encoding);
+                    facade.SetQuietZone(zone);
+                    facade.SetData(text);
+                } catch (const Varno::Common::Exception&) {
+                    facadeFailed = true;
+                }
+                std::vector<uint8_t> written;
+                int32_t rows = -1;
+                bool writeFailed = false;
+                try {
+                    rows = TQRCodeSymbol::WriteGrid(
+                        text, encoding, zone,
+                        [](void* context, size_t bytes) {
+                            auto& cells = *static_cast<std::vector<uint8_t>*>(context);
+                            cells.assign(bytes, 0xAA); // every cell must be written
+                            return cells.data();
+                        },
+                        &written);
+                } catch (const Varno::Common::Exception&) {
+                    writeFailed = true;
+                }
+                ASSERT_EQ(writeFailed, facadeFailed);
+                if (facadeFailed) continue;
+                ASSERT_EQ(rows, facade.GetRows());
+                ASSERT_EQ(written.size(), static_cast<size_t>(rows) * static_cast<size_t>(rows));
+                for (int32_t r = 0; r < rows; ++r)
+                    for (int32_t c = 0; c < rows; ++c)
+                        ASSERT_EQ(written[static_cast<size_t>(r * rows + c)], facade.IsBlack(r, c) ? 1 : 0)
+                            << "cell (" << c << ", " << r << ")";
+            }
+}
