@@ -1,21 +1,17 @@
-// The eight trials in the lanes of 512-bit vectors; this file is compiled
-// with -mavx512f -mavx512vpopcntdq and called only after a processor check.
+// The eight trials in 512-bit vectors; this file is compiled with
+// -mavx512f -mavx512vpopcntdq and called only after a processor check.
 
 #include <immintrin.h>
 
 #include <bit>
-#include <climits>
-#include <cstring>
 
-#include "encoder/fast/BitGridPenaltyLines.h"
+#include "encoder/fast/EightTrialLanes.h"
 #include "encoder/fast/EightTrials.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {
 
-using TLanes = uint64_t __attribute__((vector_size(64)));
-
-struct TLanePopcount {
+struct TAvx512Popcount {
     using Word = TLanes;
     using Sum = TLanes;
     static constexpr bool StopsEarly = false; // eight trials end together
@@ -28,31 +24,11 @@ struct TLanePopcount {
     }
 };
 
-// Line y of the eight trials: the layout's base lanes XOR the placed data bits.
-struct TTrialLines {
-    const uint64_t* Base;
-    const TBitGrid& Data;
-    template <int K>
-    const TLanes* Get(int32_t y, TLanes* scratch) const noexcept {
-        for (int j = 0; j < K; ++j) {
-            TLanes base;
-            std::memcpy(&base, Base + 8 * (y * K + j), sizeof base);
-            scratch[j] = base ^ Data.Line[y][j];
-        }
-        return scratch;
-    }
-};
-
 } // namespace
 
 void EightTrialPenaltiesAvx512(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
                                int32_t penalties[8]) noexcept {
-    const int32_t side = layout.Side;
-    TLanes dark{};
-    const TLanes rows = RowsPenalty<TLanePopcount>(TTrialLines{layout.BaseLanes(0), data}, side, INT_MAX, dark);
-    const TLanes columns = ColumnsPenalty<TLanePopcount>(TTrialLines{layout.BaseLanes(1), dataT}, side, INT_MAX);
-    for (int32_t m = 0; m < 8; ++m)
-        penalties[m] = static_cast<int32_t>(rows[m] + columns[m]) + BalanceOf(static_cast<int32_t>(dark[m]), side);
+    ScoreEightTrials<TAvx512Popcount>(layout, data, dataT, penalties);
 }
 
 } // namespace Varno::Common::QRCode::Fast
