@@ -12,7 +12,9 @@
 //       the file each time, against the floor of any atomic save: the same
 //       bytes written to a new file in the same folder, renamed over a target;
 //       and (_vs_fsync) against that floor with the file flushed to the disk
-//       before the rename, the floor of a save that survives a power loss.
+//       before the rename, the floor of a save that survives a power loss;
+//       and (_new) to a new file each time against the same bytes written to
+//       a new file and renamed onto a new name.
 //
 // Usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]
 // (all groups by default; DIR: where the file group writes, default /tmp).
@@ -252,12 +254,35 @@ void RunFile(int samples, const std::filesystem::path& parent) {
     ours();
     save(false);
     if (std::filesystem::file_size(target) != bytes.size()) Fail("the saved file differs from the stream's picture");
+    const std::string fields = " bytes=" + std::to_string(bytes.size()) + " folder=" + parent.string();
     for (const bool durable : {false, true}) {
         const Bench::TPairMedians medians = Bench::CompareInterleaved(
             ours, [&] { save(durable); }, samples, 10000);
-        Bench::PrintCase(durable ? "capi_png_file_200x200_vs_fsync" : "capi_png_file_200x200", medians,
-                         " bytes=" + std::to_string(bytes.size()) + " folder=" + parent.string());
+        Bench::PrintCase(durable ? "capi_png_file_200x200_vs_fsync" : "capi_png_file_200x200", medians, fields);
     }
+
+    // A new file each time (a batch into an empty folder): no old picture to
+    // keep safe, so neither side flushes; the floor renames onto a new name.
+    const std::filesystem::path fresh = folder / "new";
+    std::filesystem::create_directory(fresh);
+    uint64_t ourCount = 0, floorCount = 0;
+    auto oursNew = [&] {
+        const std::string name = (fresh / ("p" + std::to_string(ourCount++) + ".png")).string();
+        tessera_generator* generator = tessera_generator_new();
+        if (!generator) Fail("tessera_generator_new failed");
+        Check(tessera_set_data_utf8(generator, kUrl.data(), kUrl.size()), "tessera_set_data_utf8");
+        Check(tessera_save_png_file(generator, name.c_str()), "tessera_save_png_file");
+        tessera_generator_free(generator);
+    };
+    auto floorNew = [&] {
+        const std::string name = (fresh / ("f" + std::to_string(floorCount++) + ".png")).string();
+        const int file = ::open(floorTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::close(file) != 0 || ::rename(floorTemporary.c_str(), name.c_str()) != 0)
+            Fail("the floor's save failed");
+    };
+    Bench::PrintCase("capi_png_file_200x200_new", Bench::CompareInterleaved(oursNew, floorNew, samples, 10000),
+                     fields);
     std::filesystem::remove_all(folder);
 }
 
