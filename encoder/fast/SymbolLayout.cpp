@@ -72,6 +72,48 @@ void LayOrder(TSymbolLayout& layout) {
         }
 }
 
+// Which codewords run along one column pair, read off the filling order:
+// each is tried as an even and as an odd block, down and up, against the
+// eight positions it would fill; no block may cross a 64-bit word.
+void LayBlocks(TSymbolLayout& layout) {
+    constexpr int32_t lineWords = 64 * GridWords;
+    const size_t codewords = layout.Order.size() / 8;
+    layout.Blocks.assign(codewords, {});
+    for (size_t c = 0; c < codewords; ++c) {
+        const uint16_t* p = layout.Order.data() + 8 * c;
+        const int32_t x0 = p[0] % lineWords, y0 = p[0] / lineWords;
+        for (const bool odd : {false, true})
+            for (const int32_t direction : {1, -1}) {
+                const int32_t right = odd ? x0 + 1 : x0;
+                if (right < 1 || right >= layout.Side || (right - 1) / 64 != right / 64) continue;
+                // Bit b: even blocks take row b / 2, right cell first; odd ones row (b + 1) / 2, left first.
+                bool matches = true;
+                for (int32_t b = 0; b < 8 && matches; ++b) {
+                    const int32_t row = y0 + direction * (odd ? (b + 1) / 2 : b / 2);
+                    const bool leftCell = odd ? b % 2 == 0 : b % 2 == 1;
+                    matches = p[b] == row * lineWords + (leftCell ? right - 1 : right);
+                }
+                if (!matches) continue;
+                // Rows of the right and the left cells, first and last in filling order.
+                const int32_t rightFirst = y0 + (odd ? direction : 0), leftFirst = y0;
+                const int32_t rightTop = direction > 0 ? rightFirst : rightFirst - 3;
+                const int32_t leftTop = direction > 0 ? leftFirst : leftFirst - 3;
+                if (rightTop / 64 != (rightTop + 3) / 64 || leftTop / 64 != (leftTop + 3) / 64) continue;
+                TSymbolLayout::TCodewordBlock& block = layout.Blocks[c];
+                block.Whole = true;
+                block.Odd = odd;
+                block.Upwards = direction < 0;
+                block.RowShift = static_cast<uint8_t>((right - 1) % 64);
+                block.ColumnShift[0] = static_cast<uint8_t>(rightTop % 64);
+                block.ColumnShift[1] = static_cast<uint8_t>(leftTop % 64);
+                for (int32_t k = 0; k < (odd ? 5 : 4); ++k)
+                    block.RowWord[k] = static_cast<uint16_t>((y0 + direction * k) * GridWords + (right - 1) / 64);
+                block.ColumnWord[0] = static_cast<uint16_t>(right * GridWords + rightTop / 64);
+                block.ColumnWord[1] = static_cast<uint16_t>((right - 1) * GridWords + leftTop / 64);
+            }
+    }
+}
+
 // Where the format word goes, and its dark cells for every level and mask as words to OR in.
 void LayFormat(TSymbolLayout& layout) {
     for (int32_t i = 0; i < 15; ++i)
@@ -122,6 +164,7 @@ std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
     layout->Side = 17 + 4 * version;
     LayCells(*layout);
     LayOrder(*layout);
+    LayBlocks(*layout);
     LayFormat(*layout);
     LayTrialBases(*layout);
     return layout;

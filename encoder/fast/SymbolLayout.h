@@ -32,6 +32,22 @@ struct TSymbolLayout {
     // The same positions in the transposed grid (x * 192 + y), for short streams
     // that are placed into both grids at once; empty for long ones.
     std::vector<uint16_t> OrderT;
+    // Codeword c's eight bits, when they run down or up one column pair in
+    // its zigzag (as most do; not those that a function pattern or the turn at
+    // a pair's end breaks up): where they go as whole words, so that a
+    // codeword is placed with a few word operations instead of bit by bit.
+    // Even blocks fill four rows, right then left cell; odd ones start in the
+    // left cell and so touch five rows, the first and last one half.
+    struct TCodewordBlock {
+        bool Whole = false;
+        bool Odd = false;
+        bool Upwards = false;      // the rows, in the order the bits fill them, go up
+        uint8_t RowShift = 0;      // the left column's bit in a row word
+        uint8_t ColumnShift[2]{};  // the top row's bit in the right and the left column's word
+        uint16_t RowWord[5]{};     // flat TBitGrid word of each row, in filling order
+        uint16_t ColumnWord[2]{};  // flat word of the right and the left column in the transposed grid
+    };
+    std::vector<TCodewordBlock> Blocks; // one per codeword
     // Format bit i goes to (FormatX[i][c], FormatY[i][c]) for both copies c.
     uint8_t FormatX[15][2];
     uint8_t FormatY[15][2];
