@@ -3,7 +3,8 @@
 # one line per case: CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R ...
 # (ratio = the peer's median over ours; for the file case the peer is the
 # floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
-# Then the tool's batch mode: 100,000 texts to PNG files with one worker and
+# Then the Python package against segno and python-qrcode (same line format),
+# and the tool's batch mode: 100,000 texts to PNG files with one worker and
 # with all, in pictures per second per worker.
 # Run it on a quiet machine; the figures are medians over many repetitions.
 #   TESSERA_BENCH_BUILD   build folder (default build/bench)
@@ -15,7 +16,7 @@ build=${TESSERA_BENCH_BUILD:-build/bench}
 folder=${TESSERA_BENCH_FOLDER:-/tmp}
 texts=${TESSERA_BENCH_TEXTS:-100000}
 bash scripts/install-deps.sh bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_TESTS=OFF -DTESSERA_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_TESTS=OFF -DTESSERA_BENCH=ON -DTESSERA_PYTHON=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 status=0
@@ -30,6 +31,10 @@ run raster/tessera_raster_bench
 run deflate/bench_deflate
 run generator/tessera_bench_pipeline
 run generator/tessera_bench_batch
+# The Python package against segno and python-qrcode, with the interpreter it was built for.
+echo "=== bench/python/bench_python.py"
+python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
+PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_python.py || status=1
 
 # tessera --batch as a user runs it: N texts, one PNG file each, into a new folder.
 batch_tool() {

@@ -5,6 +5,7 @@
 #                           benchmarks' peers, whose benchmarks the tests build (scripts/test.sh)
 #   install-deps.sh bench   build + the peers the benchmarks compare with (scripts/bench.sh)
 #   install-deps.sh fuzz    build + clang's libFuzzer (scripts/fuzz.sh)
+#   install-deps.sh python  build + what the Python module is built from (pip install ./bindings/python)
 # Several groups may be given; the default is "test". Idempotent: packages
 # already present are left alone, and apt is not touched when nothing is missing.
 set -euo pipefail
@@ -19,11 +20,14 @@ test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
       libqrencode-dev
-      libwebp7 webp)
+      libwebp7 webp
+      python3-pytest python3-pil)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
-# Peers, used as black boxes.
-bench=(libpng-dev libqrencode-dev)
+# Peers, used as black boxes; Pillow draws python-qrcode's pictures.
+bench=(libpng-dev libqrencode-dev python3-segno python3-qrcode python3-pil)
+# The Python module: pybind11's headers and CMake package, Python's headers.
+python=(pybind11-dev python3-dev)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(test)
@@ -32,10 +36,11 @@ packages=("${build[@]}")
 for group in "${groups[@]}"; do
   case $group in
     build) ;;
-    test) packages+=("${test[@]}") ;;
-    bench) packages+=("${bench[@]}") ;;
+    test) packages+=("${test[@]}" "${python[@]}") ;;
+    bench) packages+=("${bench[@]}" "${python[@]}") ;;
+    python) packages+=("${python[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (build, test, bench, fuzz)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench, fuzz, python)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
-# the Linux release build, a debug build (assertions live), the same under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, the Windows build under Wine, and a bounded run of every
+# the Linux release build (with the Python package and its pytest tests), a
+# debug build (assertions live), the same under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
+# Windows build under Wine, and a bounded run of every
 # fuzz target (FUZZ_SECONDS, default 45). Production code is built
 # with the strict warnings as errors in every configuration.
 set -euo pipefail
@@ -35,7 +36,8 @@ run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: 
   "${private_shm[@]}" ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
 }
 
-run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON || status=1
+# The release build also builds the Python package and runs its pytest tests.
+run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON -DTESSERA_PYTHON=ON || status=1
 run_config debug -DCMAKE_BUILD_TYPE=Debug -DTESSERA_BENCH=OFF || status=1
 run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
 # ThreadSanitizer runs only the tests labelled threads, so it builds only those.

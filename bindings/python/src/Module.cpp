@@ -1,0 +1,400 @@
+// tessera._tessera: the QR code symbol of libtessera as a Python object.
+//
+// A QRCode keeps its text (as UTF-16 units), encoding and quiet zone, and the
+// module grid made when it was created; it never changes afterwards, so one
+// object may be used from several threads at once. Every picture is made by a
+// generator of its own, with the GIL released while libtessera works.
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tessera.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Ranges checked here, where a Python caller gets told which argument was wrong;
+// libtessera itself would store these unchecked and use a quiet zone of 4.
+constexpr int32_t kMaxQuietZone = 100;
+constexpr int32_t kMaxSize = 26754; // a larger picture leaves the 32-bit pane size
+constexpr int64_t kMaxColor = 0xFFFFFF;
+// TESSERA_OK and TESSERA_E_OUTOFMEMORY as C++ constants: the header's C casts
+// would trip -Wold-style-cast here.
+constexpr int32_t kOk = 0;
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000Eu);
+
+struct TEncodingName {
+    std::string_view Name;
+    int32_t Value;
+};
+constexpr TEncodingName kEncodings[] = {
+    {"auto", TESSERA_ENCODING_AUTO},
+    {"numeric", TESSERA_ENCODING_NUMERIC},
+    {"alphanumeric", TESSERA_ENCODING_ALPHANUMERIC},
+    {"iso-8859-1", TESSERA_ENCODING_ISO_8859_1},
+    {"utf-8", TESSERA_ENCODING_UTF8},
+    {"utf-8-bom", TESSERA_ENCODING_UTF8_BOM},
+};
+
+// Set once by the module's initialization; they live as long as the module.
+PyObject* GEncodeError = nullptr;
+PyObject* GSaveError = nullptr;
+
+enum class TFailureKind { Encode, Save };
+
+// A failure on its way to Python: the library's HRESULT and message, or a
+// message of this binding's own checks (HRESULT 0).
+struct TFailure {
+    TFailureKind Kind;
+    int32_t HResult;
+    std::string Message;
+};
+
+[[noreturn]] void FailSetting(std::string message) { throw TFailure{TFailureKind::Encode, 0, std::move(message)}; }
+
+// Reads the calling thread's description at once: the GIL may be released.
+void Check(int32_t result, TFailureKind kind) {
+    if (result == kOk) return;
+    if (result == kOutOfMemory) throw std::bad_alloc();
+    throw TFailure{kind, result, tessera_error_description()};
+}
+
+void RaiseFailure(const TFailure& failure) {
+    PyObject* type = failure.Kind == TFailureKind::Save ? GSaveError : GEncodeError;
+    py::object error = py::reinterpret_borrow<py::object>(type)(failure.Message);
+    error.attr("hresult") =
+        failure.HResult == 0 ? py::object(py::none()) : py::object(py::int_(static_cast<uint32_t>(failure.HResult)));
+    PyErr_SetObject(type, error.ptr());
+}
+
+struct TFreeCells {
+    void operator()(uint8_t* cells) const { tessera_free(cells); }
+};
+struct TFreeGenerator {
+    void operator()(tessera_generator* generator) const { tessera_generator_free(generator); }
+};
+using TGenerator = std::unique_ptr<tessera_generator, TFreeGenerator>;
+
+// A Python str as the UTF-16 units that COM would hand over: astral characters
+// as surrogate pairs, lone surrogates kept as they are.
+std::u16string ToUtf16(const py::str& text) {
+    PyObject* object = text.ptr();
+    if (PyUnicode_READY(object) != 0) throw py::error_already_set();
+    const Py_ssize_t length = PyUnicode_GetLength(object);
+    const int kind = PyUnicode_KIND(object);
+    const void* data = PyUnicode_DATA(object);
+    std::u16string units;
+    units.reserve(static_cast<size_t>(length));
+    if (kind == PyUnicode_1BYTE_KIND) {
+        const auto* chars = static_cast<const Py_UCS1*>(data);
+        units.assign(chars, chars + length);
+    } else if (kind == PyUnicode_2BYTE_KIND) {
+        const auto* chars = static_cast<const Py_UCS2*>(data);
+        units.assign(chars, chars + length);
+    } else {
+        const auto* chars = static_cast<const Py_UCS4*>(data);
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            const Py_UCS4 c = chars[i];
+            if (c < 0x10000) {
+                units.push_back(static_cast<char16_t>(c));
+            } else {
+                units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            }
+        }
+    }
+    return units;
+}
+
+int32_t EncodingValue(const py::handle& encoding) {
+    if (py::isinstance<py::str>(encoding)) {
+        const std::string name = encoding.cast<std::string>();
+        for (const TEncodingName& entry : kEncodings)
+            if (entry.Name == name) return entry.Value;
+        FailSetting("unknown encoding '" + name +
+                    "' (auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom or 0 to 5)");
+    }
+    if (!py::isinstance<py::int_>(encoding) || py::isinstance<py::bool_>(encoding))
+        throw py::type_error("encoding must be a name or an int");
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(encoding.ptr(), &overflow);
+    if (overflow != 0 || value < 0 || value > 5)
+        FailSetting("encoding " + py::str(encoding).cast<std::string>() + " is not 0 to 5");
+    return static_cast<int32_t>(value);
+}
+
+// 0xRRGGBB as libtessera's 0x00BBGGRR.
+int32_t LibraryColor(long long value, const char* name) {
+    if (value < 0 || value > kMaxColor)
+        FailSetting(std::string(name) + " must be 0x000000 to 0xFFFFFF (0xRRGGBB), not " + std::to_string(value));
+    const auto rgb = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+}
+
+// A picture in memory. It goes straight into a bytes object made beforehand
+// with room for the size expected (a BMP's is known), and only what goes
+// beyond that into a spill buffer, so that a large picture is copied once
+// rather than three times. Filled without the GIL: nobody else sees the bytes
+// object yet. A failed allocation fails the save ("Stream write error"); the
+// flag turns that into a MemoryError.
+class TMemoryPicture {
+public:
+    explicit TMemoryPicture(size_t expected)
+        : FBytes(py::reinterpret_steal<py::object>(
+              PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(expected)))) {
+        if (!FBytes) throw py::error_already_set();
+        FData = PyBytes_AsString(FBytes.ptr());
+        FCapacity = expected;
+    }
+
+    static size_t Append(void* context, const void* data, size_t count) {
+        auto* picture = static_cast<TMemoryPicture*>(context);
+        const auto* bytes = static_cast<const char*>(data);
+        const size_t fits = std::min(count, picture->FCapacity - picture->FUsed);
+        std::memcpy(picture->FData + picture->FUsed, bytes, fits);
+        picture->FUsed += fits;
+        try {
+            picture->FSpill.append(bytes + fits, count - fits);
+        } catch (const std::bad_alloc&) {
+            picture->FOutOfMemory = true;
+            return 0;
+        }
+        return count;
+    }
+
+    bool OutOfMemory() const { return FOutOfMemory; }
+
+    // With the GIL.
+    py::object Take() {
+        if (FUsed == FCapacity && FSpill.empty()) return std::move(FBytes);
+        py::object joined = py::reinterpret_steal<py::object>(
+            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(FUsed + FSpill.size())));
+        if (!joined) throw py::error_already_set();
+        char* out = PyBytes_AsString(joined.ptr());
+        std::memcpy(out, FData, FUsed);
+        std::memcpy(out + FUsed, FSpill.data(), FSpill.size());
+        return joined;
+    }
+
+private:
+    py::object FBytes;
+    char* FData = nullptr;
+    size_t FCapacity = 0;
+    size_t FUsed = 0;
+    std::string FSpill;
+    bool FOutOfMemory = false;
+};
+
+// 24-bit rows padded to 4 bytes after the 54 bytes of headers.
+size_t BitmapFileSize(int32_t size) {
+    const auto side = static_cast<size_t>(size);
+    return 54 + side * ((3 * side + 3) & ~size_t{3});
+}
+
+enum class TPictureKind { Png, Bmp };
+
+struct TPictureSettings {
+    int32_t Size;
+    int32_t Color;
+    int32_t Background;
+};
+
+TPictureSettings CheckedPicture(long long size, long long color, long long background) {
+    if (size < 1 || size > kMaxSize)
+        FailSetting("size must be 1 to " + std::to_string(kMaxSize) + " pixels, not " + std::to_string(size));
+    return {static_cast<int32_t>(size), LibraryColor(color, "color"), LibraryColor(background, "background")};
+}
+
+class TQRCode {
+public:
+    TQRCode(py::str data, const py::object& encoding, long long quietZone)
+        : FData(std::move(data)),
+          FUnits(ToUtf16(FData)),
+          FEncoding(EncodingValue(encoding)),
+          FQuietZone(static_cast<int32_t>(quietZone)) {
+        if (quietZone < 0 || quietZone > kMaxQuietZone)
+            FailSetting("quiet_zone must be 0 to " + std::to_string(kMaxQuietZone) + " modules, not " +
+                        std::to_string(quietZone));
+        py::gil_scoped_release release;
+        const TGenerator generator = NewGenerator();
+        uint8_t* cells = nullptr;
+        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TFailureKind::Encode);
+        FCells.reset(cells);
+    }
+
+    int32_t Rows() const { return FRows; }
+    int32_t Columns() const { return FColumns; }
+    const py::str& Data() const { return FData; }
+    int32_t QuietZone() const { return FQuietZone; }
+    std::string_view Encoding() const { return kEncodings[FEncoding].Name; }
+
+    // 1 to 40; None when the text made no symbol (an empty text in UTF-8).
+    py::object Version() const {
+        if (FRows == 0) return py::none();
+        return py::int_((FColumns - 2 * FQuietZone - 17) / 4);
+    }
+
+    // Made on first use and kept: the grid never changes. Straight through
+    // the C API, as the accessors' per-item checks cost more than the encoding.
+    py::object Matrix() {
+        if (FMatrix) return FMatrix;
+        PyObject* const dark = Py_True;
+        PyObject* const light = Py_False;
+        py::tuple rows(FRows);
+        for (int32_t r = 0; r < FRows; ++r) {
+            PyObject* row = PyTuple_New(FColumns);
+            if (!row) throw py::error_already_set();
+            const uint8_t* cells = FCells.get() + static_cast<size_t>(r) * static_cast<size_t>(FColumns);
+            for (int32_t c = 0; c < FColumns; ++c) {
+                PyObject* value = cells[c] ? dark : light;
+                Py_INCREF(value);
+                PyTuple_SET_ITEM(row, c, value);
+            }
+            PyTuple_SET_ITEM(rows.ptr(), r, row);
+        }
+        FMatrix = std::move(rows);
+        return FMatrix;
+    }
+
+    py::buffer_info Buffer() {
+        const auto columns = static_cast<py::ssize_t>(FColumns);
+        return py::buffer_info(FCells.get(), 1, py::format_descriptor<uint8_t>::format(), 2,
+                               {static_cast<py::ssize_t>(FRows), columns}, {columns, py::ssize_t{1}}, true);
+    }
+
+    py::object Picture(TPictureKind kind, long long size, long long color, long long background) const {
+        const TPictureSettings settings = CheckedPicture(size, color, background);
+        TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(settings.Size) : 0);
+        {
+            py::gil_scoped_release release;
+            const TGenerator generator = NewGenerator(settings);
+            const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
+            const int32_t result = kind == TPictureKind::Png ? tessera_save_png_stream(generator.get(), &stream)
+                                                             : tessera_save_bitmap_stream(generator.get(), &stream);
+            if (result != kOk && out.OutOfMemory()) throw std::bad_alloc();
+            Check(result, TFailureKind::Encode);
+        }
+        return out.Take();
+    }
+
+    void SaveFile(TPictureKind kind, const std::string& path, long long size, long long color,
+                  long long background) const {
+        const TPictureSettings settings = CheckedPicture(size, color, background);
+        if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
+        py::gil_scoped_release release;
+        const TGenerator generator = NewGenerator(settings);
+        const int32_t result = kind == TPictureKind::Png ? tessera_save_png_file(generator.get(), path.c_str())
+                                                         : tessera_save_bitmap_file(generator.get(), path.c_str());
+        Check(result, TFailureKind::Save);
+    }
+
+    std::string Repr() const {
+        constexpr Py_ssize_t kPreview = 24;
+        const Py_ssize_t length = PyUnicode_GetLength(FData.ptr());
+        py::str shown = length > kPreview ? py::str(FData[py::slice(0, kPreview, 1)]) : FData;
+        std::string text = py::repr(shown).cast<std::string>();
+        if (length > kPreview) text += "...";
+        const std::string version = FRows == 0 ? "none" : py::str(Version()).cast<std::string>();
+        return "<tessera.QRCode version " + version + ", " + std::to_string(FRows) + "x" + std::to_string(FColumns) +
+               " modules, " + std::string(Encoding()) + ", " + text + ">";
+    }
+
+private:
+    // Called without the GIL: touches only this object's C++ members.
+    TGenerator NewGenerator(const TPictureSettings* picture = nullptr) const {
+        TGenerator generator(tessera_generator_new());
+        if (!generator) throw std::bad_alloc();
+        tessera_generator* g = generator.get();
+        Check(tessera_set_encoding(g, FEncoding), TFailureKind::Encode);
+        Check(tessera_set_quiet_zone(g, FQuietZone), TFailureKind::Encode);
+        Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
+              TFailureKind::Encode);
+        if (picture) {
+            Check(tessera_set_size(g, picture->Size), TFailureKind::Encode);
+            Check(tessera_set_color(g, picture->Color), TFailureKind::Encode);
+            Check(tessera_set_background_color(g, picture->Background), TFailureKind::Encode);
+        }
+        return generator;
+    }
+    TGenerator NewGenerator(const TPictureSettings& picture) const { return NewGenerator(&picture); }
+
+    py::str FData;
+    std::u16string FUnits;
+    int32_t FEncoding;
+    int32_t FQuietZone;
+    int32_t FRows = 0;
+    int32_t FColumns = 0;
+    std::unique_ptr<uint8_t, TFreeCells> FCells;
+    py::object FMatrix;
+};
+
+PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
+    py::dict attributes;
+    attributes["hresult"] = py::none(); // the library's HRESULT, when it was the one that failed
+    PyObject* type = PyErr_NewExceptionWithDoc(name, doc, bases.ptr(), attributes.ptr());
+    if (!type) throw py::error_already_set();
+    return type;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_tessera, m) {
+    m.doc() = "QR code symbols (ISO/IEC 18004 Model 2, level L) made by libtessera";
+    m.attr("__version__") = TESSERA_VERSION;
+
+    const py::module_ builtins = py::module_::import("builtins");
+    PyObject* error = NewError("tessera.Error", "A failure of libtessera; str() is its message.",
+                               py::make_tuple(builtins.attr("Exception")));
+    GEncodeError = NewError("tessera.EncodeError", "A text that fits no symbol, or a setting out of range.",
+                            py::make_tuple(py::handle(error), builtins.attr("ValueError")));
+    GSaveError = NewError("tessera.SaveError", "A picture file that could not be written.",
+                          py::make_tuple(py::handle(error), builtins.attr("OSError")));
+    m.add_object("Error", py::handle(error));
+    m.add_object("EncodeError", py::handle(GEncodeError));
+    m.add_object("SaveError", py::handle(GSaveError));
+    py::register_exception_translator([](std::exception_ptr failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const TFailure& f) {
+            RaiseFailure(f);
+        }
+    });
+
+    py::enum_<TPictureKind>(m, "PictureKind").value("PNG", TPictureKind::Png).value("BMP", TPictureKind::Bmp);
+
+    py::class_<TQRCode>(m, "QRCode", py::buffer_protocol())
+        .def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
+             py::arg("quiet_zone") = 4)
+        .def_property_readonly("rows", &TQRCode::Rows)
+        .def_property_readonly("columns", &TQRCode::Columns)
+        .def_property_readonly("matrix", &TQRCode::Matrix)
+        .def_property_readonly("version", &TQRCode::Version)
+        .def_property_readonly("data", &TQRCode::Data)
+        .def_property_readonly("encoding", &TQRCode::Encoding)
+        .def_property_readonly("quiet_zone", &TQRCode::QuietZone)
+        .def_buffer(&TQRCode::Buffer)
+        .def(
+            "png",
+            [](const TQRCode& self, long long size, long long color, long long background) {
+                return self.Picture(TPictureKind::Png, size, color, background);
+            },
+            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
+        .def(
+            "bmp",
+            [](const TQRCode& self, long long size, long long color, long long background) {
+                return self.Picture(TPictureKind::Bmp, size, color, background);
+            },
+            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
+        .def("_picture", &TQRCode::Picture)
+        .def("_save_file", &TQRCode::SaveFile)
+        .def("__repr__", &TQRCode::Repr);
+}

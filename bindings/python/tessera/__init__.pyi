@@ -1,0 +1,61 @@
+import os
+from typing import Literal, Protocol, Union
+
+_Encoding = Union[Literal["auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"], int]
+_Kind = Literal["png", "bmp", "PNG", "BMP"]
+
+class _Writable(Protocol):
+    def write(self, data: memoryview, /) -> object: ...
+
+__version__: str
+
+class Error(Exception):
+    """A failure of libtessera; str() is its message."""
+
+    hresult: int | None
+
+class EncodeError(Error, ValueError):
+    """A text that fits no symbol, or a setting out of range."""
+
+class SaveError(Error, OSError):
+    """A picture file that could not be written."""
+
+class QRCode:
+    """The symbol of data at level L, in the smallest version that holds it.
+
+    data goes in as UTF-16 code units (lone surrogates included); encoding is a
+    name or 0 to 5; quiet_zone is 0 to 100 modules. Raises EncodeError.
+    """
+
+    def __init__(self, data: str, encoding: _Encoding = "auto", quiet_zone: int = 4) -> None: ...
+    @property
+    def rows(self) -> int: ...
+    @property
+    def columns(self) -> int: ...
+    @property
+    def matrix(self) -> tuple[tuple[bool, ...], ...]:
+        """Rows of modules, True for dark, quiet zone included, row 0 at the top."""
+    @property
+    def version(self) -> int | None:
+        """1 to 40; None when nothing was encoded (an empty text in UTF-8)."""
+    @property
+    def data(self) -> str: ...
+    @property
+    def encoding(self) -> str: ...
+    @property
+    def quiet_zone(self) -> int: ...
+    def __buffer__(self, flags: int, /) -> memoryview:
+        """rows x columns bytes, 1 for dark, read-only (memoryview(code), numpy.asarray(code))."""
+    def png(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> bytes:
+        """A size x size PNG; colours are 0xRRGGBB, size 1 to 26754."""
+    def bmp(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> bytes:
+        """A size x size 24-bit BMP; colours are 0xRRGGBB, size 1 to 26754."""
+    def save(
+        self,
+        destination: Union[str, bytes, os.PathLike[str], os.PathLike[bytes], _Writable],
+        kind: _Kind | None = None,
+        size: int = 200,
+        color: int = 0x000000,
+        background: int = 0xFFFFFF,
+    ) -> None:
+        """PNG or BMP by kind, else by the name's extension (.bmp), else PNG. Raises SaveError."""

@@ -1,0 +1,113 @@
+"""Failures: which exception, with what message, and nothing left behind."""
+
+import io
+
+import pytest
+import tessera
+
+TOO_LONG = "x" * 2954  # one byte more than version 40 holds
+E_UNEXPECTED = 0x8000FFFF
+
+
+def test_a_text_that_fits_no_symbol_raises_encode_error_with_the_librarys_message(capi):
+    with pytest.raises(tessera.EncodeError) as raised:
+        tessera.QRCode(TOO_LONG)
+    error = raised.value
+    assert isinstance(error, tessera.Error) and isinstance(error, ValueError)
+    assert str(error) == capi.grid(TOO_LONG, 0, 4)
+    assert "2954 bytes" in str(error) and error.hresult == E_UNEXPECTED
+    with pytest.raises(tessera.EncodeError, match="7090"):
+        tessera.QRCode("1" * 7090, "numeric")
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda: tessera.QRCode("x", encoding="utf8"), "unknown encoding 'utf8'"),
+    (lambda: tessera.QRCode("x", encoding=6), "encoding 6 is not 0 to 5"),
+    (lambda: tessera.QRCode("x", encoding=-1), "encoding -1"),
+    (lambda: tessera.QRCode("x", encoding=2**70), "encoding 1180591620717411303424 is not"),
+    (lambda: tessera.QRCode("x", quiet_zone=-1), "quiet_zone must be 0 to 100 modules, not -1"),
+    (lambda: tessera.QRCode("x", quiet_zone=101), "not 101"),
+    (lambda: tessera.QRCode("x").png(size=0), "size must be 1 to 26754 pixels, not 0"),
+    (lambda: tessera.QRCode("x").bmp(size=26755), "not 26755"),
+    (lambda: tessera.QRCode("x").png(size=-5), "not -5"),
+    (lambda: tessera.QRCode("x").png(color=-1), "color must be 0x000000 to 0xFFFFFF"),
+    (lambda: tessera.QRCode("x").bmp(background=0x1000000), "background must be"),
+    (lambda: tessera.QRCode("x").save(io.BytesIO(), kind="gif"), "kind must be 'png' or 'bmp', not 'gif'"),
+])
+def test_settings_out_of_range_raise_encode_error_naming_them(make, message):
+    with pytest.raises(tessera.EncodeError, match=message.replace("(", r"\(")) as raised:
+        make()
+    assert raised.value.hresult is None  # checked before libtessera is asked
+
+
+@pytest.mark.parametrize("make", [
+    lambda: tessera.QRCode(b"bytes"),
+    lambda: tessera.QRCode("x", encoding=2.0),
+    lambda: tessera.QRCode("x", encoding=True),
+    lambda: tessera.QRCode("x", quiet_zone="4"),
+    lambda: tessera.QRCode("x").png(size=2.5),
+])
+def test_arguments_of_the_wrong_type_raise_type_error(make):
+    with pytest.raises(TypeError):
+        make()
+
+
+def test_a_file_that_cannot_be_written_raises_save_error_and_keeps_what_was_there(tmp_path):
+    code = tessera.QRCode("HELLO WORLD")
+    blocker = tmp_path / "file"
+    blocker.write_bytes(b"keep")
+    with pytest.raises(tessera.SaveError) as raised:
+        code.save(blocker / "sub" / "x.png")
+    error = raised.value
+    assert isinstance(error, OSError) and isinstance(error, tessera.Error)
+    assert f'"{blocker}"' in str(error) and error.hresult == E_UNEXPECTED
+    assert blocker.read_bytes() == b"keep"
+
+    folder = tmp_path / "folder.png"
+    folder.mkdir()
+    with pytest.raises(tessera.SaveError):
+        code.save(folder)
+    assert list(folder.iterdir()) == []
+
+
+def test_a_path_with_a_null_byte_is_refused_before_anything_is_written(tmp_path):
+    with pytest.raises(ValueError, match="null byte"):
+        tessera.QRCode("HELLO WORLD").save(str(tmp_path / "a.png") + "\0.bmp")
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_failed_picture_writes_nothing_to_a_file_object():
+    sink = io.BytesIO()
+    with pytest.raises(tessera.EncodeError):
+        tessera.QRCode("HELLO WORLD").save(sink, size=0)
+    assert sink.getvalue() == b""
+
+
+def test_a_file_object_that_fails_raises_save_error_from_its_own():
+    class Full:
+        def write(self, data):
+            raise OSError(28, "No space left on device")
+
+    with pytest.raises(tessera.SaveError, match="No space left") as raised:
+        tessera.QRCode("HELLO WORLD").save(Full())
+    assert isinstance(raised.value.__cause__, OSError)
+
+
+def test_an_object_stays_usable_after_a_failure(tmp_path):
+    code = tessera.QRCode("HELLO WORLD")
+    png = code.png()
+    with pytest.raises(tessera.SaveError):
+        code.save(tmp_path)  # a folder
+    with pytest.raises(tessera.EncodeError):
+        code.png(size=0)
+    assert code.png() == png
+
+
+@pytest.mark.parametrize("text, arguments, expected", [
+    ("HELLO WORLD", {}, "<tessera.QRCode version 1, 29x29 modules, auto, 'HELLO WORLD'>"),
+    ("x" * 100, {"quiet_zone": 0}, "<tessera.QRCode version 5, 37x37 modules, auto, '" + "x" * 24 + "'...>"),
+    ("", {"encoding": "utf-8"}, "<tessera.QRCode version none, 0x0 modules, utf-8, ''>"),
+    ("a'\n\ud800", {"encoding": 4}, "<tessera.QRCode version 1, 29x29 modules, utf-8, \"a'\\n\\ud800\">"),
+])
+def test_repr_shows_version_size_and_a_preview_of_the_data(text, arguments, expected):
+    assert repr(tessera.QRCode(text, **arguments)) == expected
