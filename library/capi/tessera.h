@@ -34,11 +34,17 @@
 extern "C" {
 #endif
 
-#define TESSERA_OK ((int32_t)0)
-#define TESSERA_E_UNEXPECTED ((int32_t)0x8000FFFFu)
-#define TESSERA_E_INVALIDARG ((int32_t)0x80070057u)
-#define TESSERA_E_POINTER ((int32_t)0x80004003u)
-#define TESSERA_E_OUTOFMEMORY ((int32_t)0x8007000Eu)
+/* C++ callers get the cast of their language, so that -Wold-style-cast stays quiet. */
+#ifdef __cplusplus
+#define TESSERA_HRESULT(value) (static_cast<int32_t>(value))
+#else
+#define TESSERA_HRESULT(value) ((int32_t)(value))
+#endif
+#define TESSERA_OK TESSERA_HRESULT(0)
+#define TESSERA_E_UNEXPECTED TESSERA_HRESULT(0x8000FFFFu)
+#define TESSERA_E_INVALIDARG TESSERA_HRESULT(0x80070057u)
+#define TESSERA_E_POINTER TESSERA_HRESULT(0x80004003u)
+#define TESSERA_E_OUTOFMEMORY TESSERA_HRESULT(0x8007000Eu)
 
 /* Values of the encoding setting (any 32-bit value is stored; its low 8 bits are used). */
 #define TESSERA_ENCODING_AUTO 0

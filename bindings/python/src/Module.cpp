@@ -27,10 +27,6 @@ namespace {
 constexpr int32_t kMaxQuietZone = 100;
 constexpr int32_t kMaxSize = 26754; // a larger picture leaves the 32-bit pane size
 constexpr int64_t kMaxColor = 0xFFFFFF;
-// TESSERA_OK and TESSERA_E_OUTOFMEMORY as C++ constants: the header's C casts
-// would trip -Wold-style-cast here.
-constexpr int32_t kOk = 0;
-constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000Eu);
 
 struct TEncodingName {
     std::string_view Name;
@@ -63,8 +59,8 @@ struct TFailure {
 
 // Reads the calling thread's description at once: the GIL may be released.
 void Check(int32_t result, TFailureKind kind) {
-    if (result == kOk) return;
-    if (result == kOutOfMemory) throw std::bad_alloc();
+    if (result == TESSERA_OK) return;
+    if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
     throw TFailure{kind, result, tessera_error_description()};
 }
 
@@ -280,7 +276,7 @@ public:
             const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
             const int32_t result = kind == TPictureKind::Png ? tessera_save_png_stream(generator.get(), &stream)
                                                              : tessera_save_bitmap_stream(generator.get(), &stream);
-            if (result != kOk && out.OutOfMemory()) throw std::bad_alloc();
+            if (result != TESSERA_OK && out.OutOfMemory()) throw std::bad_alloc();
             Check(result, TFailureKind::Encode);
         }
         return out.Take();
