@@ -84,6 +84,8 @@ const char* Extension(TOutputType type) {
     switch (type) {
     case TOutputType::Png: return ".png";
     case TOutputType::Bmp: return ".bmp";
+    case TOutputType::Svg: return ".svg";
+    case TOutputType::Eps: return ".eps";
     default: return ".txt";
     }
 }

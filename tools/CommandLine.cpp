@@ -58,7 +58,7 @@ void Apply(TOptions& options, const TOptionDefinition& definition, const std::st
         break;
     case TOptionId::Type:
         options.Type = ParseOutputType(value);
-        if (!options.Type) throw TUsageError("invalid type '" + value + "' (png, bmp, text or utf8)");
+        if (!options.Type) throw TUsageError("invalid type '" + value + "' (png, bmp, svg, eps, text or utf8)");
         break;
     case TOptionId::Size:
         options.Size = RequireInRange(name, value, "picture size", 1, QRCodeGenerator::kMaxPictureSize, " pixels");
@@ -179,6 +179,8 @@ std::optional<TOutputType> ParseOutputType(const std::string& text) {
     const std::string name = Lower(text);
     if (name == "png") return TOutputType::Png;
     if (name == "bmp") return TOutputType::Bmp;
+    if (name == "svg") return TOutputType::Svg;
+    if (name == "eps") return TOutputType::Eps;
     if (name == "text") return TOutputType::Text;
     if (name == "utf8") return TOutputType::Utf8;
     return std::nullopt;
@@ -191,6 +193,8 @@ std::optional<TOutputType> TypeFromFileName(const std::string& fileName) {
     const std::string extension = Lower(fileName.substr(dot + 1));
     if (extension == "png") return TOutputType::Png;
     if (extension == "bmp") return TOutputType::Bmp;
+    if (extension == "svg") return TOutputType::Svg;
+    if (extension == "eps") return TOutputType::Eps;
     if (extension == "txt") return TOutputType::Text;
     return std::nullopt;
 }
@@ -203,8 +207,9 @@ const char* UsageText() {
            "\n"
            "  -o, --output FILE        write to FILE ('-': standard output); missing folders\n"
            "                           are made, and FILE is replaced only by a complete picture\n"
-           "  -t, --type TYPE          png, bmp, text (lines of 'X' and '.') or utf8 (half blocks\n"
-           "                           for a terminal); default: from FILE's extension, else png\n"
+           "  -t, --type TYPE          png, bmp, svg, eps, text (lines of 'X' and '.') or utf8\n"
+           "                           (half blocks for a terminal); default: from FILE's\n"
+           "                           extension, else png\n"
            "  -s, --size N             picture side in pixels, 1 to 26754 (default 200)\n"
            "  -q, --quiet-zone N       light border in modules, 0 to 100 (default 4)\n"
            "  -e, --encoding ENC       auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom\n"
@@ -214,7 +219,8 @@ const char* UsageText() {
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"
            "                           line end is dropped\n"
            "      --batch FILE         one text per line of FILE ('-': standard input); writes\n"
-           "                           FOLDER/N.png (or .bmp, .txt) for line N, on all processors\n"
+           "                           FOLDER/N.png (or .bmp, .svg, .eps, .txt) for line N, on\n"
+           "                           all processors\n"
            "  -j, --jobs N             batch workers, 1 to 256 (default: one per processor, at\n"
            "                           most 256); if the system cannot start them all, the\n"
            "                           batch runs on those it could start\n"
@@ -223,8 +229,9 @@ const char* UsageText() {
            "\n"
            "A text, from -i or a line of --batch, is at most 16 MiB; a longer batch line fails\n"
            "on its own and the other lines are still made.\n"
-           "Text and utf8 output go to standard output unless -o is given. A PNG or BMP picture\n"
-           "needs -o, or a standard output that is not a terminal.\n"
+           "Text, utf8, svg and eps output go to standard output unless -o is given. A PNG or\n"
+           "BMP picture needs -o, or a standard output that is not a terminal. An SVG picture\n"
+           "is Size pixels wide and scales; an EPS picture is Size points wide.\n"
            "Exit status: 0 on success, 1 when the symbol or a file cannot be made, 2 for a\n"
            "wrong command line.\n";
 }

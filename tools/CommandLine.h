@@ -17,7 +17,7 @@ constexpr int32_t kMaxJobs = 256;
 // The widest quiet zone the symbol takes (it ignores wider ones).
 constexpr int32_t kMaxQuietZone = 100;
 
-enum class TOutputType { Png, Bmp, Text, Utf8 };
+enum class TOutputType { Png, Bmp, Svg, Eps, Text, Utf8 };
 
 struct TOptions {
     std::optional<std::string> Output; // -o; "-" = standard output
@@ -49,7 +49,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments);
 std::optional<int32_t> ParseColor(const std::string& text);
 std::optional<uint32_t> ParseEncoding(const std::string& text);
 std::optional<TOutputType> ParseOutputType(const std::string& text);
-// The type a file name's extension suggests (.png, .bmp, .txt), if any.
+// The type a file name's extension suggests (.png, .bmp, .svg, .eps, .txt), if any.
 std::optional<TOutputType> TypeFromFileName(const std::string& fileName);
 
 const char* UsageText();

@@ -1,6 +1,7 @@
 #include "OutputWriter.h"
 
 #include "GridText.h"
+#include "generator/VectorSave.h"
 
 namespace Tessera::Tool {
 
@@ -9,6 +10,8 @@ void WritePicture(const QRCodeGenerator::TQCodeGenerator& generator, TOutputType
     switch (type) {
     case TOutputType::Png: generator.SavePNG(destination); return;
     case TOutputType::Bmp: generator.SaveBitmap(destination); return;
+    case TOutputType::Svg: SaveVectorPicture(generator, QRCodeGenerator::TVectorFormat::Svg, destination); return;
+    case TOutputType::Eps: SaveVectorPicture(generator, QRCodeGenerator::TVectorFormat::Eps, destination); return;
     case TOutputType::Text:
     case TOutputType::Utf8: {
         // The grid is made before the destination is opened, as for pictures.

@@ -12,6 +12,7 @@
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
 #include "generator/QCodeGenerator.h"
+#include "generator/VectorSave.h"
 #include "tessera.h"
 
 struct tessera_generator {
@@ -89,6 +90,12 @@ void SaveBitmap(TQCodeGenerator& generator, QRCodeGenerator::IDestination& desti
     generator.SaveBitmap(destination);
 }
 void SavePNG(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) { generator.SavePNG(destination); }
+void SaveSvg(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
+    SaveVectorPicture(generator, QRCodeGenerator::TVectorFormat::Svg, destination);
+}
+void SaveEps(TQCodeGenerator& generator, QRCodeGenerator::IDestination& destination) {
+    SaveVectorPicture(generator, QRCodeGenerator::TVectorFormat::Eps, destination);
+}
 
 } // namespace
 
@@ -214,6 +221,19 @@ TESSERA_API int32_t tessera_save_bitmap_stream(tessera_generator* g, const tesse
 }
 TESSERA_API int32_t tessera_save_png_stream(tessera_generator* g, const tessera_stream* stream) {
     return SaveToStream(g, stream, "tessera_save_png_stream", SavePNG);
+}
+
+TESSERA_API int32_t tessera_save_svg_file(tessera_generator* g, const char* path) {
+    return SaveToFile(g, path, "tessera_save_svg_file", SaveSvg);
+}
+TESSERA_API int32_t tessera_save_eps_file(tessera_generator* g, const char* path) {
+    return SaveToFile(g, path, "tessera_save_eps_file", SaveEps);
+}
+TESSERA_API int32_t tessera_save_svg_stream(tessera_generator* g, const tessera_stream* stream) {
+    return SaveToStream(g, stream, "tessera_save_svg_stream", SaveSvg);
+}
+TESSERA_API int32_t tessera_save_eps_stream(tessera_generator* g, const tessera_stream* stream) {
+    return SaveToStream(g, stream, "tessera_save_eps_stream", SaveEps);
 }
 
 TESSERA_API const char* tessera_error_description(void) { return LastErrorDescription(); }

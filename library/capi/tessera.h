@@ -1,6 +1,6 @@
 /*
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
- * a BMP picture or a PNG picture. The C interface of libtessera.
+ * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
@@ -112,6 +112,13 @@ TESSERA_API int32_t tessera_save_bitmap_file(tessera_generator* generator, const
 TESSERA_API int32_t tessera_save_png_file(tessera_generator* generator, const char* path);
 TESSERA_API int32_t tessera_save_bitmap_stream(tessera_generator* generator, const tessera_stream* stream);
 TESSERA_API int32_t tessera_save_png_stream(tessera_generator* generator, const tessera_stream* stream);
+/* The same symbol as a vector picture: SVG 1.1 (width and height size pixels,
+ * one unit of the view box per module, quiet zone included) or EPS (bounding
+ * box size x size points), in the colours and with the errors of the PNG. */
+TESSERA_API int32_t tessera_save_svg_file(tessera_generator* generator, const char* path);
+TESSERA_API int32_t tessera_save_eps_file(tessera_generator* generator, const char* path);
+TESSERA_API int32_t tessera_save_svg_stream(tessera_generator* generator, const tessera_stream* stream);
+TESSERA_API int32_t tessera_save_eps_stream(tessera_generator* generator, const tessera_stream* stream);
 
 /* The calling thread's last failure: its message (UTF-8) and source; empty
  * strings before any failure. Valid until the thread's next failing call. */

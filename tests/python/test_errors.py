@@ -32,7 +32,7 @@ def test_a_text_that_fits_no_symbol_raises_encode_error_with_the_librarys_messag
     (lambda: tessera.QRCode("x").png(size=-5), "not -5"),
     (lambda: tessera.QRCode("x").png(color=-1), "color must be 0x000000 to 0xFFFFFF"),
     (lambda: tessera.QRCode("x").bmp(background=0x1000000), "background must be"),
-    (lambda: tessera.QRCode("x").save(io.BytesIO(), kind="gif"), "kind must be 'png' or 'bmp', not 'gif'"),
+    (lambda: tessera.QRCode("x").save(io.BytesIO(), kind="gif"), "kind must be 'png', 'bmp', 'svg' or 'eps', not 'gif'"),
 ])
 def test_settings_out_of_range_raise_encode_error_naming_them(make, message):
     with pytest.raises(tessera.EncodeError, match=message.replace("(", r"\(")) as raised:

@@ -44,12 +44,15 @@ def test_a_picture_smaller_than_the_grid_is_still_made():
     ("0123456789", ["-s", "77", "-e", "numeric", "--color", "FF8000", "--background", "0000A0"],
      dict(size=77, encoding=1, color=0xFF8000, background=0x0000A0)),
 ])
-@pytest.mark.parametrize("kind", ["bmp", "png"])
+@pytest.mark.parametrize("kind", ["bmp", "png", "svg", "eps"])
 def test_pictures_are_the_tools_bytes(tool, text, options, arguments, kind):
     settings = {key: arguments[key] for key in ("encoding", "quiet_zone") if key in arguments}
     picture = {key: arguments[key] for key in ("size", "color", "background") if key in arguments}
     code = tessera.QRCode(text, **settings)
-    made = code.bmp(**picture) if kind == "bmp" else code.png(**picture)
+    made = getattr(code, kind)(**picture)
+    if kind in ("svg", "eps"):  # text pictures come back as str
+        assert isinstance(made, str)
+        made = made.encode("ascii")
     assert made == tool(text, kind, *options)
 
 
@@ -68,12 +71,16 @@ def test_defaults_are_a_200_pixel_black_on_white_picture():
     ("code.jpg", None, "png"),
     ("code.png", "bmp", "bmp"),
     ("code.bmp", "PNG", "png"),
+    ("code.SVG", None, "svg"),
+    ("code.eps", None, "eps"),
+    ("code.png", "svg", "svg"),
 ])
 def test_save_to_a_path_chooses_the_kind_by_kind_then_extension(tmp_path, name, kind, expected):
     code = tessera.QRCode(TEXT)
     target = tmp_path / "new" / "folder" / name
     code.save(target, kind=kind, size=64)
-    assert target.read_bytes() == (code.bmp(64) if expected == "bmp" else code.png(64))
+    made = getattr(code, expected)(64)
+    assert target.read_bytes() == (made.encode("ascii") if isinstance(made, str) else made)
 
 
 def test_save_takes_str_and_bytes_paths_and_replaces_a_file(tmp_path):

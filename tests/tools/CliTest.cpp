@@ -203,6 +203,28 @@ TEST_F(ToolCli, TypeFollowsTheOptionOrTheFileName) {
     EXPECT_EQ(ReadText(Folder / "really.png").substr(0, 2), "BM");
 }
 
+// SVG and EPS by option or extension, to a file or to standard output (even a
+// terminal: they are text), and one per line in a batch.
+TEST_F(ToolCli, VectorPicturesByTypeOrExtension) {
+    ASSERT_EQ(Run({"-o", "a.svg", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
+    const std::string svg = ReadText(Folder / "a.svg");
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_NE(svg.find("width=\"250\" height=\"250\" viewBox=\"0 0 29 29\""), std::string::npos);
+    ASSERT_EQ(Run({"-o", "b.EPS", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
+    const std::string eps = ReadText(Folder / "b.EPS");
+    EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+    const TRun toOutput = Run({"-t", "svg", "-s", "250", "HELLO WORLD"});
+    EXPECT_EQ(toOutput.ExitCode, 0) << toOutput.Err;
+    EXPECT_EQ(toOutput.Out, svg);
+    ASSERT_EQ(Run({"-t", "eps", "-o", "really.png", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Folder / "really.png"), eps);
+    EXPECT_NE(Run({"-t", "pdf", "HELLO WORLD"}).Err.find("(png, bmp, svg, eps, text or utf8)"), std::string::npos);
+
+    WriteText(Folder / "list.txt", "one\ntwo\n");
+    ASSERT_EQ(Run({"--batch", "list.txt", "-o", "vectors", "-t", "svg"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Folder / "vectors" / "2.svg").rfind("<svg ", 0), 0u);
+}
+
 TEST_F(ToolCli, TextAndHalfBlocksGoToStandardOutput) {
     const TRun text = Run({"-t", "text", "-q", "1", "--", "HELLO WORLD"});
     EXPECT_EQ(text.ExitCode, 0);

@@ -196,7 +196,21 @@ size_t BitmapFileSize(int32_t size) {
     return 54 + side * ((3 * side + 3) & ~size_t{3});
 }
 
-enum class TPictureKind { Png, Bmp };
+enum class TPictureKind { Png, Bmp, Svg, Eps };
+
+// The library's writers of each kind, to a caller's stream and to a file.
+struct TPictureWriters {
+    int32_t (*ToStream)(tessera_generator*, const tessera_stream*);
+    int32_t (*ToFile)(tessera_generator*, const char*);
+};
+TPictureWriters WritersOf(TPictureKind kind) {
+    switch (kind) {
+    case TPictureKind::Bmp: return {tessera_save_bitmap_stream, tessera_save_bitmap_file};
+    case TPictureKind::Svg: return {tessera_save_svg_stream, tessera_save_svg_file};
+    case TPictureKind::Eps: return {tessera_save_eps_stream, tessera_save_eps_file};
+    default: return {tessera_save_png_stream, tessera_save_png_file};
+    }
+}
 
 struct TPictureSettings {
     int32_t Size;
@@ -274,8 +288,7 @@ public:
             py::gil_scoped_release release;
             const TGenerator generator = NewGenerator(settings);
             const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
-            const int32_t result = kind == TPictureKind::Png ? tessera_save_png_stream(generator.get(), &stream)
-                                                             : tessera_save_bitmap_stream(generator.get(), &stream);
+            const int32_t result = WritersOf(kind).ToStream(generator.get(), &stream);
             if (result != TESSERA_OK && out.OutOfMemory()) throw std::bad_alloc();
             Check(result, TFailureKind::Encode);
         }
@@ -288,8 +301,7 @@ public:
         if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator(settings);
-        const int32_t result = kind == TPictureKind::Png ? tessera_save_png_file(generator.get(), path.c_str())
-                                                         : tessera_save_bitmap_file(generator.get(), path.c_str());
+        const int32_t result = WritersOf(kind).ToFile(generator.get(), path.c_str());
         Check(result, TFailureKind::Save);
     }
 
@@ -365,7 +377,11 @@ PYBIND11_MODULE(_tessera, m) {
         }
     });
 
-    py::enum_<TPictureKind>(m, "PictureKind").value("PNG", TPictureKind::Png).value("BMP", TPictureKind::Bmp);
+    py::enum_<TPictureKind>(m, "PictureKind")
+        .value("PNG", TPictureKind::Png)
+        .value("BMP", TPictureKind::Bmp)
+        .value("SVG", TPictureKind::Svg)
+        .value("EPS", TPictureKind::Eps);
 
     py::class_<TQRCode>(m, "QRCode", py::buffer_protocol())
         .def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
@@ -388,6 +404,18 @@ PYBIND11_MODULE(_tessera, m) {
             "bmp",
             [](const TQRCode& self, long long size, long long color, long long background) {
                 return self.Picture(TPictureKind::Bmp, size, color, background);
+            },
+            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
+        .def(
+            "svg",
+            [](const TQRCode& self, long long size, long long color, long long background) {
+                return self.Picture(TPictureKind::Svg, size, color, background).attr("decode")("ascii");
+            },
+            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
+        .def(
+            "eps",
+            [](const TQRCode& self, long long size, long long color, long long background) {
+                return self.Picture(TPictureKind::Eps, size, color, background).attr("decode")("ascii");
             },
             py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
         .def("_picture", &TQRCode::Picture)

@@ -16,7 +16,7 @@ from ._tessera import QRCode as _QRCode
 
 __all__ = ["QRCode", "Error", "EncodeError", "SaveError"]
 
-_KINDS = {"png": _PictureKind.PNG, "bmp": _PictureKind.BMP}
+_KINDS = {"png": _PictureKind.PNG, "bmp": _PictureKind.BMP, "svg": _PictureKind.SVG, "eps": _PictureKind.EPS}
 
 
 def _picture_kind(kind, name):
@@ -24,12 +24,14 @@ def _picture_kind(kind, name):
         try:
             return _KINDS[kind.lower()]
         except (KeyError, AttributeError):
-            raise EncodeError(f"kind must be 'png' or 'bmp', not {kind!r}") from None
-    # As the command-line tool does: BMP by the extension, PNG otherwise.
+            raise EncodeError(f"kind must be 'png', 'bmp', 'svg' or 'eps', not {kind!r}") from None
+    # As the command-line tool does: BMP, SVG or EPS by the extension, PNG otherwise.
     if isinstance(name, bytes):
         name = os.fsdecode(name)
-    if isinstance(name, str) and name.lower().endswith(".bmp"):
-        return _PictureKind.BMP
+    if isinstance(name, str):
+        extension = os.path.splitext(name)[1].lower().lstrip(".")
+        if extension in ("bmp", "svg", "eps"):
+            return _KINDS[extension]
     return _PictureKind.PNG
 
 

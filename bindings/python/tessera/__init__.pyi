@@ -2,7 +2,7 @@ import os
 from typing import Literal, Protocol, Union
 
 _Encoding = Union[Literal["auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"], int]
-_Kind = Literal["png", "bmp", "PNG", "BMP"]
+_Kind = Literal["png", "bmp", "svg", "eps", "PNG", "BMP", "SVG", "EPS"]
 
 class _Writable(Protocol):
     def write(self, data: memoryview, /) -> object: ...
@@ -50,6 +50,10 @@ class QRCode:
         """A size x size PNG; colours are 0xRRGGBB, size 1 to 26754."""
     def bmp(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> bytes:
         """A size x size 24-bit BMP; colours are 0xRRGGBB, size 1 to 26754."""
+    def svg(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> str:
+        """An SVG 1.1 picture, size pixels wide, one view-box unit per module."""
+    def eps(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> str:
+        """An EPS picture with a size x size point bounding box."""
     def save(
         self,
         destination: Union[str, bytes, os.PathLike[str], os.PathLike[bytes], _Writable],
@@ -58,4 +62,4 @@ class QRCode:
         color: int = 0x000000,
         background: int = 0xFFFFFF,
     ) -> None:
-        """PNG or BMP by kind, else by the name's extension (.bmp), else PNG. Raises SaveError."""
+        """PNG, BMP, SVG or EPS by kind, else by the name's extension (.bmp, .svg, .eps), else PNG. Raises SaveError."""

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -236,4 +237,47 @@ TEST(CApiStreams, PicturesToCallbacksAndAStreamThatFailsHalfWay) {
     stream.write = nullptr;
     EXPECT_EQ(tessera_save_png_stream(g, &stream), TESSERA_E_POINTER);
     EXPECT_EQ(tessera_save_png_stream(g, nullptr), TESSERA_E_POINTER);
+}
+
+// SVG and EPS: to a stream and to a file alike, the symbol's extent as the view
+// box or bounding box, the PNG's errors, and no file after a failure.
+TEST_F(CApiFiles, VectorPicturesToStreamsAndFiles) {
+    TGenerator g;
+    ASSERT_EQ(tessera_set_data_utf8(g, "HELLO WORLD", 11), TESSERA_OK);
+    ASSERT_EQ(tessera_set_size(g, 300), TESSERA_OK);
+    const struct {
+        const char* Name;
+        int32_t (*ToStream)(tessera_generator*, const tessera_stream*);
+        int32_t (*ToFile)(tessera_generator*, const char*);
+        const char* Start;
+        const char* Extent;
+    } formats[] = {
+        {"svg", tessera_save_svg_stream, tessera_save_svg_file, "<svg xmlns=\"http://www.w3.org/2000/svg\"", "viewBox=\"0 0 29 29\""},
+        {"eps", tessera_save_eps_stream, tessera_save_eps_file, "%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 300 300"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.Name);
+        TMemoryStream memory;
+        const tessera_stream stream = memory.Callbacks();
+        ASSERT_EQ(f.ToStream(g, &stream), TESSERA_OK) << tessera_error_description();
+        EXPECT_EQ(memory.Data.rfind(f.Start, 0), 0u) << memory.Data.substr(0, 40);
+        EXPECT_NE(memory.Data.find(f.Extent), std::string::npos);
+        const std::filesystem::path file = FFolder / (std::string("picture.") + f.Name);
+        ASSERT_EQ(f.ToFile(g, file.string().c_str()), TESSERA_OK) << tessera_error_description();
+        std::ifstream in(file, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, memory.Data);
+
+        ASSERT_EQ(tessera_set_size(g, 0), TESSERA_OK);
+        const std::filesystem::path refused = FFolder / (std::string("refused.") + f.Name);
+        EXPECT_EQ(f.ToFile(g, refused.string().c_str()), TESSERA_E_UNEXPECTED);
+        EXPECT_NE(std::strstr(tessera_error_description(), "Picture size 0"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(refused));
+        TMemoryStream untouched;
+        const tessera_stream other = untouched.Callbacks();
+        EXPECT_EQ(f.ToStream(g, &other), TESSERA_E_UNEXPECTED);
+        EXPECT_EQ(untouched.Data, "");
+        ASSERT_EQ(tessera_set_size(g, 300), TESSERA_OK);
+        EXPECT_EQ(f.ToStream(g, nullptr), TESSERA_E_POINTER);
+    }
 }
