@@ -48,7 +48,7 @@ void WriteHeader(PBitmapData pane, int32_t width, int32_t height, int32_t paneSi
 
 } // namespace
 
-TRaster::TRaster() : FThreadCount(SMP::TSMPThread::RecommendedThreadCount()) {}
+TRaster::TRaster() = default;
 
 TRaster::~TRaster() { ReleasePanes(); }
 

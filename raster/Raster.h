@@ -46,8 +46,17 @@ public:
     void SetHasAlpha(bool value);
 
     // Row ranges for operations on more than 1,024 rows; below 1 they run on the calling thread.
-    int32_t GetThreadCount() const noexcept { return FThreadCount; }
-    void SetThreadCount(int32_t value) noexcept { FThreadCount = value; }
+    int32_t GetThreadCount() const noexcept {
+        if (!FThreadCountSet) {
+            FThreadCount = SMP::TSMPThread::RecommendedThreadCount();
+            FThreadCountSet = true;
+        }
+        return FThreadCount;
+    }
+    void SetThreadCount(int32_t value) noexcept {
+        FThreadCount = value;
+        FThreadCountSet = true;
+    }
     // Fill colour of new panes; 0 leaves them black.
     TColor GetDefaultColor() const noexcept { return FDefaultColor; }
     void SetDefaultColor(TColor value) noexcept { FDefaultColor = value; }
@@ -182,7 +191,10 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     std::array<PBitmapData, kPaneCount> FPanes{};
-    int32_t FThreadCount = 1;
+    // The recommended count is asked for when first needed (and then kept):
+    // a raster that never runs a row operation makes no system call for it.
+    mutable int32_t FThreadCount = 1;
+    mutable bool FThreadCountSet = false;
     TColor FDefaultColor = 0;
     TColor FTransparentColor = 0;
     bool FTransparentColorAssigned = false;

@@ -17,7 +17,8 @@ void TRaster::ForRowRanges(const SMP::TDeferredProcedureReference& Operation, vo
     if (Count <= 0) return;
     // Below one worker the rows still run, on the calling thread: skipping
     // them would report success for rows never processed.
-    const int32_t n = Count <= kRowsPerSingleRange || FThreadCount < 1 ? 1 : FThreadCount;
+    const int32_t threads = Count <= kRowsPerSingleRange ? 1 : GetThreadCount();
+    const int32_t n = threads < 1 ? 1 : threads;
     std::vector<TRowRange> ranges;
     std::vector<SMP::PDeferred> workers;
     if (n > 1) {

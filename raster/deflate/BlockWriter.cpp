@@ -13,6 +13,21 @@ struct TCode {
     uint16_t Codes[288] = {};
 };
 
+struct TFixedCodes {
+    TCode LitLen, Dist;
+};
+
+constexpr TFixedCodes MakeFixedCodes() noexcept {
+    TFixedCodes fixed;
+    for (int s = 0; s < 288; ++s) fixed.LitLen.Lengths[s] = kTables.FixedLitLenLengths[s];
+    for (int s = 0; s < kDistSymbols; ++s) fixed.Dist.Lengths[s] = kTables.FixedDistLengths[s];
+    BuildCanonicalCodes(fixed.LitLen.Lengths, 288, fixed.LitLen.Codes);
+    BuildCanonicalCodes(fixed.Dist.Lengths, kDistSymbols, fixed.Dist.Codes);
+    return fixed;
+}
+
+constexpr TFixedCodes kFixedCodes = MakeFixedCodes();
+
 // The code lengths of both trees, run-length coded with symbols 16 (repeat
 // the previous length 3..6 times), 17 (3..10 zeros) and 18 (11..138 zeros).
 struct TCodeLengthRuns {
@@ -183,13 +198,8 @@ void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t*
         return;
     }
     if (fixedBits <= dynamicBits) {
-        TCode fixedLitLen, fixedDist;
-        for (int s = 0; s < 288; ++s) fixedLitLen.Lengths[s] = kTables.FixedLitLenLengths[s];
-        for (int s = 0; s < kDistSymbols; ++s) fixedDist.Lengths[s] = kTables.FixedDistLengths[s];
-        BuildCanonicalCodes(fixedLitLen.Lengths, 288, fixedLitLen.Codes);
-        BuildCanonicalCodes(fixedDist.Lengths, kDistSymbols, fixedDist.Codes);
         writer.Put((final ? 1 : 0) | 2, 3);
-        WriteSymbols(writer, symbols, fixedLitLen, fixedDist);
+        WriteSymbols(writer, symbols, kFixedCodes.LitLen, kFixedCodes.Dist);
         writer.DrainIfFull();
         return;
     }

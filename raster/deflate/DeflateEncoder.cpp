@@ -73,6 +73,16 @@ uint32_t Adler32OfRepeats(uint32_t adler, uint32_t sums, size_t size, uint64_t c
     return uint32_t(b2 << 16 | a2);
 }
 
+// The sums (as Adler32 from 0 gives them) of the size bytes that took the
+// checksum from before to after: a grew by S, b by size·a + T.
+uint32_t SumsBetween(uint32_t before, uint32_t after, size_t size) noexcept {
+    const uint64_t a0 = before & 0xFFFF, b0 = before >> 16, a1 = after & 0xFFFF, b1 = after >> 16;
+    const uint64_t s = (a1 + kAdlerModulus - a0) % kAdlerModulus;
+    const uint64_t t =
+        (b1 + kAdlerModulus - b0 + kAdlerModulus - size % kAdlerModulus * a0 % kAdlerModulus) % kAdlerModulus;
+    return uint32_t(t << 16 | s);
+}
+
 // CM 8 (deflate), CINFO 7 (32 KiB window), FLEVEL 1 (fast), FCHECK making the pair a multiple of 31.
 constexpr uint8_t kZlibFormatHeader[2] = {0x78, 0x5E};
 
@@ -197,9 +207,11 @@ struct TDeflateEncoder::TState {
             const size_t periodStart = copy.Start - distance;
             uint32_t sums;
             if (periodStart >= at) {
-                Adler = Adler32(Adler, window + at, periodStart - at);
-                sums = Adler32(0, window + periodStart, distance);
-                Adler = Adler32OfRepeats(Adler, sums, distance, 1);
+                // One pass over the period: its own sums follow from the
+                // checksum before and after it.
+                const uint32_t before = Adler32(Adler, window + at, periodStart - at);
+                Adler = Adler32(before, window + periodStart, distance);
+                sums = SumsBetween(before, Adler, distance);
             } else {
                 Adler = Adler32(Adler, window + at, copy.Start - at);
                 sums = Adler32(0, window + periodStart, distance);

@@ -58,9 +58,11 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     uint16_t depth[2 * kMaxSymbols];
     const int root = inners - 1;
     depth[root] = 0;
-    int lengthCount[kMaxSymbols + 1] = {};
+    // No leaf lies deeper than used - 1.
+    int lengthCount[kMaxSymbols + 1];
+    std::fill_n(lengthCount, used + 1 > maxBits + 1 ? used + 1 : maxBits + 1, 0);
     for (int i = root - 1; i >= 0; --i) {
-        depth[i] = uint16_t(std::min<int>(depth[parent[i]] + 1, kMaxSymbols));
+        depth[i] = uint16_t(depth[parent[i]] + 1);
         if (i < used) ++lengthCount[depth[i]];
     }
 
@@ -68,7 +70,7 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     // too large, move one leaf from the deepest level below maxBits one level down
     // and hang a maxBits leaf beside it (each step lowers the sum by one unit).
     uint32_t kraft = 0;
-    for (int len = kMaxSymbols; len > maxBits; --len) {
+    for (int len = used; len > maxBits; --len) {
         lengthCount[maxBits] += lengthCount[len];
         lengthCount[len] = 0;
     }
@@ -86,29 +88,6 @@ void BuildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     int leaf = 0;
     for (int len = maxBits; len >= 1; --len)
         for (int k = 0; k < lengthCount[len]; ++k) lengths[leaves[leaf++].Symbol] = uint8_t(len);
-}
-
-void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes) noexcept {
-    uint16_t lengthCount[kMaxCodeBits + 1] = {};
-    for (int s = 0; s < count; ++s) ++lengthCount[lengths[s]];
-    lengthCount[0] = 0;
-    uint16_t next[kMaxCodeBits + 2] = {};
-    uint32_t code = 0;
-    for (int len = 1; len <= kMaxCodeBits; ++len) {
-        code = (code + lengthCount[len - 1]) << 1;
-        next[len] = uint16_t(code);
-    }
-    for (int s = 0; s < count; ++s) {
-        const int len = lengths[s];
-        if (len == 0) {
-            codes[s] = 0;
-            continue;
-        }
-        uint32_t c = next[len]++;
-        uint32_t reversed = 0;
-        for (int i = 0; i < len; ++i, c >>= 1) reversed = (reversed << 1) | (c & 1);
-        codes[s] = uint16_t(reversed);
-    }
 }
 
 } // namespace Varno::Common::Deflate

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Varno::Common::Deflate {
 
 namespace {
@@ -35,9 +39,18 @@ inline uint64_t Load64(const uint8_t* p) noexcept {
     return v;
 }
 
-// Number of equal bytes at a and b, at most limit.
+// Number of equal bytes at a and b, at most limit; reads nothing at or past limit.
 inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) noexcept {
     uint32_t length = 0;
+#if defined(__SSE2__)
+    while (length + 16 <= limit) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + length));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + length));
+        const auto differ = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+        if (differ != 0) return length + uint32_t(std::countr_zero(differ));
+        length += 16;
+    }
+#endif
     while (length + 8 <= limit) {
         const uint64_t diff = Load64(a + length) ^ Load64(b + length);
         if (diff != 0) {

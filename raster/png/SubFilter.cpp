@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define TESSERA_SUB_FILTER_SSSE3 1
+#endif
 
 namespace Varno::Common::Raster::Png {
 
@@ -38,9 +42,7 @@ inline __m128i Mask(int phase, int channel) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kChannelMasks.Lanes[phase][channel]));
 }
 
-} // namespace
-
-void FilterSubRGB(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
+void FilterSubRGBSse2(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
     out[0] = 1;
     if (width <= 0) return;
     uint8_t* o = out + 1;
@@ -67,6 +69,52 @@ void FilterSubRGB(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
         const size_t i = j + 2 - 2 * (j % 3);
         o[j] = static_cast<uint8_t>(bgr[i] - bgr[i - 3]);
     }
+}
+
+#if defined(TESSERA_SUB_FILTER_SSSE3)
+
+// With a byte shuffle: the differences of five pixels at once, each pixel's
+// three bytes then put in the opposite order.
+__attribute__((target("ssse3"))) void FilterSubRGBSsse3(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
+    out[0] = 1;
+    if (width <= 0) return;
+    uint8_t* o = out + 1;
+    const auto bytes = static_cast<size_t>(width) * 3;
+    o[0] = bgr[2];
+    o[1] = bgr[1];
+    o[2] = bgr[0];
+    const __m128i reverse = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    size_t j = 3;
+    // 16 bytes read and written per block of 15: the 16th is the next block's first.
+    for (; j + 16 <= bytes; j += 15) {
+        const __m128i difference = _mm_sub_epi8(Load(bgr + j), Load(bgr + j - 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j), _mm_shuffle_epi8(difference, reverse));
+    }
+    for (; j < bytes; ++j) {
+        const size_t i = j + 2 - 2 * (j % 3);
+        o[j] = static_cast<uint8_t>(bgr[i] - bgr[i - 3]);
+    }
+}
+
+bool HasSsse3() noexcept {
+    // Asked once; the processor's features are read first, in case this runs
+    // before the run-time's own start-up code has read them.
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return has;
+}
+
+#endif
+
+} // namespace
+
+void FilterSubRGB(const uint8_t* bgr, int32_t width, uint8_t* out) noexcept {
+#if defined(TESSERA_SUB_FILTER_SSSE3)
+    if (HasSsse3()) {
+        FilterSubRGBSsse3(bgr, width, out);
+        return;
+    }
+#endif
+    FilterSubRGBSse2(bgr, width, out);
 }
 
 #else

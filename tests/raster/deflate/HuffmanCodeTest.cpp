@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace Varno::Common::Deflate {
@@ -86,6 +87,36 @@ TEST(HuffmanCode, CanonicalCodesFollowTheDeflateExample) {
         uint16_t reversed = 0;
         for (int i = 0; i < lengths[s]; ++i) reversed = uint16_t(reversed << 1 | ((msbFirst[s] >> i) & 1));
         EXPECT_EQ(codes[s], reversed) << "symbol " << s;
+    }
+}
+
+TEST(HuffmanCode, CanonicalCodesMatchTheBitByBitConstruction) {
+    // Complete codes of every depth up to 15 bits (from random frequencies),
+    // each code against section 3.2.2 step by step and reversed bit by bit.
+    std::mt19937 random(21);
+    for (int round = 0; round < 200; ++round) {
+        const int count = 2 + int(random() % 287);
+        std::vector<uint32_t> freq(size_t(count), 0);
+        for (auto& f : freq) f = random() % 3 == 0 ? 0 : 1 + (random() % 2 ? random() % 7 : random() % 100000);
+        const std::vector<uint8_t> lengths = Lengths(freq, 15);
+        std::vector<uint16_t> codes(size_t(count), 0xFFFF);
+        BuildCanonicalCodes(lengths.data(), count, codes.data());
+        int lengthCount[16] = {};
+        for (uint8_t l : lengths) ++lengthCount[l];
+        lengthCount[0] = 0;
+        uint32_t next[17] = {};
+        for (int bits = 1, code = 0; bits <= 15; ++bits) {
+            code = (code + lengthCount[bits - 1]) << 1;
+            next[bits] = uint32_t(code);
+        }
+        for (int s = 0; s < count; ++s) {
+            uint16_t expected = 0;
+            if (lengths[s] != 0) {
+                const uint32_t code = next[lengths[s]]++;
+                for (int i = 0; i < lengths[s]; ++i) expected = uint16_t(expected << 1 | ((code >> i) & 1));
+            }
+            ASSERT_EQ(codes[size_t(s)], expected) << "round " << round << ", symbol " << s;
+        }
     }
 }
 

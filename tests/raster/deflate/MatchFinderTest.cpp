@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Varno::Common::Deflate {
@@ -50,6 +51,38 @@ TEST(MatchFinder, SymbolsExpandToTheInputWithRowRunAndHashMatches) {
     size_t rowMatches = 0;
     for (uint32_t s : symbols) rowMatches += (s >> 16) == picture.RowLength() && (s & 0xFF) == 255;
     EXPECT_GT(rowMatches, 150u);
+}
+
+TEST(MatchFinder, MatchesEndAtTheFirstDifferentByteOrAtTheEndOfTheData) {
+    // A random row, then the row again with one byte changed at offset k (or
+    // cut short after k bytes): the row candidate's match is exactly k bytes
+    // long (at most 258), whichever 16- or 8-byte step of the comparison the
+    // difference or the end falls into. The input is exactly its bytes long,
+    // so a read past the end shows under the address sanitizer.
+    constexpr size_t kRow = 300;
+    for (size_t k = 4; k <= 270; ++k) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "k " << k << (cut ? ", data ends" : ", byte differs"));
+            std::vector<uint8_t> input = Testing::RandomBytes(kRow, 11);
+            input.insert(input.end(), input.begin(), input.end());
+            if (cut)
+                input.resize(kRow + k);
+            else
+                input[kRow + k] ^= 0x5A;
+            TSymbolList list;
+            TMatchFinder finder;
+            finder.SetRowDistance(kRow);
+            const size_t reached = finder.Run(input.data(), 0, input.size(), TMatchFinder::kStreamStart, list.Symbols);
+            EXPECT_EQ(reached, input.size());
+            const std::vector<uint32_t> symbols = list.Taken();
+            EXPECT_EQ(Expand(symbols), input);
+            // Random bytes give literals up to the row, then the row's match.
+            ASSERT_GT(symbols.size(), kRow);
+            const uint32_t match = symbols[kRow];
+            EXPECT_EQ(match >> 16, kRow);
+            EXPECT_EQ((match & 0xFF) + 3, std::min<size_t>(k, 258));
+        }
+    }
 }
 
 TEST(MatchFinder, StopsWhenTheSymbolsAreFull) {
