@@ -3,6 +3,7 @@ threads at once are the ones made on one."""
 
 import sys
 import threading
+import time
 
 import pytest
 import tessera
@@ -65,12 +66,14 @@ def test_one_object_serves_eight_threads_at_once(tmp_path):
         assert saved == bmp
 
 
-def ran_inside(call, attempts=50):
+def ran_inside(call, seconds=30):
     """Whether another Python thread ran while call() was inside libtessera.
 
     With a switch interval far longer than the test, a thread that waits for
     the GIL gets it only when the running one lets it go of its own accord,
-    so the watcher below can only run inside a call that releases the GIL."""
+    so the watcher below can only run inside a call that releases the GIL.
+    The calls go on until the watcher has run: on a loaded machine the system
+    may take a while to wake it."""
     gate = threading.Lock()
     gate.acquire()
     state = {"inside": False, "seen": None}
@@ -86,10 +89,9 @@ def ran_inside(call, attempts=50):
         thread.start()  # it now waits on the gate, without the GIL
         gate.release()  # ... and then for the GIL
         state["inside"] = True
-        for _ in range(attempts):
+        deadline = time.monotonic() + seconds
+        while state["seen"] is None and time.monotonic() < deadline:
             call()
-            if state["seen"] is not None:
-                break
         state["inside"] = False
     finally:
         thread.join()
