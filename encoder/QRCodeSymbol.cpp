@@ -53,8 +53,8 @@ bool QuietZoneAccepted(int32_t value) noexcept { return value >= 0 && value <= 1
 
 } // namespace
 
-int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
-                                 TCellAllocator allocate, void* context) {
+int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone, TCellAllocator allocate,
+                                 void* context) {
     const TQRCodeSymbol fresh;
     const int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
     // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.

@@ -281,8 +281,7 @@ void RunFile(int samples, const std::filesystem::path& parent) {
             ::close(file) != 0 || ::rename(floorTemporary.c_str(), name.c_str()) != 0)
             Fail("the floor's save failed");
     };
-    Bench::PrintCase("capi_png_file_200x200_new", Bench::CompareInterleaved(oursNew, floorNew, samples, 10000),
-                     fields);
+    Bench::PrintCase("capi_png_file_200x200_new", Bench::CompareInterleaved(oursNew, floorNew, samples, 10000), fields);
     std::filesystem::remove_all(folder);
 }
 

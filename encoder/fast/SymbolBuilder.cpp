@@ -83,8 +83,8 @@ void WriteCells(const TBitGrid& rows, int32_t side, TByteMatrix& matrix) noexcep
 // rows going down [0] or up [1]. Even blocks: row k holds bits 2k (right) and
 // 2k + 1 (left). Odd blocks: bits 2k - 1 (right) and 2k (left) where they exist.
 struct TBlockTables {
-    uint8_t Row[2][256][5];        // [odd][byte][row in filling order]
-    uint8_t Column[2][2][2][256];  // [odd][up][0 right, 1 left][byte]
+    uint8_t Row[2][256][5];       // [odd][byte][row in filling order]
+    uint8_t Column[2][2][2][256]; // [odd][up][0 right, 1 left][byte]
     constexpr TBlockTables() : Row{}, Column{} {
         for (int32_t odd = 0; odd < 2; ++odd)
             for (int32_t v = 0; v < 256; ++v) {
@@ -116,7 +116,8 @@ void PlaceCodewords(const TSymbolLayout& layout, const uint8_t* codewords, bool 
         if (block.Whole) {
             const int32_t odd = block.Odd ? 1 : 0;
             const uint8_t* rows = BlockTables.Row[odd][byte];
-            for (int32_t k = 0; k < 4 + odd; ++k) flat[block.RowWord[k]] |= static_cast<uint64_t>(rows[k]) << block.RowShift;
+            for (int32_t k = 0; k < 4 + odd; ++k)
+                flat[block.RowWord[k]] |= static_cast<uint64_t>(rows[k]) << block.RowShift;
             if (direct) {
                 const auto& columns = BlockTables.Column[odd][block.Upwards ? 1 : 0];
                 flatT[block.ColumnWord[0]] |= static_cast<uint64_t>(columns[0][byte]) << block.ColumnShift[0];

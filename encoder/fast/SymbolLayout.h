@@ -41,11 +41,11 @@ struct TSymbolLayout {
     struct TCodewordBlock {
         bool Whole = false;
         bool Odd = false;
-        bool Upwards = false;      // the rows, in the order the bits fill them, go up
-        uint8_t RowShift = 0;      // the left column's bit in a row word
-        uint8_t ColumnShift[2]{};  // the top row's bit in the right and the left column's word
-        uint16_t RowWord[5]{};     // flat TBitGrid word of each row, in filling order
-        uint16_t ColumnWord[2]{};  // flat word of the right and the left column in the transposed grid
+        bool Upwards = false;     // the rows, in the order the bits fill them, go up
+        uint8_t RowShift = 0;     // the left column's bit in a row word
+        uint8_t ColumnShift[2]{}; // the top row's bit in the right and the left column's word
+        uint16_t RowWord[5]{};    // flat TBitGrid word of each row, in filling order
+        uint16_t ColumnWord[2]{}; // flat word of the right and the left column in the transposed grid
     };
     std::vector<TCodewordBlock> Blocks; // one per codeword
     // Format bit i goes to (FormatX[i][c], FormatY[i][c]) for both copies c.

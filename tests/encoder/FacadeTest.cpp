@@ -139,14 +139,15 @@ TEST(Facade, FailureKeepsThePreviousGrid) {
 // the same rows and cells for texts, empty texts (which a setter that changes
 // nothing does not encode), zones the facade ignores, and encodings above 5.
 TEST(Facade, WriteGridShowsWhatAFreshFacadeShows) {
-    const std::u16string texts[] = {u"", u"HELLO WORLD", u"12345678901234567890", u"https://example.com/?q=\u00e9\u4e2d"};
+    const std::u16string texts[] = {u"", u"HELLO WORLD", u"12345678901234567890",
+                                    u"https://example.com/?q=\u00e9\u4e2d"};
     const uint8_t encodings[] = {0, 1, 2, 3, 4, 5, 6, 255};
     const int32_t zones[] = {-1, 0, 1, 4, 17, 100, 101};
     for (const std::u16string& text : texts)
         for (uint8_t encoding : encodings)
             for (int32_t zone : zones) {
-                SCOPED_TRACE(testing::Message() << "text of " << text.size() << " units, encoding " << int(encoding)
-                                                << ", zone " << zone);
+                SCOPED_TRACE(testing::Message()
+                             << "text of " << text.size() << " units, encoding " << int(encoding) << ", zone " << zone);
                 TQRCodeSymbol facade;
                 bool facadeFailed = false;
                 try {

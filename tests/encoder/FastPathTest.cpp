@@ -283,7 +283,8 @@ TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
             data->ClearLines(Fast::GridLines);
             uint64_t* flat = &data->Line[0][0];
             for (size_t i = 0; i < layout.Order.size(); ++i)
-                if ((stream[i >> 3] >> (7 - (i & 7))) & 1) flat[layout.Order[i] >> 6] |= uint64_t{1} << (layout.Order[i] & 63);
+                if ((stream[i >> 3] >> (7 - (i & 7))) & 1)
+                    flat[layout.Order[i] >> 6] |= uint64_t{1} << (layout.Order[i] & 63);
             Fast::Transpose(*data, *dataT, layout.Side);
             const auto expected = StepPenalties(bits, 1, v);
             for (auto [name, variant] : variants) {

@@ -252,8 +252,10 @@ TEST_F(CApiFiles, VectorPicturesToStreamsAndFiles) {
         const char* Start;
         const char* Extent;
     } formats[] = {
-        {"svg", tessera_save_svg_stream, tessera_save_svg_file, "<svg xmlns=\"http://www.w3.org/2000/svg\"", "viewBox=\"0 0 29 29\""},
-        {"eps", tessera_save_eps_stream, tessera_save_eps_file, "%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 300 300"},
+        {"svg", tessera_save_svg_stream, tessera_save_svg_file, "<svg xmlns=\"http://www.w3.org/2000/svg\"",
+         "viewBox=\"0 0 29 29\""},
+        {"eps", tessera_save_eps_stream, tessera_save_eps_file, "%!PS-Adobe-3.0 EPSF-3.0",
+         "%%BoundingBox: 0 0 300 300"},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.Name);
