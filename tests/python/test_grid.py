@@ -27,7 +27,7 @@ GRID_CASES = [
 ]
 ENCODING_VALUES = {"auto": 0, "numeric": 1, "alphanumeric": 2, "iso-8859-1": 3, "utf-8": 4, "utf-8-bom": 5}
 
-# Part 1.8's finished HELLO WORLD symbol, without its quiet zone.
+# The finished HELLO WORLD symbol (version 1, level L), without its quiet zone.
 HELLO_WORLD = """
 XXXXXXX...X.X.XXXXXXX
 X.....X.X.X.X.X.....X
