@@ -137,6 +137,55 @@ void PlaceCodewords(const TSymbolLayout& layout, const uint8_t* codewords, bool 
     }
 }
 
+// Mask m's trial, rows (or, transposed, columns): from the layout's base at
+// level L, else function cells, masked data and the format word.
+void ComposeTrialOf(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, bool transposed, const TBitGrid& data,
+                    TBitGrid& out) noexcept {
+    if (levelBits == 1) {
+        ComposeFromBase(layout, mask, transposed ? 1 : 0, data, out);
+        return;
+    }
+    if (transposed)
+        ComposeTrial(layout.FunctionT, data, layout.DataCellsT, MaskColumns(mask), layout.Side, out);
+    else
+        ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), layout.Side, out);
+    PlaceFormat(layout, levelBits, mask, FormatWord(levelBits, mask), transposed, out);
+}
+
+// The first mask of lowest penalty, all eight scored at once.
+int32_t LowestOfEight(TEightTrialPenalties score, const TSymbolLayout& layout, const TBitGrid& data,
+                      const TBitGrid& dataT) noexcept {
+    int32_t penalties[8];
+    score(layout, data, dataT, penalties);
+    int32_t chosen = 0;
+    for (int32_t mask = 1; mask < 8; ++mask)
+        if (penalties[mask] < penalties[chosen]) chosen = mask;
+    return chosen;
+}
+
+// The same one trial after another; a trial stops as soon as it cannot win.
+int32_t ChooseOneByOne(const TSymbolLayout& layout, int32_t levelBits, const TBitGrid& data, const TBitGrid& dataT,
+                       TBitGrid& trial, TBitGrid& trialT) noexcept {
+    const int32_t side = layout.Side;
+    int32_t best = 2147483647;
+    int32_t chosen = 0;
+    for (int32_t mask = 0; mask < 8; ++mask) {
+        ComposeTrialOf(layout, levelBits, mask, false, data, trial);
+        int32_t dark = 0;
+        int32_t penalty = GridRowsPenalty(trial, side, best, dark);
+        if (penalty >= best) continue; // its rows alone score too much
+        ComposeTrialOf(layout, levelBits, mask, true, dataT, trialT);
+        penalty += GridColumnsPenalty(trialT, side, best - penalty);
+        if (penalty >= best) continue;
+        penalty += BalanceFromDark(dark, side);
+        if (penalty < best) {
+            best = penalty;
+            chosen = mask;
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix) {
@@ -154,52 +203,10 @@ int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t level
     PlaceCodewords(layout, codewords, direct, data, dataT);
     if (!direct) Transpose(data, dataT, side);
 
-    const bool levelL = levelBits == 1;
-    int32_t best = 2147483647;
-    int32_t chosen = -1;
-    uint32_t words[8];
-    const TEightTrialPenalties eightAtOnce = levelL ? EightTrialPenalties() : nullptr;
-    if (eightAtOnce) {
-        int32_t penalties[8];
-        eightAtOnce(layout, data, dataT, penalties);
-        for (int32_t mask = 0; mask < 8; ++mask)
-            if (penalties[mask] < best) { // the first of equal penalties wins, as one by one
-                best = penalties[mask];
-                chosen = mask;
-            }
-    }
-    for (int32_t mask = 0; mask < 8 && !eightAtOnce; ++mask) {
-        words[mask] = FormatWord(levelBits, mask);
-        if (levelL) {
-            ComposeFromBase(layout, mask, 0, data, trial);
-        } else {
-            ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(mask), side, trial);
-            PlaceFormat(layout, levelBits, mask, words[mask], false, trial);
-        }
-        int32_t dark = 0;
-        int32_t penalty = GridRowsPenalty(trial, side, best, dark);
-        if (penalty >= best) continue; // its rows alone score too much
-        if (levelL) {
-            ComposeFromBase(layout, mask, 1, dataT, trialT);
-        } else {
-            ComposeTrial(layout.FunctionT, dataT, layout.DataCellsT, MaskColumns(mask), side, trialT);
-            PlaceFormat(layout, levelBits, mask, words[mask], true, trialT);
-        }
-        penalty += GridColumnsPenalty(trialT, side, best - penalty);
-        if (penalty >= best) continue;
-        penalty += BalanceFromDark(dark, side);
-        if (penalty < best) {
-            best = penalty;
-            chosen = mask;
-        }
-    }
-
-    if (levelL) {
-        ComposeFromBase(layout, chosen, 0, data, trial);
-    } else {
-        ComposeTrial(layout.Function, data, layout.DataCells, MaskRows(chosen), side, trial);
-        PlaceFormat(layout, levelBits, chosen, words[chosen], false, trial);
-    }
+    const TEightTrialPenalties eightAtOnce = levelBits == 1 ? EightTrialPenalties() : nullptr;
+    const int32_t chosen = eightAtOnce ? LowestOfEight(eightAtOnce, layout, data, dataT)
+                                       : ChooseOneByOne(layout, levelBits, data, dataT, trial, trialT);
+    ComposeTrialOf(layout, levelBits, chosen, false, data, trial);
     WriteCells(trial, side, matrix);
     return chosen;
 }
