@@ -19,14 +19,16 @@
 #include <string>
 #include <string_view>
 
-#include "encoder/BitArray.h"
 #include "encoder/ByteMatrix.h"
 #include "encoder/ErrorCorrectionLevel.h"
 #include "encoder/Mode.h"
 #include "encoder/QRCode.h"
 #include "encoder/QRCodeEncoding.h"
+#include "encoder/QRCodeTypes.h"
 
 namespace Varno::Common::QRCode {
+
+class TBitArray;
 
 class TEncoder {
 public:

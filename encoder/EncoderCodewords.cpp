@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoder/BlockPair.h"
+#include "encoder/BitArray.h"
 #include "encoder/Encoder.h"
 #include "encoder/GenericGF.h"
 #include "encoder/ReedSolomonEncoder.h"

@@ -1,7 +1,5 @@
 #include "encoder/Mode.h"
 
-#include "encoder/Version.h"
-
 namespace Varno::Common::QRCode {
 namespace {
 
@@ -23,10 +21,6 @@ int32_t CountFieldWidth(TMode mode, int32_t versionNumber) noexcept {
     if (mode > qmHanzi) return 0;
     const int32_t range = versionNumber <= 9 ? 0 : versionNumber <= 26 ? 1 : 2;
     return ModeTable[mode].Width[range];
-}
-
-int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept {
-    return CountFieldWidth(mode, version.GetVersionNumber());
 }
 
 } // namespace Varno::Common::QRCode

@@ -44,4 +44,8 @@ std::unique_ptr<TVersion> TVersion::ChooseVersion(int64_t numInputBits, const TE
     return nullptr;
 }
 
+int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept {
+    return CountFieldWidth(mode, version.GetVersionNumber());
+}
+
 } // namespace Varno::Common::QRCode

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encoder/ErrorCorrectionLevel.h"
+#include "encoder/Mode.h"
 
 namespace Varno::Common::QRCode {
 
@@ -76,5 +77,8 @@ private:
     int32_t TotalCodewords = 0;
     int32_t ECCodewords = 0;
 };
+
+// CountFieldWidth for the version's number.
+int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept;
 
 } // namespace Varno::Common::QRCode
