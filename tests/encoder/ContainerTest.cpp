@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/ByteMatrix.h"
 
 using namespace Varno::Common::QRCode;

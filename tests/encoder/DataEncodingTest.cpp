@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/Encoder.h"
 
 using namespace Varno::Common::QRCode;

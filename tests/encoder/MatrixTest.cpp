@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ReferencePipeline.h"
-#include "encoder/MaskUtil.h"
-#include "encoder/MatrixUtil.h"
+#include "encoder/reference/MaskUtil.h"
+#include "encoder/reference/MatrixUtil.h"
 #include "tests/support/HelloWorldSymbol.h"
 
 using namespace Varno::Common::QRCode;

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "encoder/Encoder.h"
-#include "encoder/GenericGF.h"
-#include "encoder/ReedSolomonEncoder.h"
+#include "encoder/reference/GenericGF.h"
+#include "encoder/reference/ReedSolomonEncoder.h"
 #include "encoder/fast/ReedSolomonTables.h"
 
 using namespace Varno::Common::QRCode;

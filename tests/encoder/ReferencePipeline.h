@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/ByteMatrix.h"
 #include "encoder/Encoder.h"
-#include "encoder/MatrixUtil.h"
-#include "encoder/Version.h"
+#include "encoder/reference/MatrixUtil.h"
+#include "encoder/reference/Version.h"
 
 namespace EncoderTests {
 

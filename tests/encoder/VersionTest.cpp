@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "encoder/Mode.h"
-#include "encoder/Version.h"
+#include "encoder/reference/Version.h"
 
 using namespace Varno::Common::QRCode;
 

@@ -2,7 +2,7 @@
 // mode carries, and the bits of the one data segment.
 
 #include "encoder/AlphanumericTable.h"
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/Encoder.h"
 #include "foundation/strings/Utf16.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/ByteMatrix.h"
 #include "encoder/ErrorCorrectionLevel.h"
 

@@ -1,6 +1,6 @@
-#include "encoder/MatrixUtil.h"
+#include "encoder/reference/MatrixUtil.h"
 
-#include "encoder/MaskUtil.h"
+#include "encoder/reference/MaskUtil.h"
 #include "encoder/VersionTable.h"
 
 namespace Varno::Common::QRCode {

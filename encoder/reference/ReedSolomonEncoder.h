@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/GenericGF.h"
+#include "encoder/reference/GenericGF.h"
 
 namespace Varno::Common::QRCode {
 

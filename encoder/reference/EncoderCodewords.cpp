@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "encoder/BlockPair.h"
-#include "encoder/BitArray.h"
+#include "encoder/reference/BlockPair.h"
+#include "encoder/reference/BitArray.h"
 #include "encoder/Encoder.h"
-#include "encoder/GenericGF.h"
-#include "encoder/ReedSolomonEncoder.h"
+#include "encoder/reference/GenericGF.h"
+#include "encoder/reference/ReedSolomonEncoder.h"
 
 namespace Varno::Common::QRCode {
 

@@ -1,4 +1,4 @@
-#include "encoder/ReedSolomonEncoder.h"
+#include "encoder/reference/ReedSolomonEncoder.h"
 
 namespace Varno::Common::QRCode {
 

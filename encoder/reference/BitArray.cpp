@@ -1,4 +1,4 @@
-#include "encoder/BitArray.h"
+#include "encoder/reference/BitArray.h"
 
 namespace Varno::Common::QRCode {
 namespace {

@@ -1,4 +1,4 @@
-#include "encoder/MaskUtil.h"
+#include "encoder/reference/MaskUtil.h"
 
 namespace Varno::Common::QRCode {
 

@@ -1,4 +1,4 @@
-#include "encoder/Version.h"
+#include "encoder/reference/Version.h"
 
 #include "encoder/VersionTable.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "encoder/Encoder.h"
-#include "encoder/MatrixUtil.h"
+#include "encoder/reference/MatrixUtil.h"
 
 namespace Varno::Common::QRCode {
 

@@ -1,4 +1,4 @@
-#include "encoder/GenericGF.h"
+#include "encoder/reference/GenericGF.h"
 
 #include <algorithm>
 
