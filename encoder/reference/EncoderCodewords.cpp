@@ -92,7 +92,7 @@ void TEncoder::InterleaveBlocks(const TBitArray& bits, int32_t numTotalBytes, in
 
 // A fresh field and Reed-Solomon encoder for every block, as the plain
 // statement of the step; EncodeText gets the same codewords from the shift
-// register of fast/ReedSolomonTables.
+// register of encoder/ReedSolomonTables.
 TByteArray TEncoder::BlockErrorCorrection(const TByteArray& data, int32_t numECBytes) {
     if (numECBytes <= 0) return {};
     TIntegerArray block(data.begin(), data.end());

@@ -9,7 +9,7 @@
 
 #include "ReferencePipeline.h"
 #include "encoder/QRCodeError.h"
-#include "encoder/fast/CodewordStream.h"
+#include "encoder/CodewordAssembly.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::ReferenceEncode;

@@ -1,4 +1,4 @@
-// The encoder's fast path (encoder/fast) against the step-by-step classes:
+// The encoder's fast path (encoder/) against the step-by-step classes:
 // mode choice against SelectMode, the cached layouts against TMatrixUtil,
 // bit-parallel penalties against the cell-by-cell rules, and EncodeText
 // against the step-by-step pipeline, over random inputs with fixed seeds.
@@ -10,12 +10,12 @@
 #include <random>
 
 #include "ReferencePipeline.h"
-#include "encoder/fast/BitGridPenalty.h"
-#include "encoder/fast/CodewordStream.h"
-#include "encoder/fast/EightTrials.h"
-#include "encoder/fast/FunctionPatterns.h"
-#include "encoder/fast/SymbolBuilder.h"
-#include "encoder/fast/SymbolLayout.h"
+#include "encoder/BitGridPenalty.h"
+#include "encoder/CodewordAssembly.h"
+#include "encoder/EightTrials.h"
+#include "encoder/FunctionPatterns.h"
+#include "encoder/SymbolBuilder.h"
+#include "encoder/SymbolLayout.h"
 #include "foundation/core/Exception.h"
 
 using namespace Varno::Common::QRCode;

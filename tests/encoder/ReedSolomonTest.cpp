@@ -9,7 +9,7 @@
 #include "encoder/Encoder.h"
 #include "encoder/reference/GenericGF.h"
 #include "encoder/reference/ReedSolomonEncoder.h"
-#include "encoder/fast/ReedSolomonTables.h"
+#include "encoder/ReedSolomonTables.h"
 
 using namespace Varno::Common::QRCode;
 

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "encoder/fast/BitGrid.h"
+#include "encoder/BitGrid.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

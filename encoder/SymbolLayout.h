@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/fast/BitGrid.h"
+#include "encoder/BitGrid.h"
 
 namespace Varno::Common::QRCode::Fast {
 

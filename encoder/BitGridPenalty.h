@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "encoder/fast/BitGrid.h"
+#include "encoder/BitGrid.h"
 
 namespace Varno::Common::QRCode::Fast {
 

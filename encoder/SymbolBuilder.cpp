@@ -1,11 +1,11 @@
-#include "encoder/fast/SymbolBuilder.h"
+#include "encoder/SymbolBuilder.h"
 
 #include <array>
 #include <cstring>
 
-#include "encoder/fast/BitGridPenalty.h"
-#include "encoder/fast/EightTrials.h"
-#include "encoder/fast/SymbolLayout.h"
+#include "encoder/BitGridPenalty.h"
+#include "encoder/EightTrials.h"
+#include "encoder/SymbolLayout.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

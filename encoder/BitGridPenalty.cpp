@@ -1,6 +1,6 @@
-#include "encoder/fast/BitGridPenalty.h"
+#include "encoder/BitGridPenalty.h"
 
-#include "encoder/fast/BitGridPenaltyLines.h"
+#include "encoder/BitGridPenaltyLines.h"
 
 namespace Varno::Common::QRCode::Fast {
 

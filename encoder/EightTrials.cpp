@@ -1,4 +1,4 @@
-#include "encoder/fast/EightTrials.h"
+#include "encoder/EightTrials.h"
 
 namespace Varno::Common::QRCode::Fast {
 

@@ -1,4 +1,4 @@
-#include "encoder/fast/SymbolLayout.h"
+#include "encoder/SymbolLayout.h"
 
 #include <array>
 #include <map>
@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "encoder/VersionTable.h"
-#include "encoder/fast/FunctionPatterns.h"
+#include "encoder/FunctionPatterns.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "encoder/fast/BitGridPenaltyLines.h"
-#include "encoder/fast/SymbolLayout.h"
+#include "encoder/BitGridPenaltyLines.h"
+#include "encoder/SymbolLayout.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

@@ -1,7 +1,7 @@
 // GridMaskPenalty for x86 processors with the POPCNT instruction; this file
 // is compiled with -mpopcnt and called only after a processor check.
 
-#include "encoder/fast/BitGridPenaltyLines.h"
+#include "encoder/BitGridPenaltyLines.h"
 
 namespace Varno::Common::QRCode::Fast {
 

@@ -7,8 +7,8 @@
 
 #include <bit>
 
-#include "encoder/fast/EightTrialLanes.h"
-#include "encoder/fast/EightTrials.h"
+#include "encoder/EightTrialLanes.h"
+#include "encoder/EightTrials.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "encoder/fast/BitGrid.h"
-#include "encoder/fast/SymbolLayout.h"
+#include "encoder/BitGrid.h"
+#include "encoder/SymbolLayout.h"
 
 namespace Varno::Common::QRCode::Fast {
 

@@ -1,4 +1,4 @@
-#include "encoder/fast/FunctionPatterns.h"
+#include "encoder/FunctionPatterns.h"
 
 #include <cstdlib>
 

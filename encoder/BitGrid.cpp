@@ -1,4 +1,4 @@
-#include "encoder/fast/BitGrid.h"
+#include "encoder/BitGrid.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {

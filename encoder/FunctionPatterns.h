@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "encoder/fast/BitGrid.h"
+#include "encoder/BitGrid.h"
 
 namespace Varno::Common::QRCode::Fast {
 

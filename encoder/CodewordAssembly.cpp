@@ -12,9 +12,9 @@
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/VersionTable.h"
-#include "encoder/fast/CodewordStream.h"
-#include "encoder/fast/ReedSolomonTables.h"
-#include "encoder/fast/SymbolBuilder.h"
+#include "encoder/CodewordAssembly.h"
+#include "encoder/ReedSolomonTables.h"
+#include "encoder/SymbolBuilder.h"
 #include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
 

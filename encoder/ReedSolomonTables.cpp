@@ -1,4 +1,4 @@
-#include "encoder/fast/ReedSolomonTables.h"
+#include "encoder/ReedSolomonTables.h"
 
 #include <array>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "encoder/fast/GaloisTables.h"
+#include "encoder/GaloisTables.h"
 
 namespace Varno::Common::QRCode::Fast {
 namespace {
