@@ -19,10 +19,6 @@ struct TCodewordStream {
     uint8_t Stream[3706]; // the interleaved data and EC codewords
 };
 
-// The mode for the text; under qrAuto it rewrites encoding to qrISO88591 or
-// qrUTF8BOM for byte mode. The same choice as TEncoder::SelectMode.
-TMode ChooseMode(std::u16string_view text, TQRCodeEncoding& encoding) noexcept;
-
 // Raises EQRCodeError when no version holds the data.
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t levelOrdinal, TCodewordStream& out);
 

@@ -11,9 +11,9 @@
 
 #include "ReferencePipeline.h"
 #include "encoder/BitGridPenalty.h"
-#include "encoder/CodewordAssembly.h"
 #include "encoder/EightTrials.h"
 #include "encoder/FunctionPatterns.h"
+#include "encoder/ModeChoice.h"
 #include "encoder/SymbolBuilder.h"
 #include "encoder/SymbolLayout.h"
 #include "foundation/core/Exception.h"
