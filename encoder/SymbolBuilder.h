@@ -1,7 +1,7 @@
 #pragma once
-// The matrix stage of EncodeText: places the final codeword stream once,
-// runs the eight mask trials on bit grids and writes the winning trial into
-// a TByteMatrix. The result equals SelectMask followed by BuildMatrix with
+// The matrix stage of EncodeText: places the final codeword stream once
+// (DataPlacement), runs the eight mask trials on bit grids (MaskChoice) and
+// writes the winning trial into a TByteMatrix. The result equals SelectMask followed by BuildMatrix with
 // the chosen mask; nothing is allocated per trial.
 
 #include <cstdint>
