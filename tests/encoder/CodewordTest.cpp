@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ReferencePipeline.h"
+#include "tests/encoder/reference/ReferencePipeline.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/CodewordAssembly.h"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <random>
 
-#include "ReferencePipeline.h"
+#include "tests/encoder/reference/ReferencePipeline.h"
 #include "encoder/BitGridPenalty.h"
 #include "encoder/EightTrials.h"
 #include "encoder/FunctionPatterns.h"
