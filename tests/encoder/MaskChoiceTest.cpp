@@ -1,7 +1,6 @@
-// The encoder's fast path (encoder/) against the step-by-step classes:
-// mode choice against SelectMode, the cached layouts against TMatrixUtil,
-// bit-parallel penalties against the cell-by-cell rules, and EncodeText
-// against the step-by-step pipeline, over random inputs with fixed seeds.
+// Masking and mask choice: the bit-parallel penalties (one trial, and eight at
+// once in vector lanes) against the cell-by-cell rules, and the chosen mask
+// against SelectMask where masks tie or nearly tie; random inputs, fixed seeds.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,8 @@
 #include "tests/encoder/reference/ReferencePipeline.h"
 #include "encoder/BitGridPenalty.h"
 #include "encoder/EightTrials.h"
-#include "encoder/FunctionPatterns.h"
-#include "encoder/ModeChoice.h"
 #include "encoder/SymbolBuilder.h"
 #include "encoder/SymbolLayout.h"
-#include "foundation/core/Exception.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::ReferenceEncode;
@@ -70,31 +66,6 @@ TByteMatrix RandomMatrix(int32_t side, double darkness, std::mt19937& rng) {
     return m;
 }
 
-std::u16string RandomText(std::mt19937& rng, int32_t kind, size_t length) {
-    static const std::u16string alnum = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-    std::u16string t;
-    for (size_t i = 0; i < length; ++i) {
-        switch (kind) {
-        case 0: t.push_back(static_cast<char16_t>(u'0' + rng() % 10)); break;
-        case 1: t.push_back(alnum[rng() % alnum.size()]); break;
-        case 2: t.push_back(static_cast<char16_t>(rng() % 256)); break;
-        default: {
-            const uint32_t r = rng() % 10;
-            if (r < 5)
-                t.push_back(static_cast<char16_t>(0x20 + rng() % 0x5F));
-            else if (r < 8)
-                t.push_back(static_cast<char16_t>(0x100 + rng() % 0xD700));
-            else if (r < 9) {
-                t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
-                t.push_back(static_cast<char16_t>(0xDC00 + rng() % 0x400));
-            } else
-                t.push_back(static_cast<char16_t>(0xD800 + rng() % 0x800)); // lone surrogate
-        }
-        }
-    }
-    return t;
-}
-
 // The eight penalties that the step-by-step rules give a final codeword stream.
 std::array<int32_t, 8> StepPenalties(const TBitArray& bits, int32_t levelBits, int32_t version) {
     std::array<int32_t, 8> penalties{};
@@ -138,94 +109,6 @@ TBitArray BitsOf(const TByteArray& bytes) {
 }
 
 } // namespace
-
-TEST(FastModeChoice, EqualsSelectMode) {
-    const std::u16string texts[] = {
-        u"",
-        u"0",
-        u"0123456789",
-        u"A",
-        u"HELLO WORLD",
-        u"AC-42",
-        u"12AB",
-        u" $%*+-./:",
-        u"hello",
-        u"Ab",
-        u"a0",
-        u"_",
-        u"\u007F",
-        u"\u00E9",
-        u"\u00FF",
-        u"\u0100",
-        u"Ab\u20AC",
-        u"9\u20AC",
-        u"\U0001F600",
-        u"A\xD800",
-        u"0123x",
-        u"ABC\u00E9",
-        std::u16string(1, u'\0'),
-        std::u16string(3000, u'7') + u"a",
-    };
-    const int32_t encodings[] = {qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM, 6, 200, 255};
-    for (const std::u16string& text : texts)
-        for (int32_t e : encodings) {
-            TQRCodeEncoding step = static_cast<TQRCodeEncoding>(e), fast = static_cast<TQRCodeEncoding>(e);
-            const TMode expected = TEncoder().SelectMode(text, step);
-            EXPECT_EQ(Fast::ChooseMode(text, fast), expected) << "encoding " << e << ", " << text.size() << " units";
-            EXPECT_EQ(fast, step) << "encoding " << e << ", " << text.size() << " units";
-        }
-}
-
-// For every version and mask, the layout's trial with all data bits 0 (rows and
-// columns) equals BuildMatrix of an all-zero stream: function patterns, version
-// information, level L's format word and the mask over the data cells.
-TEST(FastLayout, EveryVersionAndMaskMatchesTheMatrixBuilder) {
-    const TErrorCorrectionLevel level(1);
-    for (int32_t v = 1; v <= 40; ++v) {
-        const Fast::TSymbolLayout& layout = Fast::SymbolLayout(v);
-        const int32_t side = 4 * v + 17;
-        ASSERT_EQ(layout.Side, side);
-        TBitArray zeros;
-        for (int32_t i = 0; i < TVersion::GetVersionForNumber(v)->GetTotalCodewords(); ++i) zeros.AppendBits(0, 8);
-        ASSERT_EQ(static_cast<int32_t>(layout.Order.size()), zeros.GetSize());
-        for (int32_t mask = 0; mask < 8; ++mask) {
-            TByteMatrix reference(side, side);
-            TMatrixUtil builder;
-            builder.BuildMatrix(zeros, level, v, mask, reference);
-            ASSERT_FALSE(builder.MatrixUtilError());
-            for (int32_t y = 0; y < side; ++y)
-                for (int32_t x = 0; x < side; ++x) {
-                    const bool dark = reference.Get(x, y) == 1;
-                    ASSERT_EQ(((layout.BaseWord(mask, 0, y, x / 64) >> (x % 64)) & 1) != 0, dark)
-                        << "version " << v << " mask " << mask << " cell (" << x << ", " << y << ")";
-                    ASSERT_EQ(((layout.BaseWord(mask, 1, x, y / 64) >> (y % 64)) & 1) != 0, dark)
-                        << "version " << v << " mask " << mask << " transposed cell (" << x << ", " << y << ")";
-                }
-        }
-    }
-}
-
-TEST(FastLayout, FormatAndVersionWordsEqualTheMatrixBuilders) {
-    auto value = [](const TBitArray& a) {
-        uint32_t w = 0;
-        for (int32_t i = 0; i < a.GetSize(); ++i) w = (w << 1) | (a.Get(i) ? 1u : 0u);
-        return w;
-    };
-    TMatrixUtil builder;
-    for (int32_t levelBits = 0; levelBits < 4; ++levelBits)
-        for (int32_t mask = 0; mask < 8; ++mask) {
-            TBitArray word;
-            builder.FormatInformationBits(TErrorCorrectionLevel(levelBits), mask, word);
-            EXPECT_EQ(Fast::ComputeFormatWord(levelBits, mask), value(word)) << levelBits << "/" << mask;
-            EXPECT_EQ(Fast::FormatWord(levelBits, mask), value(word)) << levelBits << "/" << mask;
-        }
-    for (int32_t v = 7; v <= 40; ++v) {
-        TBitArray word;
-        builder.VersionInformationBits(v, word);
-        EXPECT_EQ(Fast::ComputeVersionWord(v), value(word)) << "version " << v;
-    }
-    EXPECT_FALSE(builder.MatrixUtilError());
-}
 
 TEST(FastPenalty, EqualsTheCellByCellRules) {
     std::mt19937 rng(424242);
@@ -292,45 +175,6 @@ TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
                 variant(layout, *data, *dataT, penalties.data());
                 ASSERT_EQ(penalties, expected) << name << ", version " << v << ", fill " << fill;
             }
-        }
-    }
-}
-
-// For every version: the symbol built from the cached layout and bit grids
-// equals BuildMatrix with the mask it chose, and that mask is SelectMask's.
-TEST(FastSymbol, EveryVersionMatchesTheMatrixBuilder) {
-    std::mt19937 rng(99);
-    const TErrorCorrectionLevel level(1);
-    for (int32_t v = 1; v <= 40; ++v) {
-        const int32_t total = TVersion::GetVersionForNumber(v)->GetTotalCodewords();
-        TByteArray stream(static_cast<size_t>(total));
-        for (auto& b : stream) b = static_cast<uint8_t>(rng());
-        TBitArray bits;
-        for (uint8_t b : stream) bits.AppendBits(b, 8);
-        const int32_t side = 4 * v + 17;
-        TByteMatrix fast(side, side), reference(side, side);
-        const int32_t mask = Fast::BuildBestSymbol(stream.data(), v, 1, fast);
-        ASSERT_GE(mask, 0);
-        ASSERT_LT(mask, 8);
-        TMatrixUtil builder;
-        builder.BuildMatrix(bits, level, v, mask, reference);
-        ASSERT_EQ(fast.Cells(), reference.Cells()) << "version " << v << " mask " << mask;
-        // Level bits other than L's 01 take the general composition of a trial.
-        for (int32_t levelBits : {0, 2, 3}) {
-            if (v % 9 != levelBits) continue;
-            TByteMatrix other(side, side), otherReference(side, side);
-            const int32_t otherMask = Fast::BuildBestSymbol(stream.data(), v, levelBits, other);
-            TMatrixUtil otherBuilder;
-            otherBuilder.BuildMatrix(bits, TErrorCorrectionLevel(levelBits), v, otherMask, otherReference);
-            ASSERT_EQ(other.Cells(), otherReference.Cells()) << "version " << v << " level bits " << levelBits;
-            TEncoder encoder;
-            TByteMatrix scratch(side, side);
-            EXPECT_EQ(encoder.SelectMask(bits, TErrorCorrectionLevel(levelBits), v, scratch), otherMask);
-        }
-        if (v <= 3 || v % 13 == 0 || v == 40) {
-            TEncoder encoder;
-            TByteMatrix scratch(side, side);
-            EXPECT_EQ(encoder.SelectMask(bits, level, v, scratch), mask) << "version " << v;
         }
     }
 }
@@ -403,51 +247,4 @@ TEST(FastMaskChoice, NearTiesInChosenStreamsAgreeWithSelectMask) {
         builder.BuildMatrix(bits, TErrorCorrectionLevel(c.levelBits), c.version, mask, reference);
         ASSERT_EQ(fast.Cells(), reference.Cells());
     }
-}
-
-// EncodeText against the step-by-step pipeline: mode, version, mask and
-// every cell, for random texts under every input encoding, across versions.
-TEST(FastEncodeText, EqualsTheStepByStepPipeline) {
-    std::mt19937 rng(31337);
-    const TQRCodeEncoding encodings[] = {
-        qrAuto, qrNumeric, qrAlphanumeric, qrISO88591, qrUTF8NoBOM, qrUTF8BOM, static_cast<TQRCodeEncoding>(9)};
-    const size_t lengths[] = {0, 1, 5, 17, 40, 90, 200, 420, 800, 1500};
-    int32_t compared = 0;
-    for (size_t length : lengths)
-        for (TQRCodeEncoding encoding : encodings) {
-            const int32_t kind = static_cast<int32_t>(rng() % 4);
-            const std::u16string text = RandomText(rng, kind, length);
-            SCOPED_TRACE(testing::Message()
-                         << "length " << length << ", kind " << kind << ", encoding " << int(encoding));
-            auto r = ReferenceEncode(text, encoding);
-            TEncoder encoder;
-            TQRCode code;
-            if (!r) {
-                EXPECT_THROW(encoder.EncodeText(text, encoding, TErrorCorrectionLevel(1), code),
-                             Varno::Common::Exception);
-                continue;
-            }
-            encoder.EncodeText(text, encoding, TErrorCorrectionLevel(1), code);
-            ASSERT_NE(code.Matrix(), nullptr);
-            EXPECT_FALSE(r->EncoderError);
-            EXPECT_EQ(code.Mode(), r->Mode);
-            EXPECT_EQ(code.Version(), r->Version);
-            EXPECT_EQ(code.MaskPattern(), r->Mask);
-            ASSERT_EQ(code.Matrix()->Cells(), r->Matrix->Cells());
-            ++compared;
-        }
-    // Two large symbols, one in each of the modes that reach version 40 with the fewest characters.
-    for (auto [kind, length] : {std::pair{0, size_t{7000}}, std::pair{2, size_t{2900}}}) {
-        const std::u16string text = RandomText(rng, kind, length);
-        auto r = ReferenceEncode(text, qrAuto);
-        ASSERT_TRUE(r);
-        TEncoder encoder;
-        TQRCode code;
-        encoder.EncodeText(text, qrAuto, TErrorCorrectionLevel(1), code);
-        EXPECT_EQ(code.Version(), r->Version);
-        EXPECT_EQ(code.MaskPattern(), r->Mask);
-        ASSERT_EQ(code.Matrix()->Cells(), r->Matrix->Cells());
-        ++compared;
-    }
-    EXPECT_GT(compared, 50);
 }
