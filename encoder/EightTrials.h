@@ -2,8 +2,10 @@
 // The mask penalties of all eight level-L trials of one placed stream at
 // once: each line word becomes a vector of eight words, lane m for mask m,
 // so every rule runs once for all eight trials instead of once per trial.
-// Only where the processor has 512-bit vectors with their population count
-// (x86-64 AVX-512 VPOPCNTDQ); elsewhere the trials run one after another.
+// Two variants, chosen at run time: 512-bit vectors where the processor has
+// their population count (x86-64 AVX-512 VPOPCNTDQ), else pairs of 256-bit
+// vectors (AVX2, the count from a nibble table). On a processor with neither,
+// and in Windows builds, the trials run one after another.
 
 #include <cstdint>
 #include <utility>
