@@ -3,14 +3,15 @@
 // time; several objects may encode on several threads at once (the caches
 // they share are immutable after a thread-safe first build).
 //
-// The operations below are the encoder's steps, each usable on its own:
-// data encoding (EncoderDataEncoding.cpp), codeword assembly
+// The operations below are the encoder's steps, each usable on its own and
+// defined in reference/ (the library tessera_encoder_reference, which only the
+// tests link): data encoding (EncoderDataEncoding.cpp), codeword assembly
 // (EncoderCodewords.cpp) and the mask penalty (EncoderMaskPenalty.cpp).
-// EncodeText (fast/EncoderEncodeText.cpp) produces exactly what these steps
-// produce in sequence, through the fast path of fast/, which calls none of
-// them: its own mode choice, cached Reed-Solomon feedback tables, per-version
-// layouts and bit-parallel mask trials. README.md maps each step to its fast
-// counterpart and to the test that compares the two.
+// EncodeText (CodewordAssembly.cpp) produces exactly what these steps
+// produce in sequence, through the fast path of this folder, which calls none
+// of them: its own mode choice, cached Reed-Solomon feedback tables,
+// per-version layouts and bit-parallel mask trials. README.md maps each step
+// to its fast counterpart and to the test that compares the two.
 //
 // Inconsistencies that the steps meet set EncoderError; the only error that
 // reaches the caller is EQRCodeError from EncodeText when no version holds the data.
@@ -19,14 +20,16 @@
 #include <string>
 #include <string_view>
 
-#include "encoder/BitArray.h"
 #include "encoder/ByteMatrix.h"
 #include "encoder/ErrorCorrectionLevel.h"
 #include "encoder/Mode.h"
 #include "encoder/QRCode.h"
 #include "encoder/QRCodeEncoding.h"
+#include "encoder/QRCodeTypes.h"
 
 namespace Varno::Common::QRCode {
+
+class TBitArray;
 
 class TEncoder {
 public:

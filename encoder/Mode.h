@@ -7,8 +7,6 @@
 
 namespace Varno::Common::QRCode {
 
-class TVersion;
-
 enum TMode : uint8_t {
     qmTerminator = 0,
     qmNumeric = 1,
@@ -23,8 +21,7 @@ enum TMode : uint8_t {
 };
 
 int32_t ModeIndicator(TMode mode) noexcept;
-int32_t CountFieldWidth(TMode mode, const TVersion& version) noexcept;
-// The same for a version number 1 .. 40.
+// The count field's width for a version number 1 .. 40.
 int32_t CountFieldWidth(TMode mode, int32_t versionNumber) noexcept;
 
 } // namespace Varno::Common::QRCode

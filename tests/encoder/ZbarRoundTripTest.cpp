@@ -12,7 +12,7 @@
 #include "encoder/AlphanumericTable.h"
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeSymbol.h"
-#include "encoder/Version.h"
+#include "encoder/reference/Version.h"
 #include "foundation/strings/Utf16.h"
 
 using namespace Varno::Common::QRCode;
