@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/bytes/ByteOrder.h"
+
 namespace Varno::Common::CRC32 {
 
 namespace {
@@ -28,11 +30,6 @@ constexpr TTables MakeTables() {
 
 constinit const TTables kTables = MakeTables();
 
-uint32_t LoadLittleEndian32(const uint8_t* p) noexcept {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 } // namespace
 
 const uint32_t* CRC32Table() noexcept { return kTables[0].data(); }
@@ -41,8 +38,8 @@ uint32_t CRC32Update(uint32_t crc, const void* data, std::size_t length) noexcep
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t value = ~crc;
     while (length >= 8) {
-        const uint32_t low = LoadLittleEndian32(p) ^ value;
-        const uint32_t high = LoadLittleEndian32(p + 4);
+        const uint32_t low = Bytes::LoadLittle<uint32_t>(p) ^ value;
+        const uint32_t high = Bytes::LoadLittle<uint32_t>(p + 4);
         value = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
                 kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
                 kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
