@@ -78,8 +78,17 @@ TEST(ByteOrder, StoresWriteExactlyTheirBytes) {
 }
 
 TEST(ByteOrder, StoreThenLoadGivesTheValueBack) {
-    const uint64_t values[] = {0, 1, 0x80, 0xFF, 0x8000, 0xFFFF, 0x80000000u, 0xFFFFFFFFu, 0x8000000000000000ull,
-                               0xFFFFFFFFFFFFFFFFull, 0x0123456789ABCDEFull};
+    const uint64_t values[] = {0,
+                               1,
+                               0x80,
+                               0xFF,
+                               0x8000,
+                               0xFFFF,
+                               0x80000000u,
+                               0xFFFFFFFFu,
+                               0x8000000000000000ull,
+                               0xFFFFFFFFFFFFFFFFull,
+                               0x0123456789ABCDEFull};
     for (const uint64_t value : values) {
         uint8_t bytes[8];
         StoreLittle<uint64_t>(bytes, value);
