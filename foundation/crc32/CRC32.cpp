@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/crc32/CRC32Fold.h"
 
 namespace Varno::Common::CRC32 {
 
@@ -30,13 +31,11 @@ constexpr TTables MakeTables() {
 
 constinit const TTables kTables = MakeTables();
 
-} // namespace
+// Below this many bytes the tables are faster than starting the fold.
+constexpr std::size_t kFoldFrom = 128;
 
-const uint32_t* CRC32Table() noexcept { return kTables[0].data(); }
-
-uint32_t CRC32Update(uint32_t crc, const void* data, std::size_t length) noexcept {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint32_t value = ~crc;
+// The register (not inverted) after the bytes, eight at a time.
+uint32_t TableUpdate(uint32_t value, const uint8_t* p, std::size_t length) noexcept {
     while (length >= 8) {
         const uint32_t low = Bytes::LoadLittle<uint32_t>(p) ^ value;
         const uint32_t high = Bytes::LoadLittle<uint32_t>(p + 4);
@@ -47,7 +46,24 @@ uint32_t CRC32Update(uint32_t crc, const void* data, std::size_t length) noexcep
         length -= 8;
     }
     while (length-- > 0) value = kTables[0][(value ^ *p++) & 0xFF] ^ (value >> 8);
-    return ~value;
+    return value;
+}
+
+} // namespace
+
+const uint32_t* CRC32Table() noexcept { return kTables[0].data(); }
+
+uint32_t CRC32Update(uint32_t crc, const void* data, std::size_t length) noexcept {
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint32_t value = ~crc;
+    if (length >= kFoldFrom && HasCarrylessMultiply()) {
+        uint8_t folded[16];
+        const std::size_t used = FoldBlocks(value, p, length, folded);
+        value = TableUpdate(0, folded, sizeof folded);
+        p += used;
+        length -= used;
+    }
+    return ~TableUpdate(value, p, length);
 }
 
 } // namespace Varno::Common::CRC32
