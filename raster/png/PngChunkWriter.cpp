@@ -1,11 +1,10 @@
 #include "raster/png/PngChunkWriter.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/crc32/CRC32.h"
 
 namespace Varno::Common::Raster::Png {
 
@@ -17,8 +16,7 @@ constexpr uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60,
 // Fills in length and CRC of the chunk whose type starts at chunk + 4; returns its total size.
 size_t SealChunk(uint8_t* chunk, uint32_t dataSize) {
     Bytes::StoreBig<uint32_t>(chunk, dataSize);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk + 4, 4 + dataSize);
-    Bytes::StoreBig<uint32_t>(chunk + 8 + dataSize, static_cast<uint32_t>(crc));
+    Bytes::StoreBig<uint32_t>(chunk + 8 + dataSize, CRC32::CRC32(chunk + 4, 4 + size_t{dataSize}));
     return 12 + static_cast<size_t>(dataSize);
 }
 
