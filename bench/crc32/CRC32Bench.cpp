@@ -21,7 +21,7 @@ int main() {
         size_t Bytes; // chunk type and data
     };
     const TCase cases[] = {
-        {"crc32_ihdr", 4 + 13},  {"crc32_idat_small", 4 + 300},  {"crc32_idat_medium", 4 + 6000},
+        {"crc32_ihdr", 4 + 13},          {"crc32_idat_small", 4 + 300},  {"crc32_idat_medium", 4 + 6000},
         {"crc32_idat_large", 4 + 40000}, {"crc32_idat_full", 4 + 65535},
     };
     std::mt19937 random(21);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -16,6 +15,7 @@
 #include "diagnostics/stack/StackInfo.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/RuntimeHooks.h"
+#include "foundation/core/TypeName.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::DebugTools {
@@ -89,10 +89,7 @@ void ReportRaise(uint32_t code, uint32_t argCount, const uint64_t* args) noexcep
 std::string CaughtTypeName() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type == nullptr) return std::string();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                          &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
+    return DemangledTypeName(*type);
 }
 
 void ReportUnhandled() noexcept {
