@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Raise.h"
 #include "foundation/core/TypeName.h"
 #include "foundation/strings/Utf16.h"
@@ -78,7 +79,7 @@ void TRaster::LoadFromStream(Streams::TStream& Stream) {
     uint8_t first[2];
     Stream.ReadBuffer(first, 2);
     Stream.Seek(-2, Streams::TSeekOrigin::soCurrent);
-    const auto signature = static_cast<uint16_t>(first[0] | first[1] << 8);
+    const auto signature = Bytes::LoadLittle<uint16_t>(first);
 
     TPlatformPicture format = TPlatformPicture::ppBitmap;
     switch (signature) {
