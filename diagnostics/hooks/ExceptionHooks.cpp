@@ -1,7 +1,5 @@
 #include "diagnostics/hooks/ExceptionHooks.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -83,13 +81,6 @@ void ReportRaise(uint32_t code, uint32_t argCount, const uint64_t* args) noexcep
     } catch (...) {
         // The raise goes on unreported.
     }
-}
-
-// The class name of the value being handled in a catch (...), demangled when possible.
-std::string CaughtTypeName() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return std::string();
-    return DemangledTypeName(*type);
 }
 
 void ReportUnhandled() noexcept {

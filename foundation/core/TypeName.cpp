@@ -20,6 +20,14 @@ std::string DemangledTypeName(const std::type_info& type) {
     return std::string(type.name());
 }
 
+std::string CaughtTypeName() {
+#if defined(TESSERA_ITANIUM_DEMANGLE)
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type != nullptr) return DemangledTypeName(*type);
+#endif
+    return std::string();
+}
+
 std::string WithoutNamespaces(const std::string& name) {
     size_t start = 0;
     int depth = 0;

@@ -13,6 +13,10 @@ namespace Varno::Common {
 // A name that cannot be demangled comes back as it is.
 std::string DemangledTypeName(const std::type_info& type);
 
+// The type of the value being handled (in a catch (...) too), demangled;
+// empty outside a handler, or where the compiler's ABI does not tell.
+std::string CaughtTypeName();
+
 // The last component of a readable name: what follows the final "::" that
 // is outside template arguments and parameter lists ("EInvalidGraphic",
 // "TBox<std::string>").

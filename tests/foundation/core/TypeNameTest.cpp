@@ -7,6 +7,7 @@
 #include "foundation/core/Exception.h"
 #include "foundation/core/TypeName.h"
 
+using Varno::Common::CaughtTypeName;
 using Varno::Common::DemangledTypeName;
 using Varno::Common::WithoutNamespaces;
 
@@ -60,4 +61,19 @@ TEST(TypeName, AnExceptionNamesItsMostDerivedClass) {
     const Varno::Common::Exception& base = fault;
     EXPECT_EQ(base.ClassName(), "EFault");
     EXPECT_EQ(Varno::Common::Exception("plain").ClassName(), "Exception");
+}
+
+TEST(TypeName, CaughtTypeNameNamesWhatAHandlerHolds) {
+    EXPECT_EQ(CaughtTypeName(), "");
+    try {
+        throw Outer::Inner::TBox<int>::TNested{};
+    } catch (...) {
+        EXPECT_EQ(CaughtTypeName(), "Outer::Inner::TBox<int>::TNested");
+    }
+    try {
+        throw 7L;
+    } catch (...) {
+        EXPECT_EQ(CaughtTypeName(), "long");
+    }
+    EXPECT_EQ(CaughtTypeName(), "");
 }
