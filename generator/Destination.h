@@ -33,9 +33,10 @@ private:
     Varno::Common::Streams::TStream& FStream;
 };
 
-// A file: missing folders are created, the picture goes to a new temporary file
-// beside the target, which replaces the target on Commit. Without a commit (a
-// failure) the temporary file is removed and the target is untouched.
+// A file, through the atomic save (AtomicFileSave.cpp): missing folders are
+// created, the picture goes to a new temporary file beside the target, which
+// replaces the target on Commit. Without a commit (a failure) the temporary
+// file is removed and the target is untouched.
 // Where the system has unnamed files (Linux O_TMPFILE), the picture is written
 // to one and linked under the target's name when the target does not exist:
 // one folder update instead of two, and nothing left over after a crash.

@@ -29,6 +29,7 @@ run capi/tessera_bench_capi grid png file --folder "$folder"
 run diagnostics/tessera_bench_diagnostics --folder "$folder"
 run raster/tessera_raster_bench
 run deflate/bench_deflate
+run crc32/bench_crc32
 run generator/tessera_bench_pipeline
 run generator/tessera_bench_batch
 # The Python package against segno and python-qrcode, with the interpreter it was built for.

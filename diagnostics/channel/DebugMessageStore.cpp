@@ -1,6 +1,7 @@
 #include "diagnostics/channel/DebugMessageStore.h"
 
 #include "diagnostics/channel/ChannelPlatform.h"
+#include "foundation/bytes/ByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,14 +11,6 @@
 namespace Varno::Common::DebugTools {
 
 namespace {
-
-void Put32(uint8_t* at, uint32_t value) noexcept {
-    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<uint8_t>(value >> shift);
-}
-
-uint32_t Get32(const uint8_t* at) noexcept {
-    return uint32_t{at[0]} | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
-}
 
 // Days from 1 January 1970 to a proleptic Gregorian date (month 1..12).
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) noexcept {
@@ -44,7 +37,7 @@ void TDebugMessageStore::Store(const uint8_t* record, uint32_t size) {
         const size_t lastOffset = static_cast<size_t>(FOffsets[last]);
         if (FUsed - lastOffset == entrySize && std::memcmp(FData.get() + lastOffset, record, size) == 0) {
             uint8_t* count = FData.get() + FUsed - 4;
-            Put32(count, Get32(count) + 1);
+            Bytes::StoreLittle<uint32_t>(count, Bytes::LoadLittle<uint32_t>(count) + 1);
             return;
         }
     }
@@ -53,8 +46,8 @@ void TDebugMessageStore::Store(const uint8_t* record, uint32_t size) {
     uint8_t* entry = FData.get() + FUsed;
     std::memcpy(entry, record, size);
     const uint64_t stamp = std::bit_cast<uint64_t>(LocalTimeDayCount());
-    for (int i = 0; i < 8; ++i) entry[size + static_cast<size_t>(i)] = static_cast<uint8_t>(stamp >> (8 * i));
-    Put32(entry + size + 8, 1);
+    Bytes::StoreLittle<uint64_t>(entry + size, stamp);
+    Bytes::StoreLittle<uint32_t>(entry + size + 8, 1);
     FUsed += entrySize;
 }
 
@@ -85,13 +78,11 @@ std::span<const uint8_t> TDebugMessageStore::Record(size_t index) const noexcept
 
 double TDebugMessageStore::TimeStamp(size_t index) const noexcept {
     const uint8_t* at = FData.get() + EntryEnd(index) - EntryTrailerSize;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | at[i];
-    return std::bit_cast<double>(bits);
+    return std::bit_cast<double>(Bytes::LoadLittle<uint64_t>(at));
 }
 
 uint32_t TDebugMessageStore::RepeatCount(size_t index) const noexcept {
-    return Get32(FData.get() + EntryEnd(index) - 4);
+    return Bytes::LoadLittle<uint32_t>(FData.get() + EntryEnd(index) - 4);
 }
 
 double DayCountOf(const std::tm& local, uint32_t milliseconds) noexcept {

@@ -1,10 +1,7 @@
 #include "diagnostics/hooks/ExceptionHooks.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -16,6 +13,7 @@
 #include "diagnostics/stack/StackInfo.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/RuntimeHooks.h"
+#include "foundation/core/TypeName.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::DebugTools {
@@ -83,16 +81,6 @@ void ReportRaise(uint32_t code, uint32_t argCount, const uint64_t* args) noexcep
     } catch (...) {
         // The raise goes on unreported.
     }
-}
-
-// The class name of the value being handled in a catch (...), demangled when possible.
-std::string CaughtTypeName() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return std::string();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                          &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
 }
 
 void ReportUnhandled() noexcept {

@@ -1,29 +1,15 @@
 #include "diagnostics/stack/ExceptionText.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
 #include "foundation/core/Exception.h"
+#include "foundation/core/TypeName.h"
 
 namespace Varno::Common::DebugTools {
 
-namespace {
-
-std::string Demangled(const std::type_info& type) {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
-} // namespace
-
 std::string ExceptionClassName(const std::exception& exception) {
     if (const auto* own = dynamic_cast<const Exception*>(&exception)) return own->ClassName();
-    return Demangled(typeid(exception));
+    return DemangledTypeName(typeid(exception));
 }
 
 std::string GetExceptionText(const std::exception& exception) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/bytes/ByteOrder.h"
+#include "foundation/crc32/CRC32Fold.h"
+
 namespace Varno::Common::CRC32 {
 
 namespace {
@@ -28,9 +31,22 @@ constexpr TTables MakeTables() {
 
 constinit const TTables kTables = MakeTables();
 
-uint32_t LoadLittleEndian32(const uint8_t* p) noexcept {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+// Below this many bytes the tables are faster than starting the fold.
+constexpr std::size_t kFoldFrom = 128;
+
+// The register (not inverted) after the bytes, eight at a time.
+uint32_t TableUpdate(uint32_t value, const uint8_t* p, std::size_t length) noexcept {
+    while (length >= 8) {
+        const uint32_t low = Bytes::LoadLittle<uint32_t>(p) ^ value;
+        const uint32_t high = Bytes::LoadLittle<uint32_t>(p + 4);
+        value = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
+                kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
+                kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
+        p += 8;
+        length -= 8;
+    }
+    while (length-- > 0) value = kTables[0][(value ^ *p++) & 0xFF] ^ (value >> 8);
+    return value;
 }
 
 } // namespace
@@ -40,17 +56,14 @@ const uint32_t* CRC32Table() noexcept { return kTables[0].data(); }
 uint32_t CRC32Update(uint32_t crc, const void* data, std::size_t length) noexcept {
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t value = ~crc;
-    while (length >= 8) {
-        const uint32_t low = LoadLittleEndian32(p) ^ value;
-        const uint32_t high = LoadLittleEndian32(p + 4);
-        value = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
-                kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
-                kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
-        p += 8;
-        length -= 8;
+    if (length >= kFoldFrom && HasCarrylessMultiply()) {
+        uint8_t folded[16];
+        const std::size_t used = FoldBlocks(value, p, length, folded);
+        value = TableUpdate(0, folded, sizeof folded);
+        p += used;
+        length -= used;
     }
-    while (length-- > 0) value = kTables[0][(value ^ *p++) & 0xFF] ^ (value >> 8);
-    return ~value;
+    return ~TableUpdate(value, p, length);
 }
 
 } // namespace Varno::Common::CRC32

@@ -1,8 +1,10 @@
 #pragma once
 // Varno.Common.CRC32: the standard CRC-32 of ISO-HDLC (reflected polynomial
 // 0xEDB88320, initial value and final XOR 0xFFFFFFFF), the checksum of zlib
-// and PNG. Reentrant; the tables are constant data, complete before any code
-// of the process runs.
+// and PNG (the PNG writer seals its chunks with it). Reentrant; the tables
+// are constant data, complete before any code of the process runs. Blocks of
+// 128 bytes and more are folded with carry-less multiplication where the
+// processor has it (CRC32Fold.h), the rest eight bytes at a time by table.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileStream.h"
 
@@ -19,13 +20,6 @@ constexpr bool kRecognizesElf = false;
 #else
 constexpr bool kRecognizesElf = true;
 #endif
-
-uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-int32_t Little32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 
 // ELF e_machine values and their PE machine codes.
 uint16_t PeMachineOfElf(uint16_t elfMachine, bool elf64) {
@@ -44,8 +38,8 @@ uint16_t ElfMachine(const uint8_t* header, int64_t length) {
     if (length < 20 || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return 0;
     const bool elf64 = header[4] == 2;
     const uint8_t byteOrder = header[5];
-    if (byteOrder == 1) return PeMachineOfElf(Little16(header + 18), elf64);
-    if (byteOrder == 2) return PeMachineOfElf(Big16(header + 18), elf64);
+    if (byteOrder == 1) return PeMachineOfElf(Bytes::LoadLittle<uint16_t>(header + 18), elf64);
+    if (byteOrder == 2) return PeMachineOfElf(Bytes::LoadBig<uint16_t>(header + 18), elf64);
     return 0;
 }
 
@@ -77,14 +71,14 @@ uint16_t GetFileMachine(const std::u16string& fileName) {
 
     if (headerLength >= 2 && header[0] == 'M' && header[1] == 'Z') {
         if (size <= kDosHeaderSize) return 0;
-        const int64_t offset = Little32(header + kDosHeaderOffsetField);
+        const int64_t offset = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(header + kDosHeaderOffsetField));
         // A negative offset points nowhere in the file.
         if (offset < 0 || offset + kNtHeadersSize >= size) return 0;
         uint8_t ntHeaders[kNtHeadersSize];
         file.SetPosition(offset);
         file.ReadBuffer(ntHeaders, kNtHeadersSize);
         // The machine field follows the 4-byte signature "PE\0\0".
-        return Little16(ntHeaders + 4);
+        return Bytes::LoadLittle<uint16_t>(ntHeaders + 4);
     }
     if constexpr (kRecognizesElf) return ElfMachine(header, headerLength);
     return 0;

@@ -3,7 +3,12 @@
 #include "foundation/core/Raise.h"
 #include "generator/com/OleError.h"
 
-namespace Varno::Common::FileTools {
+namespace QRCodeGenerator::Com {
+
+using Varno::Common::Exception;
+using Varno::Common::OleCheck;
+using Varno::Common::Raise;
+using Varno::Common::Streams::TSeekOrigin;
 
 TOleStream::TOleStream(std::string name, IStream* oleStream) : FStream(oleStream), FName(std::move(name)) {
     if (oleStream == nullptr) Raise(Exception("TOleStream.Create: Stream \"" + FName + "\" is not specified."));
@@ -48,7 +53,7 @@ int32_t TOleStream::Write(const void* buffer, int32_t count) {
     return static_cast<int32_t>(done);
 }
 
-int64_t TOleStream::Seek(int64_t offset, Streams::TSeekOrigin origin) {
+int64_t TOleStream::Seek(int64_t offset, TSeekOrigin origin) {
     static_assert(STREAM_SEEK_SET == 0 && STREAM_SEEK_CUR == 1 && STREAM_SEEK_END == 2);
     LARGE_INTEGER move;
     move.QuadPart = offset;
@@ -57,4 +62,4 @@ int64_t TOleStream::Seek(int64_t offset, Streams::TSeekOrigin origin) {
     return static_cast<int64_t>(position.QuadPart);
 }
 
-} // namespace Varno::Common::FileTools
+} // namespace QRCodeGenerator::Com

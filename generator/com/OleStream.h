@@ -11,14 +11,14 @@
 #include "foundation/streams/Stream.h"
 #include "generator/com/ComPtr.h"
 
-namespace Varno::Common::FileTools {
+namespace QRCodeGenerator::Com {
 
 class TOleStream;
 
 // Called from the destructor with the stream and whether it was modified.
 using TStreamDestroyNotification = std::function<void(TOleStream& stream, bool modified)>;
 
-class TOleStream final : public Streams::TStream {
+class TOleStream final : public Varno::Common::Streams::TStream {
 public:
     // Holds one reference to oleStream until destruction. A null oleStream raises
     // "TOleStream.Create: Stream \"<name>\" is not specified." (name in UTF-8).
@@ -38,13 +38,13 @@ public:
     void SetSize(int64_t newSize) override;
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
-    int64_t Seek(int64_t offset, Streams::TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, Varno::Common::Streams::TSeekOrigin origin) override;
 
 private:
-    QRCodeGenerator::Com::TComPtr<IStream> FStream;
+    TComPtr<IStream> FStream;
     std::string FName;
     bool FModified = false;
     TStreamDestroyNotification FDestroyNotification;
 };
 
-} // namespace Varno::Common::FileTools
+} // namespace QRCodeGenerator::Com

@@ -10,9 +10,9 @@
 namespace QRCodeGenerator {
 
 using Com::TComPtr;
+using QRCodeGenerator::Com::TOleStream;
 using Varno::Common::OleCheck;
 using Varno::Common::OleSysError;
-using Varno::Common::FileTools::TOleStream;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/bytes/ByteOrder.h"
+
 namespace Varno::Common::Deflate {
 
 namespace {
@@ -68,7 +70,7 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) 
 // The hash of four bytes, assembled in a fixed order so that every platform
 // hashes (and so compresses) alike.
 inline uint32_t Hash4(const uint8_t* p, int bits) noexcept {
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const uint32_t v = Bytes::LoadLittle<uint32_t>(p);
     return (v * 0x9E3779B1u) >> (32 - bits);
 }
 

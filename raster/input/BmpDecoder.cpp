@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Raise.h"
 #include "raster/input/DibRows.h"
 #include "raster/input/PictureLimits.h"
@@ -22,11 +23,6 @@ constexpr uint32_t kBiAlphaBitFields = 6;
 // The largest info header we know (BITMAPV5HEADER); longer ones are skipped past.
 constexpr uint32_t kMaxKnownHeader = 124;
 constexpr uint32_t kMaxHeader = 4096;
-
-uint32_t U32(const uint8_t* p) noexcept {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t U16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 struct THeader {
     int64_t Width = 0;
@@ -98,11 +94,11 @@ void TBmpDecoder::LoadFromStream(Streams::TStream& stream) {
     uint8_t file[14];
     ReadExactly(stream, file, sizeof file, "Invalid BMP file: the file header");
     if (file[0] != 'B' || file[1] != 'M') Refuse("the signature is not \"BM\".");
-    const uint32_t pixelOffset = U32(file + 10);
+    const uint32_t pixelOffset = Bytes::LoadLittle<uint32_t>(file + 10);
 
     uint8_t info[kMaxKnownHeader]{};
     ReadExactly(stream, info, 4, "Invalid BMP file: the info header");
-    const uint32_t headerSize = U32(info);
+    const uint32_t headerSize = Bytes::LoadLittle<uint32_t>(info);
     if (headerSize != 12 && (headerSize < 16 || headerSize > kMaxHeader))
         Refuse("an info header of " + std::to_string(headerSize) + " bytes.");
     const uint32_t known = std::min(headerSize, kMaxKnownHeader);
@@ -112,16 +108,16 @@ void TBmpDecoder::LoadFromStream(Streams::TStream& stream) {
     THeader header;
     if (headerSize == 12) {
         header.Core = true;
-        header.Width = U16(info + 4);
-        header.Height = U16(info + 6);
-        header.BitCount = U16(info + 10);
+        header.Width = Bytes::LoadLittle<uint16_t>(info + 4);
+        header.Height = Bytes::LoadLittle<uint16_t>(info + 6);
+        header.BitCount = Bytes::LoadLittle<uint16_t>(info + 10);
     } else {
-        header.Width = static_cast<int32_t>(U32(info + 4));
-        header.Height = static_cast<int32_t>(U32(info + 8));
-        header.BitCount = U16(info + 14);
-        if (headerSize >= 20) header.Compression = U32(info + 16);
-        if (headerSize >= 24) header.ImageSize = U32(info + 20);
-        if (headerSize >= 36) header.ColorsUsed = U32(info + 32);
+        header.Width = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(info + 4));
+        header.Height = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(info + 8));
+        header.BitCount = Bytes::LoadLittle<uint16_t>(info + 14);
+        if (headerSize >= 20) header.Compression = Bytes::LoadLittle<uint32_t>(info + 16);
+        if (headerSize >= 24) header.ImageSize = Bytes::LoadLittle<uint32_t>(info + 20);
+        if (headerSize >= 36) header.ColorsUsed = Bytes::LoadLittle<uint32_t>(info + 32);
     }
     if (!IsDibBitCount(header.BitCount)) Refuse(std::to_string(header.BitCount) + " bits per pixel.");
     const bool rle = header.Compression == kBiRle8 || header.Compression == kBiRle4;
@@ -145,9 +141,9 @@ void TBmpDecoder::LoadFromStream(Streams::TStream& stream) {
         else
             ReadExactly(stream, masks, sizeof masks, "Invalid BMP file: the channel masks");
         if (headerSize < 56 && header.Compression == kBiAlphaBitFields) stream.Seek(4, Streams::TSeekOrigin::soCurrent);
-        format.RedMask = U32(masks);
-        format.GreenMask = U32(masks + 4);
-        format.BlueMask = U32(masks + 8);
+        format.RedMask = Bytes::LoadLittle<uint32_t>(masks);
+        format.GreenMask = Bytes::LoadLittle<uint32_t>(masks + 4);
+        format.BlueMask = Bytes::LoadLittle<uint32_t>(masks + 8);
     }
     if (header.BitCount <= 8) {
         const uint32_t entries = header.ColorsUsed != 0 ? header.ColorsUsed : 1u << header.BitCount;

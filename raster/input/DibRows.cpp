@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/bytes/ByteOrder.h"
+
 namespace Varno::Common::Raster {
 
 namespace {
@@ -72,7 +74,7 @@ void ConvertDibRow(const TDibFormat& format, const uint8_t* row, int32_t width, 
     }
     case 16:
         for (size_t x = 0; x < pixels; ++x) {
-            const uint32_t pixel = row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+            const uint32_t pixel = Bytes::LoadLittle<uint16_t>(row + 2 * x);
             bgr[3 * x] = MaskedChannel(pixel, format.BlueMask);
             bgr[3 * x + 1] = MaskedChannel(pixel, format.GreenMask);
             bgr[3 * x + 2] = MaskedChannel(pixel, format.RedMask);

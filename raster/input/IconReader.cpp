@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/DebugMessage.h"
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Raise.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Graphic.h"
@@ -21,10 +22,6 @@ constexpr uint32_t kMaxEntries = 300;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-uint32_t U32(const uint8_t* p) noexcept {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t U16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 int32_t Side(uint8_t stored) noexcept { return stored == 0 ? 256 : stored; }
 
 [[noreturn]] void Refuse(const std::string& why) { Raise(EInvalidGraphic("Invalid icon file: " + why)); }
@@ -50,14 +47,14 @@ void ConvertRows(const TDibFormat& format, const uint8_t* rows, int64_t rowSize,
 }
 
 void LoadBitmapEntry(TRaster& raster, const std::vector<uint8_t>& data) {
-    const uint32_t headerSize = U32(data.data());
+    const uint32_t headerSize = Bytes::LoadLittle<uint32_t>(data.data());
     if (headerSize < kInfoHeaderSize || headerSize > data.size())
         Refuse("the image data has an info header of " + std::to_string(headerSize) + " bytes.");
-    const auto width = static_cast<int32_t>(U32(data.data() + 4));
-    const auto doubleHeight = static_cast<int32_t>(U32(data.data() + 8));
-    const int32_t bitCount = U16(data.data() + 14);
-    const uint32_t compression = U32(data.data() + 16);
-    const uint32_t colorsUsed = U32(data.data() + 32);
+    const auto width = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(data.data() + 4));
+    const auto doubleHeight = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(data.data() + 8));
+    const int32_t bitCount = Bytes::LoadLittle<uint16_t>(data.data() + 14);
+    const uint32_t compression = Bytes::LoadLittle<uint32_t>(data.data() + 16);
+    const uint32_t colorsUsed = Bytes::LoadLittle<uint32_t>(data.data() + 32);
     if (!IsDibBitCount(bitCount) || compression != 0)
         Refuse("entries of " + std::to_string(bitCount) + " bits per pixel with compression " +
                std::to_string(compression) + " are not supported.");
@@ -123,8 +120,8 @@ void LoadIconFromStream(TRaster& Raster, Streams::TStream& Stream) {
     const int64_t size = Stream.GetSize();
     uint8_t header[6] = {};
     const int64_t headerRead = ReadUpTo(Stream, header, sizeof header);
-    const uint32_t type = U16(header + 2);
-    const uint32_t count = U16(header + 4);
+    const uint32_t type = Bytes::LoadLittle<uint16_t>(header + 2);
+    const uint32_t count = Bytes::LoadLittle<uint16_t>(header + 4);
     if (headerRead != sizeof header || type != 1 || count >= kMaxEntries) {
         DebugTools::SendDebugMessage(2, u"", u"Icon loading error. Invalid stream format.");
         return;
@@ -136,7 +133,14 @@ void LoadIconFromStream(TRaster& Raster, Streams::TStream& Stream) {
     std::vector<TIconDirEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = directory.data() + 16 * i;
-        entries[i] = {p[0], p[1], p[2], p[3], U16(p + 4), U16(p + 6), U32(p + 8), U32(p + 12)};
+        entries[i] = {p[0],
+                      p[1],
+                      p[2],
+                      p[3],
+                      Bytes::LoadLittle<uint16_t>(p + 4),
+                      Bytes::LoadLittle<uint16_t>(p + 6),
+                      Bytes::LoadLittle<uint32_t>(p + 8),
+                      Bytes::LoadLittle<uint32_t>(p + 12)};
     }
     const size_t index = ChooseIconEntry(entries);
     const TIconDirEntry& entry = entries[index];

@@ -10,14 +10,10 @@
 #include <typeinfo>
 #include <utility>
 
-#if defined(__GNUC__) || defined(__clang__)
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
-#endif
-
 #include "diagnostics/DebugMessage.h"
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Raise.h"
+#include "foundation/core/TypeName.h"
 #include "foundation/strings/Utf16.h"
 #include "raster/Raster.h"
 #include "raster/input/IconReader.h"
@@ -41,19 +37,6 @@ enum : uint16_t {
 
 constexpr uint8_t kApp14[2] = {0xFF, 0xEE};
 
-// The class of an error without its namespaces ("EInvalidGraphic").
-std::string ClassName(const std::exception& error) {
-    std::string name = typeid(error).name();
-#if defined(__GNUC__) || defined(__clang__)
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
-                                                    &std::free);
-    if (status == 0 && readable) name = readable.get();
-#endif
-    const size_t scope = name.rfind("::");
-    return scope == std::string::npos ? name : name.substr(scope + 2);
-}
-
 // Loads decoder from the stream; an error after the size is known becomes
 // a kind 2 debug message, any other propagates.
 void LoadWithDecoder(IPictureDecoder& decoder, Streams::TStream& stream, const char* title) {
@@ -61,8 +44,9 @@ void LoadWithDecoder(IPictureDecoder& decoder, Streams::TStream& stream, const c
         decoder.LoadFromStream(stream);
     } catch (const std::exception& error) {
         if (decoder.GetWidth() == 0 || decoder.GetHeight() == 0) throw;
-        DebugTools::SendDebugMessage(2, Strings::Utf8ToUtf16Lenient(title),
-                                     Strings::Utf8ToUtf16Lenient(ClassName(error) + ": " + error.what()));
+        DebugTools::SendDebugMessage(
+            2, Strings::Utf8ToUtf16Lenient(title),
+            Strings::Utf8ToUtf16Lenient(WithoutNamespaces(DemangledTypeName(typeid(error))) + ": " + error.what()));
     }
 }
 
@@ -95,7 +79,7 @@ void TRaster::LoadFromStream(Streams::TStream& Stream) {
     uint8_t first[2];
     Stream.ReadBuffer(first, 2);
     Stream.Seek(-2, Streams::TSeekOrigin::soCurrent);
-    const auto signature = static_cast<uint16_t>(first[0] | first[1] << 8);
+    const auto signature = Bytes::LoadLittle<uint16_t>(first);
 
     TPlatformPicture format = TPlatformPicture::ppBitmap;
     switch (signature) {

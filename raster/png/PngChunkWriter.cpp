@@ -1,9 +1,10 @@
 #include "raster/png/PngChunkWriter.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "foundation/bytes/ByteOrder.h"
+#include "foundation/crc32/CRC32.h"
 
 namespace Varno::Common::Raster::Png {
 
@@ -12,18 +13,10 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
-void PutBigEndian(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
-}
-
 // Fills in length and CRC of the chunk whose type starts at chunk + 4; returns its total size.
 size_t SealChunk(uint8_t* chunk, uint32_t dataSize) {
-    PutBigEndian(chunk, dataSize);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk + 4, 4 + dataSize);
-    PutBigEndian(chunk + 8 + dataSize, static_cast<uint32_t>(crc));
+    Bytes::StoreBig<uint32_t>(chunk, dataSize);
+    Bytes::StoreBig<uint32_t>(chunk + 8 + dataSize, CRC32::CRC32(chunk + 4, 4 + size_t{dataSize}));
     return 12 + static_cast<size_t>(dataSize);
 }
 
@@ -34,8 +27,8 @@ void WriteSignatureAndHeader(Streams::TStream& stream, int32_t width, int32_t he
     std::memcpy(bytes, kSignature, 8);
     uint8_t* chunk = bytes + 8;
     std::memcpy(chunk + 4, "IHDR", 4);
-    PutBigEndian(chunk + 8, static_cast<uint32_t>(width));
-    PutBigEndian(chunk + 12, static_cast<uint32_t>(height));
+    Bytes::StoreBig<uint32_t>(chunk + 8, static_cast<uint32_t>(width));
+    Bytes::StoreBig<uint32_t>(chunk + 12, static_cast<uint32_t>(height));
     chunk[16] = 8;         // bit depth
     chunk[17] = colorType; // 2 truecolour, 6 truecolour with alpha
     chunk[18] = 0;         // deflate

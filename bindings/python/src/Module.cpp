@@ -45,30 +45,32 @@ constexpr TEncodingName kEncodings[] = {
 PyObject* GEncodeError = nullptr;
 PyObject* GSaveError = nullptr;
 
-enum class TFailureKind { Encode, Save };
+enum class TPythonErrorKind { Encode, Save };
 
-// A failure on its way to Python: the library's HRESULT and message, or a
-// message of this binding's own checks (HRESULT 0).
-struct TFailure {
-    TFailureKind Kind;
+// A tessera.EncodeError or SaveError on its way to Python: the library's
+// HRESULT and message, or a message of this binding's own checks (HRESULT 0).
+struct TPythonError {
+    TPythonErrorKind Kind;
     int32_t HResult;
     std::string Message;
 };
 
-[[noreturn]] void FailSetting(std::string message) { throw TFailure{TFailureKind::Encode, 0, std::move(message)}; }
-
-// Reads the calling thread's description at once: the GIL may be released.
-void Check(int32_t result, TFailureKind kind) {
-    if (result == TESSERA_OK) return;
-    if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
-    throw TFailure{kind, result, tessera_error_description()};
+[[noreturn]] void FailSetting(std::string message) {
+    throw TPythonError{TPythonErrorKind::Encode, 0, std::move(message)};
 }
 
-void RaiseFailure(const TFailure& failure) {
-    PyObject* type = failure.Kind == TFailureKind::Save ? GSaveError : GEncodeError;
-    py::object error = py::reinterpret_borrow<py::object>(type)(failure.Message);
+// Reads the calling thread's description at once: the GIL may be released.
+void Check(int32_t result, TPythonErrorKind kind) {
+    if (result == TESSERA_OK) return;
+    if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
+    throw TPythonError{kind, result, tessera_error_description()};
+}
+
+void RaisePythonError(const TPythonError& pending) {
+    PyObject* type = pending.Kind == TPythonErrorKind::Save ? GSaveError : GEncodeError;
+    py::object error = py::reinterpret_borrow<py::object>(type)(pending.Message);
     error.attr("hresult") =
-        failure.HResult == 0 ? py::object(py::none()) : py::object(py::int_(static_cast<uint32_t>(failure.HResult)));
+        pending.HResult == 0 ? py::object(py::none()) : py::object(py::int_(static_cast<uint32_t>(pending.HResult)));
     PyErr_SetObject(type, error.ptr());
 }
 
@@ -237,7 +239,7 @@ public:
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator();
         uint8_t* cells = nullptr;
-        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TFailureKind::Encode);
+        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TPythonErrorKind::Encode);
         FCells.reset(cells);
     }
 
@@ -290,7 +292,7 @@ public:
             const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
             const int32_t result = WritersOf(kind).ToStream(generator.get(), &stream);
             if (result != TESSERA_OK && out.OutOfMemory()) throw std::bad_alloc();
-            Check(result, TFailureKind::Encode);
+            Check(result, TPythonErrorKind::Encode);
         }
         return out.Take();
     }
@@ -302,7 +304,7 @@ public:
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator(settings);
         const int32_t result = WritersOf(kind).ToFile(generator.get(), path.c_str());
-        Check(result, TFailureKind::Save);
+        Check(result, TPythonErrorKind::Save);
     }
 
     std::string Repr() const {
@@ -322,14 +324,14 @@ private:
         TGenerator generator(tessera_generator_new());
         if (!generator) throw std::bad_alloc();
         tessera_generator* g = generator.get();
-        Check(tessera_set_encoding(g, FEncoding), TFailureKind::Encode);
-        Check(tessera_set_quiet_zone(g, FQuietZone), TFailureKind::Encode);
+        Check(tessera_set_encoding(g, FEncoding), TPythonErrorKind::Encode);
+        Check(tessera_set_quiet_zone(g, FQuietZone), TPythonErrorKind::Encode);
         Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
-              TFailureKind::Encode);
+              TPythonErrorKind::Encode);
         if (picture) {
-            Check(tessera_set_size(g, picture->Size), TFailureKind::Encode);
-            Check(tessera_set_color(g, picture->Color), TFailureKind::Encode);
-            Check(tessera_set_background_color(g, picture->Background), TFailureKind::Encode);
+            Check(tessera_set_size(g, picture->Size), TPythonErrorKind::Encode);
+            Check(tessera_set_color(g, picture->Color), TPythonErrorKind::Encode);
+            Check(tessera_set_background_color(g, picture->Background), TPythonErrorKind::Encode);
         }
         return generator;
     }
@@ -372,8 +374,8 @@ PYBIND11_MODULE(_tessera, m) {
     py::register_exception_translator([](std::exception_ptr failure) {
         try {
             if (failure) std::rethrow_exception(failure);
-        } catch (const TFailure& f) {
-            RaiseFailure(f);
+        } catch (const TPythonError& pending) {
+            RaisePythonError(pending);
         }
     });
 

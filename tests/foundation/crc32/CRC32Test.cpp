@@ -39,6 +39,24 @@ TEST(CRC32, AgreesWithZlibAtEveryLengthAndAlignment) {
         }
 }
 
+// Long blocks take the folding path where the processor has it: the lengths
+// around its start and its 64-byte steps, a full PNG chunk, and checksums
+// continued in the middle of a fold.
+TEST(CRC32, LongBlocksAgreeWithZlib) {
+    std::mt19937 random(20261231);
+    std::vector<uint8_t> data(70000 + 16);
+    for (auto& b : data) b = static_cast<uint8_t>(random());
+    const std::size_t lengths[] = {127, 128, 129, 143, 144, 191, 192, 193, 255, 256, 257, 1000, 65539, 70000};
+    for (std::size_t offset = 0; offset < 16; offset += 3)
+        for (const std::size_t length : lengths) {
+            const uLong expected = crc32(0, data.data() + offset, static_cast<uInt>(length));
+            EXPECT_EQ(CRC32(data.data() + offset, length), expected) << offset << "/" << length;
+        }
+    const uLong whole = crc32(0, data.data(), 5000);
+    for (const std::size_t split : {1, 7, 64, 130, 2047, 4870})
+        EXPECT_EQ(CRC32Update(CRC32(data.data(), split), data.data() + split, 5000 - split), whole) << split;
+}
+
 TEST(CRC32, UpdateContinuesAChecksum) {
     const std::string text = "123456789";
     for (std::size_t split = 0; split <= text.size(); ++split) {

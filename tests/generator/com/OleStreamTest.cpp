@@ -10,8 +10,8 @@
 #include "generator/com/OleError.h"
 #include "generator/com/OleStream.h"
 
+using QRCodeGenerator::Com::TOleStream;
 using Varno::Common::EOleSysError;
-using Varno::Common::FileTools::TOleStream;
 using Varno::Common::Streams::TSeekOrigin;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
@@ -108,10 +109,6 @@ TSampleLayout SampleLayout(TPlatformPicture format, int32_t pngColorType) {
     }
 }
 
-int64_t BigEndian32(const uint8_t* p) {
-    return int64_t{p[0]} << 24 | int64_t{p[1]} << 16 | int64_t{p[2]} << 8 | int64_t{p[3]};
-}
-
 class TWicDecoder final : public TSampledDecoder<IPngDecoder> {
 public:
     explicit TWicDecoder(TPlatformPicture format) : FFormat(format) {}
@@ -129,8 +126,8 @@ public:
             // A PNG's size is in its header, ahead of the data that failed
             // (some decoders of WIC read all of it before giving the frame).
             if (FFormat == TPlatformPicture::ppPng && FPicture.GetWidth() == 0 && FColorType >= 0) {
-                const int64_t width = BigEndian32(data.data() + 16);
-                const int64_t height = BigEndian32(data.data() + 20);
+                const int64_t width = Bytes::LoadBig<uint32_t>(data.data() + 16);
+                const int64_t height = Bytes::LoadBig<uint32_t>(data.data() + 20);
                 const TSampleLayout layout = SampleLayout(FFormat, FColorType);
                 if (width > 0 && height > 0)
                     FPicture.Allocate(FormatInfo(FFormat).Name, width, height, layout.Channels, layout.Alpha);

@@ -1,4 +1,5 @@
-// TFileDestination: a picture replaces a file only when it is complete.
+// The atomic save, TFileDestination: a picture replaces a file only when it
+// is complete. Every binding and tessera-convert write their files through it.
 
 #include <atomic>
 #include <chrono>
