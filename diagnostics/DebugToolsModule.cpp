@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "diagnostics/FoundationMessages.h"
 #include "diagnostics/ModuleSequence.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
@@ -17,6 +18,7 @@ Startup::TModuleGuard DebugToolsGuard;
 
 void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string modulePath) {
     if (!DebugToolsGuard.EnterStartup()) return;
+    InstallFoundationMessageSink();
     StartProcessReport();
     InstallExceptionHooks(moduleIsLibrary);
     InstallProcessExceptionHandlers(moduleHandle);
