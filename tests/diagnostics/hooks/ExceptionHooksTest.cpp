@@ -23,7 +23,7 @@
 #include "diagnostics/channel/SharedObjects.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/stack/ExceptionText.h"
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "foundation/core/RuntimeHooks.h"
