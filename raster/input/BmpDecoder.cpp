@@ -8,7 +8,7 @@
 
 #include "foundation/core/Raise.h"
 #include "raster/input/DibRows.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 namespace Varno::Common::Raster {
 
