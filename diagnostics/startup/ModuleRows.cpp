@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "foundation/filetools/TemporaryFiles.h"
 
 namespace Varno::Common::Startup {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/ModuleSequence.h"
+#include "foundation/core/ModuleSequence.h"
 
 namespace Varno::Common::Startup {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/startup/ModuleRows.h"
 #include "generator/com/ComServer.h"

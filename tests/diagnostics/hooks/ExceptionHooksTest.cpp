@@ -19,7 +19,7 @@
 #endif
 
 #include "HookTestSupport.h"
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "diagnostics/channel/SharedObjects.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/stack/ExceptionText.h"

@@ -1,9 +1,9 @@
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 
 #include <utility>
 
 #include "diagnostics/FoundationMessages.h"
-#include "diagnostics/ModuleSequence.h"
+#include "foundation/core/ModuleSequence.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/report/ProcessReport.h"
