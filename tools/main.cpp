@@ -9,7 +9,7 @@
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
-#include "diagnostics/startup/StartedModules.h"
+#include "tools/StartedModules.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"

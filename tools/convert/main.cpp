@@ -8,8 +8,8 @@
 #include "ConvertOptions.h"
 #include "ConvertPicture.h"
 #include "diagnostics/DebugMessage.h"
-#include "diagnostics/startup/PictureInputRows.h"
-#include "diagnostics/startup/StartedModules.h"
+#include "raster/webp/LibWEBPRows.h"
+#include "tools/StartedModules.h"
 #include "foundation/strings/Utf16.h"
 
 namespace {
