@@ -1,8 +1,9 @@
 #pragma once
-// Rows 11 and 12 for binaries that link the picture input: the WebP binding
-// unloads libwebp at shutdown if it was loaded.
+// Rows 11 and 12, Varno.Common.LibImage and Varno.Common.LibWEBP: the WebP
+// binding unloads libwebp at shutdown if it was loaded. A binary without the
+// picture input keeps the two places with the empty rows.
 
-#include "diagnostics/startup/ModuleRows.h"
+#include "foundation/core/ModuleSequence.h"
 
 namespace Varno::Common::Startup {
 
@@ -14,14 +15,7 @@ void StopLibWEBPRow();
 constexpr TModuleEntry LibImageRow{"Varno.Common.LibImage", nullptr, nullptr};
 constexpr TModuleEntry LibWEBPRow{"Varno.Common.LibWEBP", &Detail::StartLibWEBPRow, &Detail::StopLibWEBPRow};
 
-} // namespace Varno::Common::Startup
-
-namespace Varno::Common::Startup {
-
-// The table of a binary that links the picture input (tessera-convert).
-inline constexpr TModuleEntry SystemModulesWithPictureInput[] = {
-    DeclarationsRow, DebugToolsRow, SMPRow,     StructuresRow, CRC32Row,
-    FileToolsRow,    LibImageRow,   LibWEBPRow, RasterRow,     QRCodeRow,
-};
+constexpr TModuleEntry EmptyLibImageRow{"Varno.Common.LibImage", nullptr, nullptr};
+constexpr TModuleEntry EmptyLibWEBPRow{"Varno.Common.LibWEBP", nullptr, nullptr};
 
 } // namespace Varno::Common::Startup
