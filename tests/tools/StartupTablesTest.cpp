@@ -32,8 +32,10 @@ std::vector<std::string> Names(std::span<const TModuleEntry> table) {
 std::vector<std::string> Working(std::span<const TModuleEntry> table) {
     std::vector<std::string> names;
     for (const TModuleEntry& entry : table) {
-        if (entry.Startup != nullptr && entry.Shutdown != nullptr) names.emplace_back(entry.Name);
-        else if (entry.Startup != nullptr || entry.Shutdown != nullptr) names.emplace_back(std::string("half ") + entry.Name);
+        if (entry.Startup != nullptr && entry.Shutdown != nullptr)
+            names.emplace_back(entry.Name);
+        else if (entry.Startup != nullptr || entry.Shutdown != nullptr)
+            names.emplace_back(std::string("half ") + entry.Name);
     }
     return names;
 }
