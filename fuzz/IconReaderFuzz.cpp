@@ -12,7 +12,7 @@
 #include "diagnostics/DebugMessage.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/input/IconReader.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;

@@ -13,7 +13,7 @@
 #include "PictureChecks.h"
 #include "foundation/core/Exception.h"
 #include "foundation/streams/MemoryStream.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 #include "raster/webp/LibWEBP.h"
 
 using namespace Varno::Common;

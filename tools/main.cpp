@@ -9,10 +9,11 @@
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
-#include "diagnostics/startup/StartedModules.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
+#include "tools/StartedModules.h"
+#include "tools/StartupTables.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     Console::UseBinaryStandardStreams();
     try {
         using namespace Varno::Common::Startup;
-        const TStartedModules modules(SystemModules, {false, 0, ProgramPath(argc, argv)});
+        const TStartedModules modules(ToolModules, {false, 0, ProgramPath(argc, argv)});
         const TOptions options = ParseCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(UsageText(), stdout);

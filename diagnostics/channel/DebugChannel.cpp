@@ -1,6 +1,7 @@
 #include "diagnostics/channel/DebugChannel.h"
 
 #include "diagnostics/DebugMessage.h"
+#include "diagnostics/FoundationMessages.h"
 #include "diagnostics/channel/ChannelObservation.h"
 #include "diagnostics/channel/ChannelPlatform.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
@@ -269,6 +270,7 @@ void SendDebugMessage(int32_t kind, const std::u16string& text) noexcept {
 }
 
 TDebugMessageSink SetDebugMessageSink(TDebugMessageSink sink) {
+    InstallFoundationMessageSink();
     std::shared_ptr<const TDebugMessageSink> replacement;
     if (sink) replacement = std::make_shared<const TDebugMessageSink>(std::move(sink));
     std::lock_guard<std::mutex> guard(SinkState().Lock);

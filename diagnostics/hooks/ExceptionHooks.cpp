@@ -10,7 +10,7 @@
 #include "diagnostics/hooks/HookState.h"
 #include "diagnostics/report/ProcessReport.h"
 #include "diagnostics/stack/ExceptionText.h"
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/RuntimeHooks.h"
 #include "foundation/core/TypeName.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "foundation/core/StackInfo.h"
+#include "foundation/core/StackRecord.h"
 
 namespace Varno::Common {
 

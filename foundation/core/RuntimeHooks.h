@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/core/StackInfo.h"
+#include "foundation/core/StackRecord.h"
 
 namespace Varno::Common::Runtime {
 

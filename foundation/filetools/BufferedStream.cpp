@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "diagnostics/DebugMessage.h"
+#include "foundation/core/MessageSink.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
@@ -43,9 +43,9 @@ void TBufferedStream::ReleaseResources() noexcept {
             Flush();
             SyncUnderlying();
         } catch (const std::exception& e) {
-            DebugTools::SendDebugMessage(2, u"TBufferedStream",
-                                         u"Buffered data could not be written back: " +
-                                             Strings::Utf8ToUtf16Lenient(e.what()));
+            Runtime::SendDebugMessage(2, u"TBufferedStream",
+                                      u"Buffered data could not be written back: " +
+                                          Strings::Utf8ToUtf16Lenient(e.what()));
         }
     }
     Structures::FreeBlock(FBuffer);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "diagnostics/DebugMessage.h"
 #include "foundation/bytes/ByteOrder.h"
+#include "foundation/core/MessageSink.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileStream.h"
 
@@ -93,7 +93,7 @@ TFileValidator PlatformValidator(const std::u16string& sender) {
             // A file that cannot be read is no library of this platform either.
         }
         if (machine != 0 && machine == BuildMachine()) return true;
-        DebugTools::SendDebugMessage(7, sender, fileName + u" platform does not matches.");
+        Runtime::SendDebugMessage(7, sender, fileName + u" platform does not matches.");
         return false;
     };
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "diagnostics/DebugMessage.h"
+#include "foundation/core/MessageSink.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/strings/CommonStrings.h"
 
@@ -68,9 +68,9 @@ bool SearchForFile(const std::u16string& fileName, std::u16string& foundFile, bo
         return platform.FileExists(candidate) && (!validator || validator(candidate));
     };
     const auto finish = [&](bool result) {
-        DebugTools::SendDebugMessage(10, u"SearchForFile",
-                                     u"FileName: \"" + fileName + u"\", Found file: \"" + foundFile + u"\", Result: " +
-                                         (result ? u"1" : u"0"));
+        Runtime::SendDebugMessage(10, u"SearchForFile",
+                                  u"FileName: \"" + fileName + u"\", Found file: \"" + foundFile + u"\", Result: " +
+                                      (result ? u"1" : u"0"));
         return result;
     };
 

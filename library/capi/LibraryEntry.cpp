@@ -4,9 +4,14 @@
 
 #include <cstdint>
 
-#include "diagnostics/startup/ModuleRows.h"
+#include "diagnostics/startup/DebugToolsRow.h"
+#include "encoder/QRCodeRow.h"
+#include "foundation/core/FoundationRows.h"
 #include "foundation/core/Failure.h"
+#include "foundation/filetools/FileToolsRow.h"
 #include "foundation/strings/Utf16.h"
+#include "raster/RasterRow.h"
+#include "raster/webp/LibWEBPRows.h"
 
 namespace Tessera::CApi {
 
@@ -14,10 +19,16 @@ namespace {
 
 using namespace Varno::Common::Startup;
 
+// The system's rows in their fixed order (tools/StartupTables.h lists them);
+// rows 11 and 12 (picture input) stay empty, and 15 (the COM class factory)
+// is not part of this library.
+constexpr TModuleEntry StartupTable[] = {
+    DeclarationsRow, DebugToolsRow,    SMPRow,          StructuresRow, CRC32Row,
+    FileToolsRow,    EmptyLibImageRow, EmptyLibWEBPRow, RasterRow,     QRCodeRow,
+};
+
 TModuleSequence& Modules() {
-    // Rows 11 and 12 (picture input) and 15 (the COM class factory) are not
-    // part of this library.
-    static TModuleSequence modules(SystemModules);
+    static TModuleSequence modules(StartupTable);
     return modules;
 }
 

@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
-#include "diagnostics/startup/ModuleRows.h"
+#include "diagnostics/startup/DebugToolsRow.h"
+#include "encoder/QRCodeRow.h"
+#include "foundation/core/FoundationRows.h"
+#include "foundation/filetools/FileToolsRow.h"
 #include "generator/com/ComServer.h"
 #include "generator/com/GeneratorModule.h"
+#include "raster/RasterRow.h"
+#include "raster/webp/LibWEBPRows.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "foundation/bytes/ByteOrder.h"
 #include "foundation/core/Raise.h"
 #include "raster/input/DibRows.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 namespace Varno::Common::Raster {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/core/Raise.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 namespace Varno::Common::Raster {
 

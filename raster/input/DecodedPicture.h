@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/streams/Stream.h"
-#include "raster/input/PictureDecoder.h"
+#include "raster/input/PlatformDecoders.h"
 
 namespace Varno::Common::Raster {
 

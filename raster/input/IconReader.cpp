@@ -12,7 +12,7 @@
 #include "raster/Graphic.h"
 #include "raster/input/DecodedPicture.h"
 #include "raster/input/DibRows.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 namespace Varno::Common::Raster {
 

@@ -17,7 +17,7 @@
 #include "foundation/strings/Utf16.h"
 #include "raster/Raster.h"
 #include "raster/input/IconReader.h"
-#include "raster/input/PictureDecoder.h"
+#include "raster/input/PlatformDecoders.h"
 #include "raster/webp/LibWEBP.h"
 
 namespace Varno::Common::Raster {

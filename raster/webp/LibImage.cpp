@@ -7,8 +7,8 @@
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileStream.h"
 #include "raster/Graphic.h"
-#include "raster/input/PictureLimits.h"
-#include "raster/webp/FormatText.h"
+#include "raster/decoding/PictureLimits.h"
+#include "raster/decoding/FormatText.h"
 
 namespace Varno::Common::Raster {
 

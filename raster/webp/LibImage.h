@@ -23,7 +23,7 @@
 
 #include "foundation/core/Exception.h"
 #include "foundation/streams/Stream.h"
-#include "raster/input/PictureDecoder.h"
+#include "raster/decoding/PictureDecoder.h"
 
 namespace Varno::Common::Raster {
 

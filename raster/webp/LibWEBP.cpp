@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/core/Raise.h"
-#include "raster/input/PictureLimits.h"
-#include "raster/webp/FormatText.h"
+#include "raster/decoding/PictureLimits.h"
+#include "raster/decoding/FormatText.h"
 #include "raster/webp/LibWEBPLibrary.h"
 
 namespace Varno::Common::Raster {

@@ -9,7 +9,7 @@
 #include "diagnostics/DebugMessage.h"
 #include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
-#include "raster/webp/FormatText.h"
+#include "raster/decoding/FormatText.h"
 #include "raster/webp/LibWEBP.h"
 #include "raster/webp/LibWEBPLibrary.h"
 #include "raster/webp/platform/DynamicLibrary.h"

@@ -8,9 +8,9 @@
 #include "ConvertOptions.h"
 #include "ConvertPicture.h"
 #include "diagnostics/DebugMessage.h"
-#include "diagnostics/startup/PictureInputRows.h"
-#include "diagnostics/startup/StartedModules.h"
 #include "foundation/strings/Utf16.h"
+#include "tools/StartedModules.h"
+#include "tools/StartupTables.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
     try {
         using namespace Varno::Common::Startup;
-        const TStartedModules modules(SystemModulesWithPictureInput, {false, 0, ProgramPath(argc, argv)});
+        const TStartedModules modules(ConvertModules, {false, 0, ProgramPath(argc, argv)});
         const Convert::TConvertOptions options = Convert::ParseConvertCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(Convert::ConvertUsageText(), stdout);

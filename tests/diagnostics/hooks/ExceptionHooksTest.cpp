@@ -19,11 +19,11 @@
 #endif
 
 #include "HookTestSupport.h"
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "diagnostics/channel/SharedObjects.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/stack/ExceptionText.h"
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "foundation/core/RuntimeHooks.h"

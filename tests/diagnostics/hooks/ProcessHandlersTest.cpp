@@ -16,7 +16,7 @@
 #include <string>
 
 #include "HookTestSupport.h"
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HookTestSupport.h"
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 
 namespace {
 

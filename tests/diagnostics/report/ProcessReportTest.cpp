@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "diagnostics/report/ProcessReport.h"
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Raise.h"
 
 #ifdef _WIN32

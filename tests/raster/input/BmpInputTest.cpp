@@ -4,7 +4,7 @@
 #include "InputFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;

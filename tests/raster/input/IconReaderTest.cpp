@@ -5,7 +5,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/input/IconReader.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;

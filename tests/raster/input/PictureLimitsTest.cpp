@@ -2,7 +2,7 @@
 
 #include "InputFixtures.h"
 #include "raster/Raster.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "raster/Graphic.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 #include "raster/webp/LibImage.h"
 
 namespace {

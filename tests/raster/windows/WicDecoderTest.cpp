@@ -17,8 +17,8 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Graphic.h"
 #include "raster/Raster.h"
-#include "raster/input/PictureDecoder.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/input/PlatformDecoders.h"
+#include "raster/decoding/PictureLimits.h"
 #include "tests/raster/webp/WebPTestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 #include "raster/input/platform/posix/PosixDecoders.h"
 
 namespace Varno::Common::Raster {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "raster/input/PictureDecoder.h"
+#include "raster/input/PlatformDecoders.h"
 
 namespace Varno::Common::Raster {
 

@@ -23,9 +23,9 @@
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "raster/input/DecodedPicture.h"
-#include "raster/input/PictureDecoder.h"
-#include "raster/input/PictureLimits.h"
-#include "raster/webp/FormatText.h"
+#include "raster/input/PlatformDecoders.h"
+#include "raster/decoding/PictureLimits.h"
+#include "raster/decoding/FormatText.h"
 
 namespace Varno::Common::Raster {
 

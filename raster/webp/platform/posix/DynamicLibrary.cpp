@@ -11,7 +11,7 @@
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
 #include "foundation/strings/Utf16.h"
-#include "raster/webp/FormatText.h"
+#include "raster/decoding/FormatText.h"
 
 namespace Varno::Common::Raster::DynamicLibrary {
 

@@ -13,7 +13,7 @@
 #include "foundation/filetools/FileSearch.h"
 #include "foundation/streams/FileSystem.h"
 #include "foundation/strings/Utf16.h"
-#include "raster/webp/FormatText.h"
+#include "raster/decoding/FormatText.h"
 
 namespace Varno::Common::Raster::DynamicLibrary {
 

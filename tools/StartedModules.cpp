@@ -1,4 +1,4 @@
-#include "diagnostics/startup/StartedModules.h"
+#include "tools/StartedModules.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "foundation/core/StackInfo.h"
+#include "foundation/core/StackRecord.h"
 
 namespace Varno::Common::DebugTools {
 

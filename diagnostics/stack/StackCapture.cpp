@@ -1,4 +1,4 @@
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 
 #include <cstdio>
 #include <map>

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "diagnostics/stack/StackInfo.h"
+#include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Raise.h"
 #include "foundation/core/RuntimeHooks.h"
 

@@ -1,9 +1,8 @@
-#include "diagnostics/startup/ModuleRows.h"
+#include "diagnostics/startup/DebugToolsRow.h"
 
 #include <utility>
 
-#include "diagnostics/DebugToolsModule.h"
-#include "foundation/filetools/TemporaryFiles.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 
 namespace Varno::Common::Startup {
 
@@ -13,8 +12,6 @@ TLoadContext& LoadContext() {
     static TLoadContext context;
     return context;
 }
-
-TModuleGuard FileToolsGuard;
 
 } // namespace
 
@@ -28,13 +25,6 @@ void StartDebugToolsRow() {
     DebugTools::StartDebugTools(context.ModuleIsLibrary, context.ModuleHandle, context.ModulePath);
 }
 void StopDebugToolsRow() { DebugTools::StopDebugTools(); }
-
-// The optional system functions are looked up where they are first needed;
-// at unload the temporary files named during the process's life go.
-void StartFileToolsRow() { FileToolsGuard.EnterStartup(); }
-void StopFileToolsRow() {
-    if (FileToolsGuard.EnterShutdown()) FileTools::Finalize();
-}
 
 } // namespace Detail
 

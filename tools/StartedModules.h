@@ -5,7 +5,8 @@
 #include <span>
 #include <string>
 
-#include "diagnostics/startup/ModuleRows.h"
+#include "diagnostics/startup/DebugToolsRow.h"
+#include "foundation/core/ModuleSequence.h"
 
 namespace Varno::Common::Startup {
 

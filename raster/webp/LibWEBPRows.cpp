@@ -1,4 +1,4 @@
-#include "diagnostics/startup/PictureInputRows.h"
+#include "raster/webp/LibWEBPRows.h"
 
 #include "raster/webp/LibWEBP.h"
 

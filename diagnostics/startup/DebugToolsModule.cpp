@@ -1,8 +1,9 @@
-#include "diagnostics/DebugToolsModule.h"
+#include "diagnostics/startup/DebugToolsModule.h"
 
 #include <utility>
 
-#include "diagnostics/ModuleSequence.h"
+#include "diagnostics/FoundationMessages.h"
+#include "foundation/core/ModuleSequence.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/hooks/ExceptionHooks.h"
 #include "diagnostics/report/ProcessReport.h"
@@ -17,6 +18,7 @@ Startup::TModuleGuard DebugToolsGuard;
 
 void StartDebugTools(bool moduleIsLibrary, uint64_t moduleHandle, std::u16string modulePath) {
     if (!DebugToolsGuard.EnterStartup()) return;
+    InstallFoundationMessageSink();
     StartProcessReport();
     InstallExceptionHooks(moduleIsLibrary);
     InstallProcessExceptionHandlers(moduleHandle);

@@ -1,29 +1,17 @@
 #pragma once
-// What LoadFromStream asks of a picture decoder. Each target brings its own
-// decoders behind these interfaces (Linux: libpng, libjpeg-turbo, giflib,
-// libtiff and our BMP reader; Windows: the Windows Imaging Component); the
-// icon reader and the WebP binding are the program's own and the same on
-// both. Every decoder keeps the bounds of PictureLimits.h.
-//
-// A decoder loads from a stream at its current position and leaves the
-// stream after what it read. After a load, also a failed one, GetWidth and
-// GetHeight give what was decoded (0 when nothing was): a failure after a
-// size is known leaves a partial picture that can still be drawn.
+// The target's own picture decoders, as LoadFromStream asks for them. Each
+// target brings its own (Linux: libpng, libjpeg-turbo, giflib, libtiff and
+// our BMP reader; Windows: the Windows Imaging Component); the icon reader
+// and the WebP binding are the program's own and the same on both. All of
+// them are IPictureDecoder (raster/decoding/PictureDecoder.h).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "foundation/streams/Stream.h"
-#include "raster/Graphic.h"
+#include "raster/decoding/PictureDecoder.h"
 
 namespace Varno::Common::Raster {
-
-class IPictureDecoder : public IGraphic {
-public:
-    // Raises an exception derived from Varno::Common::Exception on failure.
-    virtual void LoadFromStream(Streams::TStream& stream) = 0;
-};
 
 // The PNG decoder also hands out its rows, for the colour types that carry
 // alpha or that the raster copies directly.

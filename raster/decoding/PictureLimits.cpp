@@ -1,4 +1,4 @@
-#include "raster/input/PictureLimits.h"
+#include "raster/decoding/PictureLimits.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "diagnostics/ModuleSequence.h"
+#include "foundation/core/ModuleSequence.h"
 
 #include <exception>
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "diagnostics/ModuleSequence.h"
+#include "foundation/core/ModuleSequence.h"
 
 using Varno::Common::Startup::TModuleEntry;
 using Varno::Common::Startup::TModuleGuard;
