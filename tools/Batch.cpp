@@ -17,15 +17,12 @@
 #include "TextInput.h"
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Tessera::Tool {
 
 namespace {
 
 using Varno::Common::Streams::Utf8ToPath;
-using Varno::Common::Strings::kValidUtf8;
-using Varno::Common::Strings::Utf8ToUtf16Strict;
 
 // How far the reader may run ahead of the workers.
 constexpr std::size_t kQueuedLines = 1024;
@@ -199,12 +196,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
         QRCodeGenerator::TQCodeGenerator generator = settings; // its own object
         for (TLine line; queue.Pop(line);) {
             try {
-                std::u16string text;
-                const std::size_t offset = Utf8ToUtf16Strict(line.Text, text);
-                if (offset != kValidUtf8)
-                    throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) +
-                                             ")");
-                generator.SetData(std::move(text));
+                generator.SetData(TextAsUtf16(line.Text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
                 WritePicture(generator, job.Type, destination);

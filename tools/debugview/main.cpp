@@ -17,14 +17,13 @@
 #include "ViewerPlatform.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
 #include "foundation/streams/PathText.h"
+#include "shared/ToolMain.h"
 
 namespace {
 
 using namespace Tessera::Tool::DebugView;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+using Tessera::Tool::kExitFailure;
 
 std::atomic<bool> gInterrupted{false};
 
@@ -154,19 +153,12 @@ int RunViewer(const TViewerOptions& options) {
 
 int main(int argc, char** argv) {
     Tessera::Tool::Console::UseBinaryStandardStreams();
-    try {
+    return Tessera::Tool::RunTool("tessera-debugview", [&] {
         const TViewerOptions options = ParseViewerCommandLine(Tessera::Tool::Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(ViewerUsageText(), stdout);
-            return 0;
+            return Tessera::Tool::kExitSuccess;
         }
         return RunViewer(options);
-    } catch (const TViewerUsageError& error) {
-        std::fprintf(stderr, "tessera-debugview: %s\nTry 'tessera-debugview --help' for more information.\n",
-                     error.what());
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tessera-debugview: %s\n", error.what());
-        return kExitFailure;
-    }
+    });
 }
