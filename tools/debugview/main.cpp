@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "ViewerOptions.h"
 #include "ViewerPlatform.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
+#include "generator/Destination.h"
 #include "foundation/streams/PathText.h"
 #include "shared/ToolMain.h"
 
@@ -90,20 +89,17 @@ private:
     uint32_t FReceived = 0;
 };
 
-// Written under another name and renamed, so that whoever waits for it never reads half of it.
+// Saved as every picture is, so that whoever waits for it never reads half of it.
 bool WriteReadyFile(const std::string& name) {
-    const std::filesystem::path path = Varno::Common::Streams::Utf8ToPath(name);
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << Platform::CurrentProcessId() << '\n';
-        file.close();
-        if (file.fail()) return false;
+    try {
+        QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(name));
+        const std::string text = std::to_string(Platform::CurrentProcessId()) + "\n";
+        destination.Open().WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        destination.Commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return !error;
 }
 
 int RunViewer(const TViewerOptions& options) {
