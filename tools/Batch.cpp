@@ -87,7 +87,7 @@ const char* Extension(TOutputType type) {
     }
 }
 
-struct TFailure {
+struct TLineFailure {
     std::size_t Line;
     std::string Message;
 };
@@ -186,7 +186,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     TLineQueue queue;
     std::atomic<std::size_t> read{0}, done{0};
     std::mutex lock;
-    std::vector<TFailure> failures;
+    std::vector<TLineFailure> failures;
     const auto fail = [&](std::size_t line, std::string message) {
         std::lock_guard<std::mutex> guard(lock);
         failures.push_back({line, std::move(message)});
@@ -246,8 +246,9 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     for (std::thread& worker : workers) worker.join();
     progress.Finish();
 
-    std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.Line < b.Line; });
-    for (const TFailure& failure : failures)
+    std::sort(failures.begin(), failures.end(),
+              [](const TLineFailure& a, const TLineFailure& b) { return a.Line < b.Line; });
+    for (const TLineFailure& failure : failures)
         std::fprintf(stderr, "tessera: line %zu: %s\n", failure.Line, failure.Message.c_str());
     if (!startFailure.empty()) {
         if (workers.empty()) {
