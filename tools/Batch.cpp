@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BatchReport.h"
 #include "OutputWriter.h"
 #include "TextInput.h"
 #include "foundation/streams/Folders.h"
@@ -86,11 +87,6 @@ const char* Extension(TOutputType type) {
     default: return ".txt";
     }
 }
-
-struct TLineFailure {
-    std::size_t Line;
-    std::string Message;
-};
 
 // The number of lines of a regular file, read ahead for the progress bar; none
 // for standard input and for pipes and devices, which can be read only once.
@@ -185,11 +181,12 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
 
     TLineQueue queue;
     std::atomic<std::size_t> read{0}, done{0};
-    std::mutex lock;
-    std::vector<TLineFailure> failures;
-    const auto fail = [&](std::size_t line, std::string message) {
-        std::lock_guard<std::mutex> guard(lock);
-        failures.push_back({line, std::move(message)});
+    TBatchReport report(job.ShowProgress);
+    const std::string tooLong =
+        std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be";
+    const auto finish = [&](std::size_t line, const char* failure) {
+        report.Finish(line, failure);
+        done.fetch_add(1);
     };
 
     const auto work = [&] {
@@ -200,10 +197,10 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
                 WritePicture(generator, job.Type, destination);
+                finish(line.Number, nullptr);
             } catch (const std::exception& error) {
-                fail(line.Number, error.what());
+                finish(line.Number, error.what());
             }
-            done.fetch_add(1);
         }
     };
     const TWorkerStarter start =
@@ -221,10 +218,8 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
             if (kind == TTextSource::TLine::End) break;
             const std::size_t number = read.load() + 1;
             if (kind == TTextSource::TLine::TooLong) {
-                fail(number,
-                     std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be");
                 read.store(number);
-                done.fetch_add(1);
+                finish(number, tooLong.c_str());
                 continue;
             }
             // One more worker for each line read, until there are enough.
@@ -246,10 +241,6 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     for (std::thread& worker : workers) worker.join();
     progress.Finish();
 
-    std::sort(failures.begin(), failures.end(),
-              [](const TLineFailure& a, const TLineFailure& b) { return a.Line < b.Line; });
-    for (const TLineFailure& failure : failures)
-        std::fprintf(stderr, "tessera: line %zu: %s\n", failure.Line, failure.Message.c_str());
     if (!startFailure.empty()) {
         if (workers.empty()) {
             std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure.c_str());
@@ -258,11 +249,9 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
         std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n",
                      startFailure.c_str(), workers.size());
     }
-    if (!readFailure.empty()) {
-        std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure.c_str(), read.load());
-        return 1;
-    }
-    return failures.empty() ? 0 : 1;
+    if (!readFailure.empty()) std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure.c_str(), read.load());
+    report.PrintSummary(read.load());
+    return !readFailure.empty() || report.Failed() > 0 ? 1 : 0;
 }
 
 } // namespace Tessera::Tool

@@ -31,9 +31,10 @@ struct TBatchJob {
     TWorkerStarter StartWorker; // empty: std::thread
 };
 
-// Returns the exit status: 0 when every line gave a picture, else 1 (each
+// Returns the exit status: 0 when every line gave a picture, else 1. Each
 // failing line is reported on standard error with its number, in line order,
-// once the batch has ended). Raises std::runtime_error when the list cannot be
+// while the batch runs (BatchReport.h), and the count of failed lines at the
+// end. Raises std::runtime_error when the list cannot be
 // opened or the folder cannot be made, before any picture is written.
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job);
 

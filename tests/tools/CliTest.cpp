@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -441,7 +443,8 @@ TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
     const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "2", "-t", "text"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "tessera: line 1: the text is not valid UTF-8 (byte offset 16777215)\n" // the bound is taken
-                       "tessera: line 2: the line is longer than 16 MiB, the most a text may be\n");
+                       "tessera: line 2: the line is longer than 16 MiB, the most a text may be\n"
+                       "tessera: 2 of 3 lines failed\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"3.txt"});
@@ -461,7 +464,8 @@ TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
     const TRun run = Run({"--batch", "list", "-o", "out"});
     EXPECT_EQ(feed.Finish(), line + 7);
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "tessera: line 1: the line is longer than 16 MiB, the most a text may be\n");
+    EXPECT_EQ(run.Err, "tessera: line 1: the line is longer than 16 MiB, the most a text may be\n"
+                       "tessera: 1 of 2 lines failed\n");
     EXPECT_FALSE(fs::exists(Folder / "out" / "1.png"));
     const TesseraTest::TPicture picture =
         TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "out" / "2.png").string()));
@@ -498,4 +502,48 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     EXPECT_LT(workers, 64);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 64);
     EXPECT_EQ(ReadText(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
+}
+
+// Failing lines are told while the batch runs, in line order, and are not
+// kept: a batch of many failing lines holds no more memory than a small one.
+TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
+    const fs::path list = Folder / "list";
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    std::string expected;
+    for (int line = 1; line <= 100; ++line)
+        expected += "tessera: line " + std::to_string(line) + ": the text is not valid UTF-8 (byte offset 0)\n";
+    bool toldBeforeTheEnd = false;
+    std::thread feed([&] {
+        const int fd = ::open(list.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        std::string bad;
+        for (int line = 1; line <= 100; ++line) bad += "\xFF\n";
+        toldBeforeTheEnd = ::write(fd, bad.data(), bad.size()) == static_cast<ssize_t>(bad.size());
+        // The input stays open until the failures are on standard error (or 10 s).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadText(Folder / ".stderr").size() < expected.size() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        toldBeforeTheEnd = toldBeforeTheEnd && ReadText(Folder / ".stderr") == expected;
+        const char tail[] = "HELLO\n";
+        (void)!::write(fd, tail, sizeof tail - 1);
+        ::close(fd);
+    });
+    const TRun run = Run({"--batch", "list", "-o", "out", "-j", "4", "-t", "text"});
+    feed.join();
+    EXPECT_TRUE(toldBeforeTheEnd) << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, expected + "tessera: 100 of 101 lines failed\n");
+    EXPECT_EQ(ReadText(Folder / "out" / "101.txt"), ExpectedText(u"HELLO", 4));
+
+    // 200,000 failing lines (each record kept would be about 100 bytes).
+    WriteText(Folder / "small.txt", "\xFF\n");
+    const TRun small = Run({"--batch", "small.txt", "-o", "small", "-t", "text"});
+    std::string many;
+    for (int line = 0; line < 200000; ++line) many += "\xFF\n";
+    WriteText(Folder / "many.txt", many);
+    const TRun large = Run({"--batch", "many.txt", "-o", "many", "-t", "text"});
+    EXPECT_EQ(large.ExitCode, 1);
+    EXPECT_NE(large.Err.find("tessera: line 200000: "), std::string::npos);
+    EXPECT_NE(large.Err.find("tessera: 200000 of 200000 lines failed\n"), std::string::npos);
+    EXPECT_LT(large.MaxResidentKiB - small.MaxResidentKiB, 8 * 1024);
 }
