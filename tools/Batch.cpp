@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -131,7 +132,7 @@ public:
                     FWake.wait_for(guard, std::chrono::milliseconds(100), [&] { return FStopping; });
                 }
             });
-        } catch (const std::system_error&) {}
+        } catch (const std::exception&) {} // std::system_error, or std::bad_alloc for its state
     }
     // The last picture, once the input has ended and every line is done.
     void Finish() {
@@ -171,6 +172,12 @@ private:
     std::thread FThread;
 };
 
+// The text of an exception for a message that must not allocate.
+void KeepMessage(char (&kept)[256], const std::exception& error) {
+    const bool noMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    std::snprintf(kept, sizeof kept, "%s", noMemory ? TBatchReport::kNoMemory : error.what());
+}
+
 } // namespace
 
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job) {
@@ -189,15 +196,20 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
         done.fetch_add(1);
     };
 
+    // Whatever fails, fails one line: short of memory, a line fails and the
+    // worker goes on with the next.
     const auto work = [&] {
-        QRCodeGenerator::TQCodeGenerator generator = settings; // its own object
+        std::optional<QRCodeGenerator::TQCodeGenerator> generator; // its own object
         for (TLine line; queue.Pop(line);) {
             try {
-                generator.SetData(TextAsUtf16(line.Text));
+                if (!generator) generator.emplace(settings);
+                generator->SetData(TextAsUtf16(line.Text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
-                WritePicture(generator, job.Type, destination);
+                WritePicture(*generator, job.Type, destination);
                 finish(line.Number, nullptr);
+            } catch (const std::bad_alloc&) {
+                finish(line.Number, TBatchReport::kNoMemory);
             } catch (const std::exception& error) {
                 finish(line.Number, error.what());
             }
@@ -211,7 +223,8 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
 
     std::vector<std::thread> workers;
     workers.reserve(std::max(job.Workers, 1u)); // a started thread always has its place
-    std::string startFailure, readFailure;
+    // Kept without allocating: they may tell of memory that ran out.
+    char startFailure[256] = "", readFailure[256] = "";
     try {
         for (std::string text;;) {
             const TTextSource::TLine kind = source.ReadLine(text);
@@ -223,11 +236,11 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
                 continue;
             }
             // One more worker for each line read, until there are enough.
-            if (workers.size() < std::max(job.Workers, 1u) && startFailure.empty()) {
+            if (workers.size() < std::max(job.Workers, 1u) && !startFailure[0]) {
                 try {
                     workers.push_back(start(work));
-                } catch (const std::system_error& error) {
-                    startFailure = error.what();
+                } catch (const std::exception& error) { // std::system_error, or std::bad_alloc for its state
+                    KeepMessage(startFailure, error);
                     if (workers.empty()) break; // nobody to make this line
                 }
             }
@@ -235,23 +248,23 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
             read.store(number);
         }
     } catch (const std::exception& error) {
-        readFailure = error.what();
+        KeepMessage(readFailure, error);
     }
     queue.Close();
     for (std::thread& worker : workers) worker.join();
     progress.Finish();
 
-    if (!startFailure.empty()) {
+    if (startFailure[0]) {
         if (workers.empty()) {
-            std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure.c_str());
+            std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure);
             return 1;
         }
-        std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n",
-                     startFailure.c_str(), workers.size());
+        std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n", startFailure,
+                     workers.size());
     }
-    if (!readFailure.empty()) std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure.c_str(), read.load());
+    if (readFailure[0]) std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure, read.load());
     report.PrintSummary(read.load());
-    return !readFailure.empty() || report.Failed() > 0 ? 1 : 0;
+    return readFailure[0] || report.Failed() > 0 ? 1 : 0;
 }
 
 } // namespace Tessera::Tool

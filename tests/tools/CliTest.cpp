@@ -504,6 +504,40 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     EXPECT_EQ(ReadText(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
 }
 
+// Short of memory (an address-space limit, with a worker asked for every
+// line), lines may fail but the batch never aborts: it ends with its status
+// and its counts, and every line is a picture or a failure.
+TEST_F(ToolCli, BatchShortOfMemoryEndsWithItsStatusAndCounts) {
+    if (::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"))
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    constexpr int kLines = 2000;
+    std::string list;
+    for (int i = 1; i <= kLines; ++i) list += std::to_string(i) + "\n";
+    WriteText(Folder / "many.txt", list);
+    for (const rlim_t kib : {50000, 60000}) {
+        SCOPED_TRACE(kib);
+        fs::remove_all(Folder / "out");
+        const TRun run = Run({"--batch", "many.txt", "-o", "out", "-j", "256"}, "", [kib] {
+            const rlimit limit{kib * 1024, kib * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        ASSERT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << run.ExitCode << "\n" << run.Err.substr(0, 2000);
+        const auto pictures = static_cast<std::size_t>(
+            fs::exists(Folder / "out") ? std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator())
+                                       : 0);
+        std::size_t failed = 0, lineMessages = 0;
+        for (std::size_t at = 0; (at = run.Err.find("tessera: line ", at)) != std::string::npos; ++at) ++lineMessages;
+        if (run.ExitCode == 1) {
+            const std::size_t last = run.Err.rfind("\ntessera: ") + 1;
+            ASSERT_EQ(std::sscanf(run.Err.c_str() + last, "tessera: %zu of 2000 lines failed\n", &failed), 1)
+                << run.Err.substr(last);
+            EXPECT_EQ(run.Err.back(), '\n');
+        }
+        EXPECT_EQ(lineMessages, failed);
+        EXPECT_EQ(pictures + failed, static_cast<std::size_t>(kLines)) << run.Err.substr(0, 2000);
+    }
+}
+
 // Failing lines are told while the batch runs, in line order, and are not
 // kept: a batch of many failing lines holds no more memory than a small one.
 TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
