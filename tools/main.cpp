@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "LeftOutNote.h"
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
@@ -48,7 +49,12 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
     if (!options.Text && !options.Input) throw TUsageError("no text given (TEXT or -i FILE)");
 
     const std::string text = options.Text ? *options.Text : TTextSource(*options.Input, "input file").ReadAll();
-    generator.SetData(TextAsUtf16(text));
+    std::u16string data = TextAsUtf16(text);
+    // The symbol is made of what the mode carries; the user learns what it could not.
+    if (options.Encoding)
+        if (const auto note = LeftOutNote(data, *options.Encoding))
+            std::fprintf(stderr, "tessera: %s\n", note->c_str());
+    generator.SetData(std::move(data));
 
     const bool toStandardOutput = !options.Output || *options.Output == "-";
     TOutputType type = TOutputType::Png;

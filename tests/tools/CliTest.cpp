@@ -168,17 +168,20 @@ private:
     std::thread FThread;
 };
 
-std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
-    QRCodeGenerator::TQCodeGenerator generator;
-    generator.SetData(data);
-    generator.SetQuietZone(quietZone);
-    const QRCodeGenerator::TModuleGrid grid = generator.GetMatrix();
+std::string ExpectedText(const QRCodeGenerator::TModuleGrid& grid) {
     std::string text;
     for (int32_t r = 0; r < grid.Rows; ++r) {
         for (int32_t c = 0; c < grid.Columns; ++c) text += grid.IsBlack(r, c) ? 'X' : '.';
         text += '\n';
     }
     return text;
+}
+
+std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
+    QRCodeGenerator::TQCodeGenerator generator;
+    generator.SetData(data);
+    generator.SetQuietZone(quietZone);
+    return ExpectedText(generator.GetMatrix());
 }
 
 } // namespace
@@ -580,4 +583,42 @@ TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
     EXPECT_NE(large.Err.find("tessera: line 200000: "), std::string::npos);
     EXPECT_NE(large.Err.find("tessera: 200000 of 200000 lines failed\n"), std::string::npos);
     EXPECT_LT(large.MaxResidentKiB - small.MaxResidentKiB, 8 * 1024);
+}
+
+// -e with a mode that cannot carry every character: the symbol is made of the
+// rest (the generator's rule) and standard error says how many were left out
+// and why; status 0.
+TEST_F(ToolCli, EncodingThatLeavesCharactersOutSaysSo) {
+    const std::string digits = "numeric carries only the digits 0 to 9";
+    const std::string latin1 = "iso-8859-1 carries only the characters U+0000 to U+00FF";
+    const struct TCase {
+        const char* Encoding;
+        uint32_t Value;
+        std::string Text;
+        std::u16string Kept;
+        std::string Note; // empty: none
+    } cases[] = {
+        {"numeric", 1, "ABC", u"", "3 of 3 characters left out: " + digits},
+        {"numeric", 1, "12-34", u"1234", "1 of 5 characters left out: " + digits},
+        {"alphanumeric", 2, "Hello World", u"H W",
+         "8 of 11 characters left out: alphanumeric carries only 0 to 9, A to Z, space and $ % * + - . / :"},
+        // A character beyond U+FFFF (two code units) counts once.
+        {"iso-8859-1", 3,
+         "a\xE2\x82\xAC"
+         "b\xF0\x9F\x98\x80",
+         u"ab", "2 of 4 characters left out: " + latin1},
+        {"numeric", 1, "0123", u"0123", ""},
+        {"utf-8", 4, "\xF0\x9F\x98\x80", u"\U0001F600", ""},
+        {"auto", 0, "any text", u"any text", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TRun run = Run({"-t", "text", "-e", c.Encoding, "--", c.Text});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.Note.empty() ? "" : "tessera: " + c.Note + "\n");
+        QRCodeGenerator::TQCodeGenerator kept;
+        kept.SetEncoding(c.Value);
+        kept.SetData(c.Kept);
+        EXPECT_EQ(run.Out, ExpectedText(kept.GetMatrix()));
+    }
 }
