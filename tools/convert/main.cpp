@@ -28,6 +28,7 @@ void ShowDebugMessage(int32_t, const std::u16string& title, const std::u16string
 
 int main(int argc, char** argv) {
     using namespace Tessera::Tool;
+    Console::UseBinaryStandardStreams();
     Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
     return RunTool("tessera-convert", [&] {
         using namespace Varno::Common::Startup;
