@@ -168,6 +168,9 @@ private:
     std::thread FThread;
 };
 
+// The tests are linked like the tool: a sanitizer's run time here means one there.
+bool UnderSanitizer() { return ::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"); }
+
 std::string ExpectedText(const QRCodeGenerator::TModuleGrid& grid) {
     std::string text;
     for (int32_t r = 0; r < grid.Rows; ++r) {
@@ -481,9 +484,7 @@ TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
 // Under an address-space limit only some worker threads can start (each wants
 // its stack): the batch runs on those and says so.
 TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
-    // The tests are linked like the tool: a sanitizer's run time here means one there.
-    if (::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"))
-        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     std::string list;
     for (int i = 1; i <= 64; ++i) list += std::to_string(i) + "\n";
     WriteText(Folder / "list.txt", list);
@@ -511,8 +512,7 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
 // line), lines may fail but the batch never aborts: it ends with its status
 // and its counts, and every line is a picture or a failure.
 TEST_F(ToolCli, BatchShortOfMemoryEndsWithItsStatusAndCounts) {
-    if (::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"))
-        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     constexpr int kLines = 2000;
     std::string list;
     for (int i = 1; i <= kLines; ++i) list += std::to_string(i) + "\n";
@@ -572,7 +572,9 @@ TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
     EXPECT_EQ(run.Err, expected + "tessera: 100 of 101 lines failed\n");
     EXPECT_EQ(ReadText(Folder / "out" / "101.txt"), ExpectedText(u"HELLO", 4));
 
-    // 200,000 failing lines (each record kept would be about 100 bytes).
+    // 200,000 failing lines (each record kept would be about 100 bytes); a
+    // sanitizer holds freed memory back, so only a plain build can tell.
+    if (UnderSanitizer()) return;
     WriteText(Folder / "small.txt", "\xFF\n");
     const TRun small = Run({"--batch", "small.txt", "-o", "small", "-t", "text"});
     std::string many;
