@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BatchReport.h"
+#include "LeftOutNote.h"
 #include "OutputWriter.h"
 #include "TextInput.h"
 #include "foundation/streams/Folders.h"
@@ -191,8 +192,8 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     TBatchReport report(job.ShowProgress);
     const std::string tooLong =
         std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be";
-    const auto finish = [&](std::size_t line, const char* failure) {
-        report.Finish(line, failure);
+    const auto finish = [&](std::size_t line, const char* failure, const char* note = nullptr) {
+        report.Finish(line, failure, note);
         done.fetch_add(1);
     };
 
@@ -203,11 +204,14 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
         for (TLine line; queue.Pop(line);) {
             try {
                 if (!generator) generator.emplace(settings);
-                generator->SetData(TextAsUtf16(line.Text));
+                std::u16string text = TextAsUtf16(line.Text);
+                const std::optional<std::string> leftOut =
+                    settings.GetEncoding() != 0 ? LeftOutNote(text, settings.GetEncoding()) : std::nullopt;
+                generator->SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
                 WritePicture(*generator, job.Type, destination);
-                finish(line.Number, nullptr);
+                finish(line.Number, nullptr, leftOut ? leftOut->c_str() : nullptr);
             } catch (const std::bad_alloc&) {
                 finish(line.Number, TBatchReport::kNoMemory);
             } catch (const std::exception& error) {

@@ -7,32 +7,31 @@ namespace Tessera::Tool {
 
 TBatchReport::TBatchReport(bool overBar) : FOverBar(overBar), FSlots(kWindow) {}
 
-void TBatchReport::Finish(std::size_t number, const char* failure) noexcept {
+void TBatchReport::Finish(std::size_t number, const char* failure, const char* note) noexcept {
+    const char* message = failure ? failure : note;
     std::unique_lock<std::mutex> guard(FLock);
     FMoved.wait(guard, [&] { return number < FNext + kWindow; });
     if (failure) ++FFailed;
-    if (number == FNext) {
-        if (failure) Print(number, failure);
-        ++FNext;
-    } else {
+    if (number != FNext) { // the line before it is still open
         TSlot& slot = FSlots[number % kWindow];
-        slot.State = TState::Made;
-        if (failure) {
+        slot.Done = true;
+        if (message) {
             try {
-                slot.Message = failure;
-                slot.State = TState::Failed;
+                slot.Message = message;
+                slot.Told = true;
             } catch (const std::bad_alloc&) {
-                slot.State = TState::FailedWithoutMemory;
+                slot.Lost = failure != nullptr;
             }
         }
-        return; // the line before it is still open
+        return;
     }
+    if (message) Print(number, message);
+    ++FNext;
     // The lines after it that were done before it.
-    for (TSlot* slot = &FSlots[FNext % kWindow]; slot->State != TState::Open; slot = &FSlots[FNext % kWindow]) {
-        if (slot->State == TState::Failed) Print(FNext, slot->Message.c_str());
-        if (slot->State == TState::FailedWithoutMemory) Print(FNext, kNoMemory);
-        slot->State = TState::Open;
-        slot->Message.clear();
+    for (TSlot* slot = &FSlots[FNext % kWindow]; slot->Done; slot = &FSlots[FNext % kWindow]) {
+        if (slot->Told) Print(FNext, slot->Message.c_str());
+        if (slot->Lost) Print(FNext, kNoMemory);
+        *slot = TSlot();
         ++FNext;
     }
     FMoved.notify_all();

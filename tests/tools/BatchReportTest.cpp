@@ -17,22 +17,25 @@ std::string Told(std::size_t line, const char* message) {
     return "tessera: line " + std::to_string(line) + ": " + message + "\n";
 }
 
+// Notes are told in the same order and do not count as failures.
 TEST(ToolBatchReport, TellsFailuresInLineOrderAsSoonAsTheLinesBeforeAreDone) {
     TBatchReport report(false);
     ::testing::internal::CaptureStderr();
     report.Finish(3, "third");
-    report.Finish(2, nullptr);
+    report.Finish(2, nullptr, "a note on a line that was made");
     report.Finish(5, "fifth");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // line 1 is still open
     ::testing::internal::CaptureStderr();
     report.Finish(1, "first");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), Told(1, "first") + Told(3, "third"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              Told(1, "first") + Told(2, "a note on a line that was made") + Told(3, "third"));
     ::testing::internal::CaptureStderr();
     report.Finish(4, nullptr);
     report.Finish(6, "sixth");
-    report.PrintSummary(6);
+    report.Finish(7, nullptr, "noted at once");
+    report.PrintSummary(7);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              Told(5, "fifth") + Told(6, "sixth") + "tessera: 4 of 6 lines failed\n");
+              Told(5, "fifth") + Told(6, "sixth") + Told(7, "noted at once") + "tessera: 4 of 7 lines failed\n");
     EXPECT_EQ(report.Failed(), 4u);
 }
 

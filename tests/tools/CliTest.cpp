@@ -623,4 +623,16 @@ TEST_F(ToolCli, EncodingThatLeavesCharactersOutSaysSo) {
         kept.SetData(c.Kept);
         EXPECT_EQ(run.Out, ExpectedText(kept.GetMatrix()));
     }
+
+    // In a batch, on the line it concerns; the line is made.
+    WriteText(Folder / "list.txt", "ABC\n0123\n12-34\n");
+    const TRun batch = Run({"--batch", "list.txt", "-o", "out", "-t", "text", "-e", "numeric", "-j", "3"});
+    EXPECT_EQ(batch.ExitCode, 0) << batch.Err;
+    EXPECT_EQ(batch.Err, "tessera: line 1: 3 of 3 characters left out: " + digits +
+                             "\ntessera: line 3: 1 of 5 characters left out: " + digits + "\n");
+    QRCodeGenerator::TQCodeGenerator kept;
+    kept.SetEncoding(1);
+    kept.SetData(u"1234");
+    EXPECT_EQ(ReadText(Folder / "out" / "3.txt"), ExpectedText(kept.GetMatrix()));
+    EXPECT_TRUE(fs::exists(Folder / "out" / "1.txt") && fs::exists(Folder / "out" / "2.txt"));
 }
