@@ -1,7 +1,5 @@
 #include "encoder/Segment.h"
 
-#include "encoder/AlphanumericTable.h"
-#include "encoder/ModeChoice.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::QRCode::Fast {
@@ -31,21 +29,21 @@ TSegment MakeSegment(std::u16string_view text, TMode mode, TQRCodeEncoding encod
     TSegment s;
     s.Mode = mode;
     if (mode == qmNumeric) {
-        for (char16_t c : text) s.Count += IsDigit(c);
+        for (char16_t c : text) s.Count += Carries(c, qmNumeric, encoding);
         s.DataBits = 10 * (s.Count / 3) + (s.Count % 3 == 2 ? 7 : s.Count % 3 == 1 ? 4 : 0);
         return s;
     }
     if (mode == qmAlphanumeric) {
-        for (char16_t c : text) s.Count += Detail::AlphanumericValueOf(c) >= 0;
+        for (char16_t c : text) s.Count += Carries(c, qmAlphanumeric, encoding);
         s.DataBits = 11 * (s.Count / 2) + 6 * (s.Count % 2);
         return s;
     }
     if (encoding == qrISO88591) {
-        for (char16_t c : text) s.Count += c <= 0xFF;
+        for (char16_t c : text) s.Count += Carries(c, qmByte, encoding);
         if (s.Count <= maxBytes) {
             s.Bytes.reserve(static_cast<size_t>(s.Count));
             for (char16_t c : text)
-                if (c <= 0xFF) s.Bytes.push_back(static_cast<char>(c));
+                if (Carries(c, qmByte, encoding)) s.Bytes.push_back(static_cast<char>(c));
         }
     } else if (encoding == qrUTF8NoBOM || encoding == qrUTF8BOM) {
         const bool bom = encoding == qrUTF8BOM;

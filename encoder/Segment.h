@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "encoder/AlphanumericTable.h"
 #include "encoder/CodewordWriter.h"
 #include "encoder/Mode.h"
+#include "encoder/ModeChoice.h"
 #include "encoder/QRCodeEncoding.h"
 
 namespace Varno::Common::QRCode::Fast {
@@ -19,6 +21,15 @@ struct TSegment {
     int64_t DataBits = 0;
     std::string Bytes; // byte mode only
 };
+
+// Whether the mode (ChooseMode's, with the encoding it left) carries the code
+// unit; the units it does not carry are left out of the segment.
+inline bool Carries(char16_t c, TMode mode, TQRCodeEncoding encoding) noexcept {
+    if (mode == qmNumeric) return IsDigit(c);
+    if (mode == qmAlphanumeric) return Detail::AlphanumericValueOf(c) >= 0;
+    if (encoding == qrISO88591) return c <= 0xFF;
+    return encoding == qrUTF8NoBOM || encoding == qrUTF8BOM;
+}
 
 // The segment of the text in the mode (ChooseMode's, with the encoding it
 // left). maxBytes: the most bytes any version holds; a longer byte segment is

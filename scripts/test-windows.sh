@@ -259,6 +259,30 @@ if [ ${#missing[@]} -eq 0 ]; then pass "the message holds every section of the p
 else fail "the message holds every section of the process report" "missing: ${missing[*]}"; fi
 check "the failing call left no file" test ! -e "$out/never.bmp"
 
+echo "=== windows: the tools' standard error"
+# Messages reach standard error byte for byte: a message that carries its own
+# "\r\n" is not turned into "\r\r\n", and a line ends in "\n" as on Linux.
+stderr_holds() {   # name, expected bytes, status, program, arguments...
+  local name=$1 expected=$2 want=$3; shift 3
+  local status bytes
+  "$wine" "$@" </dev/null >/dev/null 2>"$out/tool-stderr.bin"; status=$?
+  bytes=$(cat "$out/tool-stderr.bin"; echo x); bytes=${bytes%x}
+  if [ "$status" != "$want" ]; then fail "$name" "exit $status"
+  elif [[ $bytes == *$'\r\r'* ]]; then fail "$name" "\\r\\r in $(od -An -c "$out/tool-stderr.bin" | tr -s ' ' | head -c 300)"
+  elif [[ $bytes != *"$expected"* ]]; then fail "$name" "$(od -An -c "$out/tool-stderr.bin" | tr -s ' ' | head -c 300)"
+  else pass "$name"; fi
+}
+printf 'gi' >"$out/not-a-picture.bin"
+stderr_holds "tessera-convert.exe: a message with its own \\r\\n, unchanged" \
+  $'tessera-convert: Invalid image format.\r\nSignature: 6967, StreamSize: 2\n' 1 \
+  "$build/tools/convert/tessera-convert.exe" "$(winpath "$out/not-a-picture.bin")" "$(winpath "$out/never.png")"
+stderr_holds "tessera.exe: a wrong command line, its lines ending in \\n" \
+  $'tessera: unknown option \'--bogus\'\nTry \'tessera --help\' for more information.\n' 2 \
+  "$build/tools/tessera.exe" --bogus
+stderr_holds "tessera-debugview.exe: a wrong command line, its lines ending in \\n" \
+  $'tessera-debugview: unexpected operand \'x\' (the viewer takes options only)\n' 2 \
+  "$build/tools/debugview/tessera-debugview.exe" x
+
 echo "=== windows: Win32 tests of other modules"
 # Run from the output folder so that what they make in the current folder stays there.
 pushd "$out" >/dev/null

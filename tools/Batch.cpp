@@ -9,23 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "BatchReport.h"
+#include "LeftOutNote.h"
 #include "OutputWriter.h"
 #include "TextInput.h"
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Tessera::Tool {
 
 namespace {
 
 using Varno::Common::Streams::Utf8ToPath;
-using Varno::Common::Strings::kValidUtf8;
-using Varno::Common::Strings::Utf8ToUtf16Strict;
 
 // How far the reader may run ahead of the workers.
 constexpr std::size_t kQueuedLines = 1024;
@@ -90,11 +90,6 @@ const char* Extension(TOutputType type) {
     }
 }
 
-struct TFailure {
-    std::size_t Line;
-    std::string Message;
-};
-
 // The number of lines of a regular file, read ahead for the progress bar; none
 // for standard input and for pipes and devices, which can be read only once.
 std::optional<std::size_t> CountLines(const std::string& listFile) {
@@ -138,7 +133,7 @@ public:
                     FWake.wait_for(guard, std::chrono::milliseconds(100), [&] { return FStopping; });
                 }
             });
-        } catch (const std::system_error&) {}
+        } catch (const std::exception&) {} // std::system_error, or std::bad_alloc for its state
     }
     // The last picture, once the input has ended and every line is done.
     void Finish() {
@@ -178,6 +173,12 @@ private:
     std::thread FThread;
 };
 
+// The text of an exception for a message that must not allocate.
+void KeepMessage(char (&kept)[256], const std::exception& error) {
+    const bool noMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    std::snprintf(kept, sizeof kept, "%s", noMemory ? TBatchReport::kNoMemory : error.what());
+}
+
 } // namespace
 
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job) {
@@ -188,30 +189,34 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
 
     TLineQueue queue;
     std::atomic<std::size_t> read{0}, done{0};
-    std::mutex lock;
-    std::vector<TFailure> failures;
-    const auto fail = [&](std::size_t line, std::string message) {
-        std::lock_guard<std::mutex> guard(lock);
-        failures.push_back({line, std::move(message)});
+    TBatchReport report(job.ShowProgress);
+    const std::string tooLong =
+        std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be";
+    const auto finish = [&](std::size_t line, const char* failure, const char* note = nullptr) {
+        report.Finish(line, failure, note);
+        done.fetch_add(1);
     };
 
+    // Whatever fails, fails one line: short of memory, a line fails and the
+    // worker goes on with the next.
     const auto work = [&] {
-        QRCodeGenerator::TQCodeGenerator generator = settings; // its own object
+        std::optional<QRCodeGenerator::TQCodeGenerator> generator; // its own object
         for (TLine line; queue.Pop(line);) {
             try {
-                std::u16string text;
-                const std::size_t offset = Utf8ToUtf16Strict(line.Text, text);
-                if (offset != kValidUtf8)
-                    throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) +
-                                             ")");
-                generator.SetData(std::move(text));
+                if (!generator) generator.emplace(settings);
+                std::u16string text = TextAsUtf16(line.Text);
+                const std::optional<std::string> leftOut =
+                    settings.GetEncoding() != 0 ? LeftOutNote(text, settings.GetEncoding()) : std::nullopt;
+                generator->SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
-                WritePicture(generator, job.Type, destination);
+                WritePicture(*generator, job.Type, destination);
+                finish(line.Number, nullptr, leftOut ? leftOut->c_str() : nullptr);
+            } catch (const std::bad_alloc&) {
+                finish(line.Number, TBatchReport::kNoMemory);
             } catch (const std::exception& error) {
-                fail(line.Number, error.what());
+                finish(line.Number, error.what());
             }
-            done.fetch_add(1);
         }
     };
     const TWorkerStarter start =
@@ -222,25 +227,24 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
 
     std::vector<std::thread> workers;
     workers.reserve(std::max(job.Workers, 1u)); // a started thread always has its place
-    std::string startFailure, readFailure;
+    // Kept without allocating: they may tell of memory that ran out.
+    char startFailure[256] = "", readFailure[256] = "";
     try {
         for (std::string text;;) {
             const TTextSource::TLine kind = source.ReadLine(text);
             if (kind == TTextSource::TLine::End) break;
             const std::size_t number = read.load() + 1;
             if (kind == TTextSource::TLine::TooLong) {
-                fail(number,
-                     std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be");
                 read.store(number);
-                done.fetch_add(1);
+                finish(number, tooLong.c_str());
                 continue;
             }
             // One more worker for each line read, until there are enough.
-            if (workers.size() < std::max(job.Workers, 1u) && startFailure.empty()) {
+            if (workers.size() < std::max(job.Workers, 1u) && !startFailure[0]) {
                 try {
                     workers.push_back(start(work));
-                } catch (const std::system_error& error) {
-                    startFailure = error.what();
+                } catch (const std::exception& error) { // std::system_error, or std::bad_alloc for its state
+                    KeepMessage(startFailure, error);
                     if (workers.empty()) break; // nobody to make this line
                 }
             }
@@ -248,28 +252,23 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
             read.store(number);
         }
     } catch (const std::exception& error) {
-        readFailure = error.what();
+        KeepMessage(readFailure, error);
     }
     queue.Close();
     for (std::thread& worker : workers) worker.join();
     progress.Finish();
 
-    std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.Line < b.Line; });
-    for (const TFailure& failure : failures)
-        std::fprintf(stderr, "tessera: line %zu: %s\n", failure.Line, failure.Message.c_str());
-    if (!startFailure.empty()) {
+    if (startFailure[0]) {
         if (workers.empty()) {
-            std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure.c_str());
+            std::fprintf(stderr, "tessera: cannot start a batch worker: %s\n", startFailure);
             return 1;
         }
-        std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n",
-                     startFailure.c_str(), workers.size());
+        std::fprintf(stderr, "tessera: a batch worker could not start (%s); the batch ran on %zu\n", startFailure,
+                     workers.size());
     }
-    if (!readFailure.empty()) {
-        std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure.c_str(), read.load());
-        return 1;
-    }
-    return failures.empty() ? 0 : 1;
+    if (readFailure[0]) std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure, read.load());
+    report.PrintSummary(read.load());
+    return readFailure[0] || report.Failed() > 0 ? 1 : 0;
 }
 
 } // namespace Tessera::Tool

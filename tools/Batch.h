@@ -31,10 +31,13 @@ struct TBatchJob {
     TWorkerStarter StartWorker; // empty: std::thread
 };
 
-// Returns the exit status: 0 when every line gave a picture, else 1 (each
+// Returns the exit status: 0 when every line gave a picture, else 1. Each
 // failing line is reported on standard error with its number, in line order,
-// once the batch has ended). Raises std::runtime_error when the list cannot be
-// opened or the folder cannot be made, before any picture is written.
+// while the batch runs (BatchReport.h), and the count of failed lines at the
+// end; a line short of memory fails alone, and the batch never aborts. A line
+// whose -e mode left characters out is made, with a note (LeftOutNote.h).
+// Raises std::runtime_error when the list cannot be opened or the folder
+// cannot be made, before any picture is written.
 int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& job);
 
 } // namespace Tessera::Tool

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "TextInput.h"
 #include "generator/QRCodeRaster.h"
@@ -16,32 +15,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A whole number within minimum..maximum; what and unit name the value in the message.
-int32_t RequireInRange(const std::string& option, const std::string& value, const char* what, int32_t minimum,
-                       int32_t maximum, const char* unit) {
-    int32_t number = 0;
-    const char* first = value.data();
-    const char* last = first + value.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (first == last || end != last || (error != std::errc() && error != std::errc::result_out_of_range))
-        throw TUsageError("invalid number '" + value + "' for " + option);
-    if (error == std::errc::result_out_of_range || number < minimum || number > maximum)
-        throw TUsageError("invalid " + std::string(what) + " '" + value + "' for " + option + " (" +
-                          std::to_string(minimum) + " to " + std::to_string(maximum) + unit + ")");
-    return number;
-}
-
 enum class TOptionId { Output, Type, Size, QuietZone, Encoding, Color, Background, Input, Batch, Jobs, Help, Version };
 
-struct TOptionDefinition {
-    const char* Long;
-    char Short; // 0: long form only
-    bool TakesValue;
-    TOptionId Id;
-};
-
-constexpr TOptionDefinition kOptions[] = {
+constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"output", 'o', true, TOptionId::Output},       {"type", 't', true, TOptionId::Type},
     {"size", 's', true, TOptionId::Size},           {"quiet-zone", 'q', true, TOptionId::QuietZone},
     {"encoding", 'e', true, TOptionId::Encoding},   {"color", 0, true, TOptionId::Color},
@@ -50,7 +26,8 @@ constexpr TOptionDefinition kOptions[] = {
     {"help", 'h', false, TOptionId::Help},          {"version", 0, false, TOptionId::Version},
 };
 
-void Apply(TOptions& options, const TOptionDefinition& definition, const std::string& name, const std::string& value) {
+void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const std::string& name,
+           const std::string& value) {
     switch (definition.Id) {
     case TOptionId::Output:
         if (value.empty()) throw TUsageError("empty file name for " + name + " (a file, a folder or '-')");
@@ -96,60 +73,12 @@ void AddOperand(TOptions& options, const std::string& operand) {
 
 TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     TOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") {
-            for (++i; i < arguments.size(); ++i) AddOperand(options, arguments[i]);
-            break;
-        }
-        if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
-            const std::size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const TOptionDefinition* definition = nullptr;
-            for (const TOptionDefinition& candidate : kOptions)
-                if (name == candidate.Long) definition = &candidate;
-            if (!definition) throw TUsageError("unknown option '--" + name + "'");
-            std::string value;
-            if (definition->TakesValue) {
-                if (equals != std::string::npos)
-                    value = argument.substr(equals + 1);
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    throw TUsageError("option '--" + name + "' needs a value");
-            } else if (equals != std::string::npos) {
-                throw TUsageError("option '--" + name + "' takes no value");
-            }
-            Apply(options, *definition, "--" + name, value);
-            continue;
-        }
-        if (argument.size() > 1 && argument[0] == '-') {
-            // A cluster of short options; one that takes a value ends it.
-            for (std::size_t k = 1; k < argument.size(); ++k) {
-                const char letter = argument[k];
-                const TOptionDefinition* definition = nullptr;
-                for (const TOptionDefinition& candidate : kOptions)
-                    if (candidate.Short != 0 && candidate.Short == letter) definition = &candidate;
-                if (!definition) throw TUsageError(std::string("unknown option '-") + letter + "'");
-                const std::string name = std::string("-") + letter;
-                if (!definition->TakesValue) {
-                    Apply(options, *definition, name, {});
-                    continue;
-                }
-                std::string value;
-                if (k + 1 < argument.size())
-                    value = argument.substr(k + 1);
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    throw TUsageError("option '" + name + "' needs a value");
-                Apply(options, *definition, name, value);
-                break;
-            }
-            continue;
-        }
-        AddOperand(options, argument); // "-" alone is an ordinary text
-    }
+    ParseOptions<TOptionId>(
+        kOptions, arguments,
+        [&](const TOptionSpec<TOptionId>& definition, const std::string& name, const std::string& value) {
+            Apply(options, definition, name, value);
+        },
+        [&](const std::string& operand) { AddOperand(options, operand); });
     return options;
 }
 

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "shared/OptionParser.h"
 
 namespace Tessera::Tool {
 
@@ -35,14 +36,9 @@ struct TOptions {
     bool Version = false;
 };
 
-// A wrong command line; the message names what was wrong and, for a value
-// out of range, the option and its range.
-class TUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// arguments: the command line without the program name, in UTF-8.
+// arguments: the command line without the program name, in UTF-8. Raises
+// TUsageError naming what was wrong and, for a value out of range, the option
+// and its range.
 TOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
 // "RRGGBB" or "#RRGGBB" as 0x00BBGGRR; empty when malformed.

@@ -6,8 +6,17 @@
 #include <stdexcept>
 
 #include "foundation/streams/PathText.h"
+#include "foundation/strings/Utf16.h"
 
 namespace Tessera::Tool {
+
+std::u16string TextAsUtf16(const std::string& text) {
+    std::u16string result;
+    const std::size_t offset = Varno::Common::Strings::Utf8ToUtf16Strict(text, result);
+    if (offset != Varno::Common::Strings::kValidUtf8)
+        throw std::runtime_error("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
+    return result;
+}
 
 TTextSource::TTextSource(const std::string& name, const std::string& what)
     : FDescription(name == "-" ? "standard input" : what + " \"" + name + "\""), FStream(&std::cin) {

@@ -15,6 +15,10 @@ namespace Tessera::Tool {
 constexpr std::size_t kMaxTextBytes = std::size_t{16} << 20;
 constexpr const char* kMaxTextDescription = "16 MiB";
 
+// text as UTF-16, for the generator. Raises std::runtime_error "the text is
+// not valid UTF-8 (byte offset N)" for text that is not strict UTF-8.
+std::u16string TextAsUtf16(const std::string& text);
+
 // A file, or standard input for the name "-".
 class TTextSource {
 public:

@@ -6,30 +6,20 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "LeftOutNote.h"
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
-#include "foundation/strings/Utf16.h"
 #include "tools/StartedModules.h"
 #include "tools/StartupTables.h"
+#include "shared/ToolMain.h"
 
 namespace {
 
 using namespace Tessera::Tool;
 using Varno::Common::Streams::Utf8ToPath;
-using Varno::Common::Strings::kValidUtf8;
-using Varno::Common::Strings::Utf8ToUtf16Strict;
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-// A failure of the job (not of the command line): exit status 1.
-class TJobError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
     QRCodeGenerator::TQCodeGenerator generator;
@@ -60,10 +50,11 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
     if (!options.Text && !options.Input) throw TUsageError("no text given (TEXT or -i FILE)");
 
     const std::string text = options.Text ? *options.Text : TTextSource(*options.Input, "input file").ReadAll();
-    std::u16string data;
-    const std::size_t offset = Utf8ToUtf16Strict(text, data);
-    if (offset != kValidUtf8)
-        throw TJobError("the text is not valid UTF-8 (byte offset " + std::to_string(offset) + ")");
+    std::u16string data = TextAsUtf16(text);
+    // The symbol is made of what the mode carries; the user learns what it could not.
+    if (options.Encoding)
+        if (const auto note = LeftOutNote(data, *options.Encoding))
+            std::fprintf(stderr, "tessera: %s\n", note->c_str());
     generator.SetData(std::move(data));
 
     const bool toStandardOutput = !options.Output || *options.Output == "-";
@@ -80,38 +71,33 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
         TStandardOutputStream stream;
         QRCodeGenerator::TStreamDestination destination(stream);
         WritePicture(generator, type, destination);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw TJobError("cannot write to standard output");
-        return 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw std::runtime_error("cannot write to standard output");
+        return kExitSuccess;
     }
     QRCodeGenerator::TFileDestination destination(Utf8ToPath(*options.Output));
     WritePicture(generator, type, destination);
-    return 0;
+    return kExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Console::UseBinaryStandardStreams();
-    try {
+    return RunTool("tessera", [&] {
         using namespace Varno::Common::Startup;
         const TStartedModules modules(ToolModules, {false, 0, ProgramPath(argc, argv)});
         const TOptions options = ParseCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(UsageText(), stdout);
-            return 0;
+            return kExitSuccess;
         }
         if (options.Version) {
             std::printf("tessera %s\n", TESSERA_VERSION);
-            return 0;
+            return kExitSuccess;
         }
         QRCodeGenerator::TQCodeGenerator generator = MakeGenerator(options);
         if (options.Batch) return RunBatchMode(options, generator);
         return RunSingle(options, generator);
-    } catch (const TUsageError& error) {
-        std::fprintf(stderr, "tessera: %s\nTry 'tessera --help' for more information.\n", error.what());
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tessera: %s\n", error.what());
-        return kExitFailure;
-    }
+    });
 }

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -166,17 +168,23 @@ private:
     std::thread FThread;
 };
 
-std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
-    QRCodeGenerator::TQCodeGenerator generator;
-    generator.SetData(data);
-    generator.SetQuietZone(quietZone);
-    const QRCodeGenerator::TModuleGrid grid = generator.GetMatrix();
+// The tests are linked like the tool: a sanitizer's run time here means one there.
+bool UnderSanitizer() { return ::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"); }
+
+std::string ExpectedText(const QRCodeGenerator::TModuleGrid& grid) {
     std::string text;
     for (int32_t r = 0; r < grid.Rows; ++r) {
         for (int32_t c = 0; c < grid.Columns; ++c) text += grid.IsBlack(r, c) ? 'X' : '.';
         text += '\n';
     }
     return text;
+}
+
+std::string ExpectedText(const std::u16string& data, int32_t quietZone) {
+    QRCodeGenerator::TQCodeGenerator generator;
+    generator.SetData(data);
+    generator.SetQuietZone(quietZone);
+    return ExpectedText(generator.GetMatrix());
 }
 
 } // namespace
@@ -441,7 +449,8 @@ TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
     const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "2", "-t", "text"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "tessera: line 1: the text is not valid UTF-8 (byte offset 16777215)\n" // the bound is taken
-                       "tessera: line 2: the line is longer than 16 MiB, the most a text may be\n");
+                       "tessera: line 2: the line is longer than 16 MiB, the most a text may be\n"
+                       "tessera: 2 of 3 lines failed\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"3.txt"});
@@ -461,7 +470,8 @@ TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
     const TRun run = Run({"--batch", "list", "-o", "out"});
     EXPECT_EQ(feed.Finish(), line + 7);
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "tessera: line 1: the line is longer than 16 MiB, the most a text may be\n");
+    EXPECT_EQ(run.Err, "tessera: line 1: the line is longer than 16 MiB, the most a text may be\n"
+                       "tessera: 1 of 2 lines failed\n");
     EXPECT_FALSE(fs::exists(Folder / "out" / "1.png"));
     const TesseraTest::TPicture picture =
         TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "out" / "2.png").string()));
@@ -474,9 +484,7 @@ TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
 // Under an address-space limit only some worker threads can start (each wants
 // its stack): the batch runs on those and says so.
 TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
-    // The tests are linked like the tool: a sanitizer's run time here means one there.
-    if (::dlsym(RTLD_DEFAULT, "__asan_init") || ::dlsym(RTLD_DEFAULT, "__tsan_init"))
-        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     std::string list;
     for (int i = 1; i <= 64; ++i) list += std::to_string(i) + "\n";
     WriteText(Folder / "list.txt", list);
@@ -498,4 +506,133 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     EXPECT_LT(workers, 64);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 64);
     EXPECT_EQ(ReadText(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
+}
+
+// Short of memory (an address-space limit, with a worker asked for every
+// line), lines may fail but the batch never aborts: it ends with its status
+// and its counts, and every line is a picture or a failure.
+TEST_F(ToolCli, BatchShortOfMemoryEndsWithItsStatusAndCounts) {
+    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    constexpr int kLines = 2000;
+    std::string list;
+    for (int i = 1; i <= kLines; ++i) list += std::to_string(i) + "\n";
+    WriteText(Folder / "many.txt", list);
+    for (const rlim_t kib : {50000, 60000}) {
+        SCOPED_TRACE(kib);
+        fs::remove_all(Folder / "out");
+        const TRun run = Run({"--batch", "many.txt", "-o", "out", "-j", "256"}, "", [kib] {
+            const rlimit limit{kib * 1024, kib * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        ASSERT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << run.ExitCode << "\n" << run.Err.substr(0, 2000);
+        const auto pictures = static_cast<std::size_t>(
+            fs::exists(Folder / "out") ? std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator())
+                                       : 0);
+        std::size_t failed = 0, lineMessages = 0;
+        for (std::size_t at = 0; (at = run.Err.find("tessera: line ", at)) != std::string::npos; ++at) ++lineMessages;
+        if (run.ExitCode == 1) {
+            const std::size_t last = run.Err.rfind("\ntessera: ") + 1;
+            ASSERT_EQ(std::sscanf(run.Err.c_str() + last, "tessera: %zu of 2000 lines failed\n", &failed), 1)
+                << run.Err.substr(last);
+            EXPECT_EQ(run.Err.back(), '\n');
+        }
+        EXPECT_EQ(lineMessages, failed);
+        EXPECT_EQ(pictures + failed, static_cast<std::size_t>(kLines)) << run.Err.substr(0, 2000);
+    }
+}
+
+// Failing lines are told while the batch runs, in line order, and are not
+// kept: a batch of many failing lines holds no more memory than a small one.
+TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
+    const fs::path list = Folder / "list";
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    std::string expected;
+    for (int line = 1; line <= 100; ++line)
+        expected += "tessera: line " + std::to_string(line) + ": the text is not valid UTF-8 (byte offset 0)\n";
+    bool toldBeforeTheEnd = false;
+    std::thread feed([&] {
+        const int fd = ::open(list.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        std::string bad;
+        for (int line = 1; line <= 100; ++line) bad += "\xFF\n";
+        toldBeforeTheEnd = ::write(fd, bad.data(), bad.size()) == static_cast<ssize_t>(bad.size());
+        // The input stays open until the failures are on standard error (or 10 s).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadText(Folder / ".stderr").size() < expected.size() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        toldBeforeTheEnd = toldBeforeTheEnd && ReadText(Folder / ".stderr") == expected;
+        const char tail[] = "HELLO\n";
+        (void)!::write(fd, tail, sizeof tail - 1);
+        ::close(fd);
+    });
+    const TRun run = Run({"--batch", "list", "-o", "out", "-j", "4", "-t", "text"});
+    feed.join();
+    EXPECT_TRUE(toldBeforeTheEnd) << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, expected + "tessera: 100 of 101 lines failed\n");
+    EXPECT_EQ(ReadText(Folder / "out" / "101.txt"), ExpectedText(u"HELLO", 4));
+
+    // 200,000 failing lines (each record kept would be about 100 bytes); a
+    // sanitizer holds freed memory back, so only a plain build can tell.
+    if (UnderSanitizer()) return;
+    WriteText(Folder / "small.txt", "\xFF\n");
+    const TRun small = Run({"--batch", "small.txt", "-o", "small", "-t", "text"});
+    std::string many;
+    for (int line = 0; line < 200000; ++line) many += "\xFF\n";
+    WriteText(Folder / "many.txt", many);
+    const TRun large = Run({"--batch", "many.txt", "-o", "many", "-t", "text"});
+    EXPECT_EQ(large.ExitCode, 1);
+    EXPECT_NE(large.Err.find("tessera: line 200000: "), std::string::npos);
+    EXPECT_NE(large.Err.find("tessera: 200000 of 200000 lines failed\n"), std::string::npos);
+    EXPECT_LT(large.MaxResidentKiB - small.MaxResidentKiB, 8 * 1024);
+}
+
+// -e with a mode that cannot carry every character: the symbol is made of the
+// rest (the generator's rule) and standard error says how many were left out
+// and why; status 0.
+TEST_F(ToolCli, EncodingThatLeavesCharactersOutSaysSo) {
+    const std::string digits = "numeric carries only the digits 0 to 9";
+    const std::string latin1 = "iso-8859-1 carries only the characters U+0000 to U+00FF";
+    const struct TCase {
+        const char* Encoding;
+        uint32_t Value;
+        std::string Text;
+        std::u16string Kept;
+        std::string Note; // empty: none
+    } cases[] = {
+        {"numeric", 1, "ABC", u"", "3 of 3 characters left out: " + digits},
+        {"numeric", 1, "12-34", u"1234", "1 of 5 characters left out: " + digits},
+        {"alphanumeric", 2, "Hello World", u"H W",
+         "8 of 11 characters left out: alphanumeric carries only 0 to 9, A to Z, space and $ % * + - . / :"},
+        // A character beyond U+FFFF (two code units) counts once.
+        {"iso-8859-1", 3,
+         "a\xE2\x82\xAC"
+         "b\xF0\x9F\x98\x80",
+         u"ab", "2 of 4 characters left out: " + latin1},
+        {"numeric", 1, "0123", u"0123", ""},
+        {"utf-8", 4, "\xF0\x9F\x98\x80", u"\U0001F600", ""},
+        {"auto", 0, "any text", u"any text", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TRun run = Run({"-t", "text", "-e", c.Encoding, "--", c.Text});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.Note.empty() ? "" : "tessera: " + c.Note + "\n");
+        QRCodeGenerator::TQCodeGenerator kept;
+        kept.SetEncoding(c.Value);
+        kept.SetData(c.Kept);
+        EXPECT_EQ(run.Out, ExpectedText(kept.GetMatrix()));
+    }
+
+    // In a batch, on the line it concerns; the line is made.
+    WriteText(Folder / "list.txt", "ABC\n0123\n12-34\n");
+    const TRun batch = Run({"--batch", "list.txt", "-o", "out", "-t", "text", "-e", "numeric", "-j", "3"});
+    EXPECT_EQ(batch.ExitCode, 0) << batch.Err;
+    EXPECT_EQ(batch.Err, "tessera: line 1: 3 of 3 characters left out: " + digits +
+                             "\ntessera: line 3: 1 of 5 characters left out: " + digits + "\n");
+    QRCodeGenerator::TQCodeGenerator kept;
+    kept.SetEncoding(1);
+    kept.SetData(u"1234");
+    EXPECT_EQ(ReadText(Folder / "out" / "3.txt"), ExpectedText(kept.GetMatrix()));
+    EXPECT_TRUE(fs::exists(Folder / "out" / "1.txt") && fs::exists(Folder / "out" / "2.txt"));
 }

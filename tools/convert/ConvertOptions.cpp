@@ -30,6 +30,14 @@ constexpr TPaneName kPaneNames[] = {
     {"s", Varno::Common::Raster::rpS},
 };
 
+enum class TOptionId { Pane, Flip, Help };
+
+constexpr TOptionSpec<TOptionId> kOptions[] = {
+    {"pane", 0, true, TOptionId::Pane},
+    {"flip", 0, false, TOptionId::Flip},
+    {"help", 'h', false, TOptionId::Help},
+};
+
 void SetPane(TConvertOptions& options, const std::string& value) {
     options.Pane = ParsePaneName(value);
     if (!options.Pane)
@@ -55,27 +63,16 @@ std::optional<TRasterPane> ParsePaneName(const std::string& name) {
 TConvertOptions ParseConvertCommandLine(const std::vector<std::string>& arguments) {
     TConvertOptions options;
     std::vector<std::string> operands;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") {
-            for (++i; i < arguments.size(); ++i) AddOperand(operands, arguments[i]);
-            break;
-        }
-        if (argument == "--flip") {
-            options.Flip = true;
-        } else if (argument == "-h" || argument == "--help") {
-            options.Help = true;
-        } else if (argument == "--pane") {
-            if (i + 1 == arguments.size()) throw TUsageError("option '--pane' needs a value");
-            SetPane(options, arguments[++i]);
-        } else if (argument.rfind("--pane=", 0) == 0) {
-            SetPane(options, argument.substr(7));
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            throw TUsageError("unknown option '" + argument + "'");
-        } else {
-            AddOperand(operands, argument);
-        }
-    }
+    ParseOptions<TOptionId>(
+        kOptions, arguments,
+        [&](const TOptionSpec<TOptionId>& option, const std::string&, const std::string& value) {
+            switch (option.Id) {
+            case TOptionId::Pane: SetPane(options, value); break;
+            case TOptionId::Flip: options.Flip = true; break;
+            case TOptionId::Help: options.Help = true; break;
+            }
+        },
+        [&](const std::string& operand) { AddOperand(operands, operand); });
     if (options.Help) return options;
     if (operands.size() != 2) throw TUsageError("give the picture to read (IN) and the file to write (OUT)");
     options.Input = operands[0];

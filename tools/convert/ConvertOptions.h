@@ -24,7 +24,7 @@ struct TConvertOptions {
 };
 
 // arguments: the command line without the program name. Raises TUsageError
-// (CommandLine.h) for a wrong command line; with --help, IN and OUT may be missing.
+// for a wrong command line; with --help, IN and OUT may be missing.
 TConvertOptions ParseConvertCommandLine(const std::vector<std::string>& arguments);
 
 // rgb, r, g, b, alpha, betha, alphabetha, hls, h, l, s (any case).

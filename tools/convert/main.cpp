@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "CommandLine.h"
 #include "Console.h"
 #include "ConvertOptions.h"
 #include "ConvertPicture.h"
@@ -11,11 +10,9 @@
 #include "foundation/strings/Utf16.h"
 #include "tools/StartedModules.h"
 #include "tools/StartupTables.h"
+#include "shared/ToolMain.h"
 
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 // Notes of the readers (a partial decode, a refused icon) go to standard error.
 // The reports of raised exceptions are for a debug viewer: the tool says what
@@ -31,22 +28,17 @@ void ShowDebugMessage(int32_t, const std::u16string& title, const std::u16string
 
 int main(int argc, char** argv) {
     using namespace Tessera::Tool;
+    Console::UseBinaryStandardStreams();
     Varno::Common::DebugTools::SetDebugMessageSink(&ShowDebugMessage);
-    try {
+    return RunTool("tessera-convert", [&] {
         using namespace Varno::Common::Startup;
         const TStartedModules modules(ConvertModules, {false, 0, ProgramPath(argc, argv)});
         const Convert::TConvertOptions options = Convert::ParseConvertCommandLine(Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(Convert::ConvertUsageText(), stdout);
-            return 0;
+            return kExitSuccess;
         }
         Convert::ConvertPicture(options);
-        return 0;
-    } catch (const TUsageError& error) {
-        std::fprintf(stderr, "tessera-convert: %s\nTry 'tessera-convert --help' for more information.\n", error.what());
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tessera-convert: %s\n", error.what());
-        return kExitFailure;
-    }
+        return kExitSuccess;
+    });
 }

@@ -1,61 +1,43 @@
 #include "ViewerOptions.h"
 
-#include <charconv>
-
 namespace Tessera::Tool::DebugView {
 
 namespace {
 
+enum class TOptionId { Follow, Count, Timeout, ReadyFile, NoWindow, Help };
+
+constexpr TOptionSpec<TOptionId> kOptions[] = {
+    {"follow", 0, false, TOptionId::Follow},      {"count", 0, true, TOptionId::Count},
+    {"timeout", 0, true, TOptionId::Timeout},     {"ready-file", 0, true, TOptionId::ReadyFile},
+    {"no-window", 0, false, TOptionId::NoWindow}, {"help", 'h', false, TOptionId::Help},
+};
+
 uint32_t RequireNumber(const std::string& option, const std::string& value, uint32_t maximum) {
-    uint32_t number = 0;
-    const char* first = value.data();
-    const char* last = first + value.size();
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (first == last || end != last || error == std::errc::invalid_argument)
-        throw TViewerUsageError("invalid number '" + value + "' for " + option);
-    if (error == std::errc::result_out_of_range || number < 1 || number > maximum)
-        throw TViewerUsageError("invalid value '" + value + "' for " + option + " (1 to " + std::to_string(maximum) +
-                                ")");
-    return number;
+    return static_cast<uint32_t>(RequireInRange(option, value, "value", 1, static_cast<int32_t>(maximum), ""));
 }
 
 } // namespace
 
 TViewerOptions ParseViewerCommandLine(const std::vector<std::string>& arguments) {
     TViewerOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> value;
-        if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        const bool takesValue = name == "--count" || name == "--timeout" || name == "--ready-file";
-        if (takesValue && !value) {
-            if (i + 1 == arguments.size()) throw TViewerUsageError("option '" + name + "' needs a value");
-            value = arguments[++i];
-        } else if (!takesValue && value) {
-            throw TViewerUsageError("option '" + name + "' takes no value");
-        }
-        if (name == "--follow") {
-            options.Follow = true;
-        } else if (name == "--count") {
-            options.Count = RequireNumber(name, *value, kMaxCount);
-        } else if (name == "--timeout") {
-            options.TimeoutSeconds = RequireNumber(name, *value, kMaxTimeoutSeconds);
-        } else if (name == "--ready-file") {
-            if (value->empty()) throw TViewerUsageError("option '--ready-file' needs a file name");
-            options.ReadyFile = *value;
-        } else if (name == "--no-window") {
-            options.Window = false;
-        } else if (name == "-h" || name == "--help") {
-            options.Help = true;
-        } else if (name.starts_with("-")) {
-            throw TViewerUsageError("unknown option '" + name + "'");
-        } else {
-            throw TViewerUsageError("unexpected operand '" + name + "' (the viewer takes options only)");
-        }
-    }
+    ParseOptions<TOptionId>(
+        kOptions, arguments,
+        [&](const TOptionSpec<TOptionId>& option, const std::string& name, const std::string& value) {
+            switch (option.Id) {
+            case TOptionId::Follow: options.Follow = true; break;
+            case TOptionId::Count: options.Count = RequireNumber(name, value, kMaxCount); break;
+            case TOptionId::Timeout: options.TimeoutSeconds = RequireNumber(name, value, kMaxTimeoutSeconds); break;
+            case TOptionId::ReadyFile:
+                if (value.empty()) throw TUsageError("option '--ready-file' needs a file name");
+                options.ReadyFile = value;
+                break;
+            case TOptionId::NoWindow: options.Window = false; break;
+            case TOptionId::Help: options.Help = true; break;
+            }
+        },
+        [](const std::string& operand) {
+            throw TUsageError("unexpected operand '" + operand + "' (the viewer takes options only)");
+        });
     return options;
 }
 

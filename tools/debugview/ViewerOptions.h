@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "shared/OptionParser.h"
 
 namespace Tessera::Tool::DebugView {
 
@@ -25,13 +26,8 @@ struct TViewerOptions {
     bool Help = false;
 };
 
-class TViewerUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // arguments: the command line without the program name, in UTF-8. Raises
-// TViewerUsageError for a wrong command line.
+// TUsageError for a wrong command line.
 TViewerOptions ParseViewerCommandLine(const std::vector<std::string>& arguments);
 
 const char* ViewerUsageText();

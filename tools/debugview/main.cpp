@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,15 +14,15 @@
 #include "ViewerOptions.h"
 #include "ViewerPlatform.h"
 #include "diagnostics/channel/DebugMessageRecord.h"
+#include "generator/Destination.h"
 #include "foundation/streams/PathText.h"
+#include "shared/ToolMain.h"
 
 namespace {
 
 using namespace Tessera::Tool::DebugView;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+using Tessera::Tool::kExitFailure;
 
 std::atomic<bool> gInterrupted{false};
 
@@ -91,20 +89,17 @@ private:
     uint32_t FReceived = 0;
 };
 
-// Written under another name and renamed, so that whoever waits for it never reads half of it.
+// Saved as every picture is, so that whoever waits for it never reads half of it.
 bool WriteReadyFile(const std::string& name) {
-    const std::filesystem::path path = Varno::Common::Streams::Utf8ToPath(name);
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << Platform::CurrentProcessId() << '\n';
-        file.close();
-        if (file.fail()) return false;
+    try {
+        QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(name));
+        const std::string text = std::to_string(Platform::CurrentProcessId()) + "\n";
+        destination.Open().WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        destination.Commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return !error;
 }
 
 int RunViewer(const TViewerOptions& options) {
@@ -154,19 +149,12 @@ int RunViewer(const TViewerOptions& options) {
 
 int main(int argc, char** argv) {
     Tessera::Tool::Console::UseBinaryStandardStreams();
-    try {
+    return Tessera::Tool::RunTool("tessera-debugview", [&] {
         const TViewerOptions options = ParseViewerCommandLine(Tessera::Tool::Console::Arguments(argc, argv));
         if (options.Help) {
             std::fputs(ViewerUsageText(), stdout);
-            return 0;
+            return Tessera::Tool::kExitSuccess;
         }
         return RunViewer(options);
-    } catch (const TViewerUsageError& error) {
-        std::fprintf(stderr, "tessera-debugview: %s\nTry 'tessera-debugview --help' for more information.\n",
-                     error.what());
-        return kExitUsage;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tessera-debugview: %s\n", error.what());
-        return kExitFailure;
-    }
+    });
 }

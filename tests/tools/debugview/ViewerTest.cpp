@@ -189,7 +189,7 @@ TEST(ViewerOptionsTest, RefusesWrongCommandLines) {
     };
     for (const auto& arguments : wrong) {
         SCOPED_TRACE(arguments.front());
-        EXPECT_THROW(ParseViewerCommandLine(arguments), TViewerUsageError);
+        EXPECT_THROW(ParseViewerCommandLine(arguments), Tessera::Tool::TUsageError);
     }
 }
 

@@ -22,8 +22,8 @@ std::vector<std::string> Arguments(int, char**) {
 bool IsTerminal(int standardStream) { return ::_isatty(standardStream) != 0; }
 
 void UseBinaryStandardStreams() {
-    ::_setmode(0, _O_BINARY);
-    ::_setmode(1, _O_BINARY);
+    // Standard error too: messages that carry "\r\n" of their own would otherwise end in "\r\r\n".
+    for (int stream = 0; stream <= 2; ++stream) ::_setmode(stream, _O_BINARY);
 }
 
 } // namespace Tessera::Tool::Console
