@@ -21,8 +21,8 @@ struct TChildRun {
 
 struct TChildStart {
     std::filesystem::path Folder{}; // the working folder; empty: the test's own
-    std::string Input{};          // standard input, from a file
-    bool ErrorToOutput = false;   // standard error into Out, as 2>&1
+    std::string Input{};            // standard input, from a file
+    bool ErrorToOutput = false;     // standard error into Out, as 2>&1
     // Runs in the child just before the program starts.
     std::function<void()> InChild{};
 };

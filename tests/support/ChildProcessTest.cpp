@@ -13,9 +13,8 @@ namespace {
 using TesseraTest::RunShell;
 
 TEST(ChildProcess, PassesInputAndArgumentsAndCapturesBothStreamsAndTheStatus) {
-    const TesseraTest::TChildRun run =
-        TesseraTest::RunChild("/bin/sh", {"-c", "cat; echo \"$0|$1\" >&2; exit 3", "first arg", "second"},
-                              {.Input = "from stdin\n"});
+    const TesseraTest::TChildRun run = TesseraTest::RunChild(
+        "/bin/sh", {"-c", "cat; echo \"$0|$1\" >&2; exit 3", "first arg", "second"}, {.Input = "from stdin\n"});
     EXPECT_EQ(run.ExitCode, 3);
     EXPECT_EQ(run.Out, "from stdin\n");
     EXPECT_EQ(run.Err, "first arg|second\n");
@@ -38,8 +37,8 @@ TEST(ChildProcess, RunsInTheGivenFolderWhichKeepsOnlyWhatTheProgramMade) {
 
 TEST(ChildProcess, AStartedChildWritesWhereItWasToldAndIsWaitedFor) {
     const TesseraTest::TScratchFolder folder("tessera-support");
-    const pid_t child = TesseraTest::StartChild("/bin/sh", {"-c", "echo out; echo err >&2; exit 5"}, folder / "both",
-                                                folder / "both");
+    const pid_t child =
+        TesseraTest::StartChild("/bin/sh", {"-c", "echo out; echo err >&2; exit 5"}, folder / "both", folder / "both");
     ASSERT_GT(child, 0);
     EXPECT_EQ(TesseraTest::WaitChild(child), 5);
     EXPECT_EQ(TesseraTest::ReadFile(folder / "both"), "out\nerr\n");

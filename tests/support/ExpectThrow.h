@@ -21,9 +21,7 @@ std::string TypeName(const std::type_info& type);
 // Whether call raises an E (or a class derived from it); check then runs on
 // the exception caught. Anything else raised, or nothing, is the failure.
 template <class E, class Call, class Check>
-::testing::AssertionResult Throws(Call&& call, Check&& check)
-    requires std::invocable<Check, const E&>
-{
+::testing::AssertionResult Throws(Call&& call, Check&& check) requires std::invocable<Check, const E&> {
     try {
         // Nested, so that E may be std::exception itself.
         try {
@@ -33,11 +31,11 @@ template <class E, class Call, class Check>
             return ::testing::AssertionSuccess();
         }
     } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "raised " << TypeName(typeid(e)) << " \"" << e.what() << "\", not "
-                                             << TypeName(typeid(E));
+        return ::testing::AssertionFailure()
+               << "raised " << TypeName(typeid(e)) << " \"" << e.what() << "\", not " << TypeName(typeid(E));
     } catch (...) {
-        return ::testing::AssertionFailure() << "raised something that is no std::exception, not "
-                                             << TypeName(typeid(E));
+        return ::testing::AssertionFailure()
+               << "raised something that is no std::exception, not " << TypeName(typeid(E));
     }
     return ::testing::AssertionFailure() << "raised nothing, not " << TypeName(typeid(E));
 }
