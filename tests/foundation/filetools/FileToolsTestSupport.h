@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures for the FileTools tests: a platform that stages a process (its
 // id, temporary folder, environment and modules) and can make the system
-// fail, a capture of debug messages, and a scratch folder.
+// fail, and a scratch folder.
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DebugMessageCapture.h"
 #include "FailingFileSystem.h"
-#include "diagnostics/DebugMessage.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/filetools/TemporaryFiles.h"
 #include "foundation/streams/FileSystem.h"
@@ -186,40 +186,6 @@ public:
 
 private:
     IFileToolsPlatform* FPrevious = nullptr;
-};
-
-struct TDebugMessage {
-    int32_t Kind;
-    std::u16string Title;
-    std::u16string Text;
-};
-
-// Collects every debug message sent while it lives.
-class TDebugMessageCapture {
-public:
-    TDebugMessageCapture() {
-        FPrevious = Varno::Common::DebugTools::SetDebugMessageSink(
-            [this](int32_t kind, const std::u16string& title, const std::u16string& text) {
-                std::lock_guard<std::mutex> guard(FLock);
-                FMessages.push_back({kind, title, text});
-            });
-    }
-    ~TDebugMessageCapture() { Varno::Common::DebugTools::SetDebugMessageSink(FPrevious); }
-    std::vector<TDebugMessage> Messages() {
-        std::lock_guard<std::mutex> guard(FLock);
-        return FMessages;
-    }
-    std::vector<TDebugMessage> OfKind(int32_t kind) {
-        std::vector<TDebugMessage> out;
-        for (const TDebugMessage& m : Messages())
-            if (m.Kind == kind) out.push_back(m);
-        return out;
-    }
-
-private:
-    std::mutex FLock;
-    std::vector<TDebugMessage> FMessages;
-    Varno::Common::DebugTools::TDebugMessageSink FPrevious;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
