@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "raster/Raster.h"
 #include "raster/input/PictureLimits.h"
@@ -93,7 +94,7 @@ TEST(PictureLimits, HugeDeclaredSizesAreRefusedBeforeAllocation) {
     };
     for (const TCase& c : cases) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         try {
             Load(raster, c.File);
             ADD_FAILURE() << c.Name << ": loaded";
@@ -102,7 +103,7 @@ TEST(PictureLimits, HugeDeclaredSizesAreRefusedBeforeAllocation) {
             EXPECT_NE(error.Message().find("268435456"), std::string::npos) << error.Message();
         }
         EXPECT_FALSE(raster.HasImage()) << c.Name;
-        EXPECT_TRUE(messages.Messages().empty()) << c.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << c.Name;
     }
 }
 

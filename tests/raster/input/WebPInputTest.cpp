@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
@@ -53,14 +54,14 @@ TEST(WebPInput, AFileCutAfterItsHeaderKeepsItsSizeAndSendsTheDecoderError) {
     TBytes file = EncodeWebP(DistinctPicture(64, 48, 51));
     file.resize(file.size() / 2);
     TRaster raster;
-    TCapturedMessages messages;
+    TesseraTest::TDebugMessageCapture messages;
     ASSERT_NO_THROW(Load(raster, file));
     EXPECT_EQ(raster.GetWidth(), 64);
     EXPECT_EQ(raster.GetHeight(), 48);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].Kind, 2);
-    EXPECT_EQ(messages.Messages()[0].Title, "WEBPImage.Load error");
-    EXPECT_EQ(messages.Messages()[0].Text.rfind("EWEBPException: ", 0), 0u) << messages.Messages()[0].Text;
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].Kind, 2);
+    EXPECT_EQ(messages.Texts()[0].Title, "WEBPImage.Load error");
+    EXPECT_EQ(messages.Texts()[0].Text.rfind("EWEBPException: ", 0), 0u) << messages.Texts()[0].Text;
 }
 
 TEST(WebPInput, ARiffFileThatIsNotWebPRaisesTheStatusError) {
@@ -79,7 +80,7 @@ TEST(WebPInput, EveryTruncationIsAnErrorOrAPicture) {
     const TBytes file = EncodeWebP(DistinctPicture(7, 5, 52, true));
     for (size_t length = 0; length <= file.size(); ++length) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         try {
             Load(raster, TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
         } catch (const Exception&) {
