@@ -19,6 +19,7 @@
 #include "foundation/streams/Stream.h"
 #include "foundation/strings/Utf16.h"
 #include "generator/Destination.h"
+#include "ScratchFolder.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -56,16 +57,10 @@ std::string Hex8(uint32_t value) {
 // Every case with unnamed files (Linux) and with named temporary files (elsewhere).
 class FileDestinationTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        FileSystem.UnnamedFiles = GetParam();
-        char pattern[] = "/tmp/tessera-destination-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
+    void SetUp() override { FileSystem.UnnamedFiles = GetParam(); }
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(Folder, ignored);
     }
     // Writes content in pieces of 7 bytes, as a picture writer would.
     static void WritePicture(IDestination& destination, const std::string& content) {
@@ -74,7 +69,8 @@ protected:
             stream.WriteBuffer(content.data() + i, static_cast<int64_t>(std::min<std::size_t>(7, content.size() - i)));
         destination.Commit();
     }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-destination"};
+    const fs::path Folder = Scratch.Path();
     TFailingFileSystem FileSystem;
 };
 

@@ -10,6 +10,7 @@
 #include "FailingFileSystem.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -58,19 +59,14 @@ std::string ReadFile(const fs::path& path) {
 
 class GeneratorFailure : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-failure-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(Folder)) names.push_back(entry.path().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-failure"};
+    const fs::path Folder = Scratch.Path();
 };
 
 struct TBadSetting {

@@ -9,14 +9,14 @@
 #include "PictureCheck.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
 
 TEST(GeneratorThreads, EightGeneratorsEncodeAndSaveAtOnce) {
-    char pattern[] = "/tmp/tessera-threads-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const TesseraTest::TScratchFolder scratch("tessera-threads");
+    const fs::path folder = scratch.Path();
     constexpr int kThreads = 8, kRounds = 6;
 
     // Each thread: its own texts, sizes and colours; matrices, PNG in memory, BMP and PNG files.
@@ -66,5 +66,4 @@ TEST(GeneratorThreads, EightGeneratorsEncodeAndSaveAtOnce) {
         }
         EXPECT_EQ(memoryPngs[t], TesseraTest::ReadFileBytes((folder / std::to_string(t) / "5.png").string()));
     }
-    fs::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 #include "ScratchFolder.h"
 
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -23,8 +24,16 @@ TScratchFolder::TScratchFolder(const std::string& prefix) {
 }
 
 TScratchFolder::~TScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
+    std::error_code error;
+    if (std::filesystem::remove_all(FPath, error) != static_cast<std::uintmax_t>(-1)) return;
+    // A test took rights away from something inside: give them back, then remove.
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    for (auto entry = std::filesystem::recursive_directory_iterator(FPath, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        if (entry->is_directory(error))
+            std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(FPath, error);
 }
 
 std::vector<std::string> TScratchFolder::Entries() const {

@@ -17,6 +17,7 @@
 
 #include "Batch.h"
 #include "GridText.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace Tessera::Tool;
@@ -36,19 +37,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 class ToolBatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-batch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     std::size_t Pictures() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()));
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-batch"};
+    const fs::path Folder = Scratch.Path();
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include "PictureCheck.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +43,6 @@ void WriteText(const fs::path& path, const std::string& text) { std::ofstream(pa
 
 class ToolCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     // Runs the tool in Folder with the given standard input; output captured in
     // files. inChild runs in the child just before the tool starts.
     TRun Run(const std::vector<std::string>& arguments, const std::string& input = "",
@@ -117,7 +111,8 @@ protected:
         return names;
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-cli"};
+    const fs::path Folder = Scratch.Path();
 };
 
 // A FIFO fed from a thread of the test as a producer would: Fill bytes of 'x',

@@ -15,6 +15,7 @@
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/streams/Stream.h"
+#include "ScratchFolder.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -46,13 +47,8 @@ public:
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-folders-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-folders"};
+    const fs::path Folder = Scratch.Path();
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "tests/raster/RasterFixtures.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace Varno::Common::Raster;
@@ -74,13 +75,6 @@ std::vector<uint8_t> BmpOf(TRaster& raster) {
 
 class ToolsConvert : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-convert-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     TRun Run(const std::vector<std::string>& arguments) {
         const fs::path err = Folder / ".stderr";
         const pid_t child = ::fork();
@@ -113,7 +107,8 @@ protected:
         return png;
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-convert"};
+    const fs::path Folder = Scratch.Path();
 };
 
 TBgr PngPixel(const Testing::TDecodedPng& png, int32_t x, int32_t y) {
