@@ -14,17 +14,22 @@
 namespace TesseraTest {
 namespace {
 
-// Only calls that are safe after fork run between fork and exec.
-[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& arguments) {
+// The argument vector, made before fork: between fork and exec only calls
+// that are safe in a child of a threaded process run (no allocation).
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+[[noreturn]] void Exec(const std::string& program, const std::vector<char*>& argv) {
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
 
-void Redirect(const std::filesystem::path& path, int flags, int to) {
-    const int fd = ::open(path.c_str(), flags, 0600);
+void Redirect(const char* path, int flags, int to) {
+    const int fd = ::open(path, flags, 0600);
     if (fd < 0) ::_exit(126);
     ::dup2(fd, to);
     ::close(fd);
@@ -41,19 +46,20 @@ TChildRun RunChild(const std::string& program, const std::vector<std::string>& a
     const TScratchFolder streams("tessera-child");
     const std::filesystem::path in = streams / "stdin", out = streams / "stdout", err = streams / "stderr";
     WriteFile(in, start.Input);
+    const std::vector<char*> argv = ArgumentVector(program, arguments);
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot start " + program);
     if (child == 0) {
         if (!start.Folder.empty() && ::chdir(start.Folder.c_str()) != 0) ::_exit(126);
-        Redirect(in, O_RDONLY, 0);
-        Redirect(out, O_WRONLY | O_CREAT | O_TRUNC, 1);
+        Redirect(in.c_str(), O_RDONLY, 0);
+        Redirect(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
         if (start.ErrorToOutput)
             ::dup2(1, 2);
         else
-            Redirect(err, O_WRONLY | O_CREAT | O_TRUNC, 2);
+            Redirect(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
         std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
         if (start.InChild) start.InChild();
-        Exec(program, arguments);
+        Exec(program, argv);
     }
     int status = 0;
     rusage usage{};
@@ -72,14 +78,16 @@ TChildRun RunShell(const std::string& command, const TChildStart& start) {
 
 pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& out, const std::filesystem::path& err) {
+    const std::vector<char*> argv = ArgumentVector(program, arguments);
+    const std::string outName = out.string(), errName = err.string();
     const pid_t child = ::fork();
     if (child == 0) {
-        Redirect(out, O_WRONLY | O_CREAT | O_TRUNC, 1);
-        if (err == out)
+        Redirect(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+        if (errName == outName)
             ::dup2(1, 2);
         else
-            Redirect(err, O_WRONLY | O_CREAT | O_TRUNC, 2);
-        Exec(program, arguments);
+            Redirect(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+        Exec(program, argv);
     }
     return child;
 }
