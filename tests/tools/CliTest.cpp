@@ -20,17 +20,13 @@
 #include "PictureCheck.h"
 #include "generator/QCodeGenerator.h"
 #include "ScratchFolder.h"
+#include "ChildProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-    long MaxResidentKiB = 0; // the tool's peak resident memory
-};
+using TRun = TesseraTest::TChildRun;
 
 constexpr std::size_t kMaxText = std::size_t{16} << 20; // the documented bound of a text
 
@@ -47,32 +43,11 @@ protected:
     // files. inChild runs in the child just before the tool starts.
     TRun Run(const std::vector<std::string>& arguments, const std::string& input = "",
              const std::function<void()>& inChild = {}) {
-        const fs::path in = Folder / ".stdin", out = Folder / ".stdout", err = Folder / ".stderr";
-        WriteText(in, input);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::chdir(Folder.c_str());
-            const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                                ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-            for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
-            std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
-            if (inChild) inChild();
-            std::vector<char*> argv{const_cast<char*>(TESSERA_CLI)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TESSERA_CLI, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        ::wait4(child, &status, 0, &usage);
-        TRun run;
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.MaxResidentKiB = usage.ru_maxrss;
-        run.Out = ReadText(out);
-        run.Err = ReadText(err);
-        fs::remove(in), fs::remove(out), fs::remove(err);
-        return run;
+        TesseraTest::TChildStart start;
+        start.Folder = Folder;
+        start.Input = input;
+        start.InChild = inChild;
+        return TesseraTest::RunChild(TESSERA_CLI, arguments, start);
     }
 
     // Runs the tool on a terminal (a pseudo-terminal for all three streams); returns what it showed.
