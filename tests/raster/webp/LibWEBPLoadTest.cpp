@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "ChildProcess.h"
+#include "FileText.h"
 #include "WebPTestSupport.h"
 #include "foundation/core/Exception.h"
 #include "raster/webp/LibWEBP.h"
@@ -23,14 +24,12 @@ using Varno::Common::Raster::TLibWEBPImage;
 
 // The first line a tool prints for -version ("1.2.4").
 std::string ToolVersion(const char* tool) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((std::string(tool) + " -version").c_str(), "r"), pclose);
-    char line[64] = {};
-    if (!pipe || std::fgets(line, sizeof line, pipe.get()) == nullptr) return {};
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::vector<std::string> lines = TesseraTest::Lines(TesseraTest::RunChild(tool, {"-version"}).Out);
+    if (lines.empty()) return {};
+    std::string text = lines[0];
+    while (!text.empty() && text.back() == '\r') text.pop_back();
     return text;
 }
-
 std::string Hex(const std::string& version) {
     unsigned major = 0, minor = 0, patch = 0;
     std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch);
