@@ -10,6 +10,7 @@
 #include "FileToolsTestSupport.h"
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/TemporaryFiles.h"
+#include "ExpectThrow.h"
 
 using namespace TesseraTest;
 using Varno::Common::EOSError;
@@ -86,13 +87,9 @@ TEST(TemporaryFileName, RunningOutOfCountersRaises) {
     scope.Platform.Files.Pid = 0x7FF0;
     scope.Platform.Files.Failures.ExistingNames = 1 << 30;
     TScratchFolder folder;
-    try {
-        GetTemporaryFileName(FolderOf(folder), u"");
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot assign temporary file name \"" + U8(FolderOf(folder)) + "VKT0000FFFE.TMP\".");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Exception>([&] { GetTemporaryFileName(FolderOf(folder), u""); },
+                                               "Cannot assign temporary file name \"" + U8(FolderOf(folder)) +
+                                                   "VKT0000FFFE.TMP\"."));
     EXPECT_TRUE(folder.Entries().empty());
 }
 
@@ -177,13 +174,12 @@ TEST(TemporaryFolder, EveryProbeNameTakenRaises) {
     TScratchFolder temporary;
     scope.Platform.TemporaryPath = FolderOf(temporary);
     scope.Platform.Files.Failures.ExistingNames = 1 << 30;
-    try {
-        GetTemporaryFolder();
-        FAIL() << "no exception";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
-        EXPECT_EQ(e.ErrorCode(), 17u); // EEXIST
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+        [&] { GetTemporaryFolder(); },
+        [&](const EOSError& e) {
+            EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
+            EXPECT_EQ(e.ErrorCode(), 17u); // EEXIST
+        }));
     EXPECT_EQ(scope.Platform.Files.Failures.ExistingNames, (1 << 30) - 0x10000); // 65,536 names tried
 }
 
@@ -193,13 +189,12 @@ TEST(TemporaryFolder, AnUnwritableFolderRaisesOnTheFirstCallOnly) {
     scope.Platform.TemporaryPath = FolderOf(temporary);
     // The folder refuses every new file.
     scope.Platform.Files.Failures.OpenError = 13; // EACCES
-    try {
-        GetTemporaryFolder();
-        FAIL() << "no exception";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
-        EXPECT_EQ(e.ErrorCode(), 13u);
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+        [&] { GetTemporaryFolder(); },
+        [&](const EOSError& e) {
+            EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
+            EXPECT_EQ(e.ErrorCode(), 13u);
+        }));
     EXPECT_EQ(GetTemporaryFolder(), FolderOf(temporary));
 }
 

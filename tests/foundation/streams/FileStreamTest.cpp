@@ -12,6 +12,7 @@
 #include "FailingFileSystem.h"
 #include "foundation/streams/FileStream.h"
 #include "foundation/streams/MemoryStream.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -136,12 +137,8 @@ TEST_F(FileStreamTest, RefusedOpenWithoutAnErrorCodeNamesTheFileOnly) {
     TesseraTest::TFailingFileSystem system;
     system.OpenError = 0;
     const fs::path name = FFolder / "x.bmp";
-    try {
-        TFileStream stream(name, fmCreate, 0666, system);
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + PathToUtf8(fs::absolute(name)));
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EFCreateError>([&] { TFileStream stream(name, fmCreate, 0666, system); },
+                                                   "Cannot create file " + PathToUtf8(fs::absolute(name))));
     system.OpenError = EACCES;
     EXPECT_THROW(TFileStream(name, fmOpenRead, 0666, system), EFOpenError);
 }
@@ -157,12 +154,9 @@ TEST_F(FileStreamTest, DiskFullDuringAWriteKeepsWhatWasWrittenAndRaisesWithTheSy
     // The first call writes what fits and reports it ...
     EXPECT_EQ(stream.Write(data.data(), 25), 10);
     // ... the buffered write raises on the full disk with the name and the system's text.
-    try {
-        stream.WriteBuffer(data.data(), 25);
-        FAIL() << "no error";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file \"" + PathToUtf8(name) + "\". " + std::strerror(ENOSPC));
-    }
+    ASSERT_TRUE(
+        TesseraTest::Throws<EWriteError>([&] { stream.WriteBuffer(data.data(), 25); },
+                                         "Cannot write file \"" + PathToUtf8(name) + "\". " + std::strerror(ENOSPC)));
     EXPECT_EQ(Contents(name), std::string(10, 'q'));
 }
 
@@ -173,12 +167,8 @@ TEST_F(FileStreamTest, FailingReadRaisesWithTheSystemText) {
     system.ReadError = EIO;
     TFileStream stream(name, fmOpenRead, 0666, system);
     char c;
-    try {
-        stream.Read(&c, 1);
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Cannot read file \"" + PathToUtf8(name) + "\". " + std::strerror(EIO));
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EReadError>([&] { stream.Read(&c, 1); }, "Cannot read file \"" + PathToUtf8(name) +
+                                                                                 "\". " + std::strerror(EIO)));
 }
 
 TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) {
@@ -203,13 +193,12 @@ TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) 
         TFileStream stream(handle, "picture.png", system);
         system.DiskSpace = c.diskSpace;
         system.CloseError = c.closeError;
-        try {
-            stream.WriteBuffer("data", 4);
-            stream.Close();
-            FAIL() << "no error";
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), std::string("Cannot write file \"picture.png\". ") + std::strerror(c.code));
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EWriteError>(
+            [&] {
+                stream.WriteBuffer("data", 4);
+                stream.Close();
+            },
+            std::string("Cannot write file \"picture.png\". ") + std::strerror(c.code)));
         if (c.closeError != 0) {
             EXPECT_EQ(stream.GetHandle(), IFileSystem::InvalidHandle); // closed all the same
         }

@@ -16,6 +16,7 @@
 #include "foundation/streams/PathText.h"
 #include "foundation/streams/Stream.h"
 #include "ScratchFolder.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -82,13 +83,9 @@ TEST_F(FoldersTest, TheLevelThatCannotBeMadeIsNamedAndTheLevelsAboveStay) {
         SCOPED_TRACE(c.Name);
         TRecordingFileSystem system;
         system.Refused = c.Refused;
-        try {
-            ForceFolders(Folder / c.Folder, system);
-            FAIL() << "no error";
-        } catch (const EFCreateError& error) {
-            EXPECT_EQ(error.Message(),
-                      "Cannot create folder \"" + PathToUtf8(Folder / c.FailedLevel) + "\". " + std::strerror(c.Code));
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EFCreateError>([&] { ForceFolders(Folder / c.Folder, system); },
+                                                       "Cannot create folder \"" + PathToUtf8(Folder / c.FailedLevel) +
+                                                           "\". " + std::strerror(c.Code)));
     }
     EXPECT_TRUE(fs::is_directory(Folder / "made"));
     EXPECT_FALSE(fs::exists(Folder / "made" / "second"));
