@@ -43,12 +43,14 @@ template <class E, class Call, class Check>
 // Whether call raises an E whose what() is message exactly.
 template <class E, class Call>
 ::testing::AssertionResult Throws(Call&& call, const std::string& message) {
-    std::string said;
-    ::testing::AssertionResult raised = Throws<E>(std::forward<Call>(call), [&](const E& e) { said = e.what(); });
+    std::string said, type;
+    ::testing::AssertionResult raised = Throws<E>(std::forward<Call>(call), [&](const E& e) {
+        said = e.what();
+        type = TypeName(typeid(e));
+    });
     if (!raised) return raised << "; expected \"" << message << "\"";
     if (said != message)
-        return ::testing::AssertionFailure()
-               << "raised " << TypeName(typeid(E)) << " \"" << said << "\", not \"" << message << "\"";
+        return ::testing::AssertionFailure() << "raised " << type << " \"" << said << "\", not \"" << message << "\"";
     return raised;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;
@@ -67,12 +68,11 @@ TEST(WebPInput, AFileCutAfterItsHeaderKeepsItsSizeAndSendsTheDecoderError) {
 TEST(WebPInput, ARiffFileThatIsNotWebPRaisesTheStatusError) {
     const TBytes riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     TRaster raster;
-    try {
-        Load(raster, riff);
-        ADD_FAILURE() << "loaded";
-    } catch (const EWEBPException& error) {
-        EXPECT_NE(error.Message().find("\r\nReason: WebPGetFeatures"), std::string::npos) << error.Message();
-    }
+    EXPECT_TRUE(TesseraTest::Throws<EWEBPException>(
+        [&] { Load(raster, riff); },
+        [](const EWEBPException& error) {
+            EXPECT_NE(error.Message().find("\r\nReason: WebPGetFeatures"), std::string::npos) << error.Message();
+        }));
     EXPECT_FALSE(raster.HasImage());
 }
 

@@ -11,6 +11,7 @@
 #include "WebPTestSupport.h"
 #include "foundation/core/Exception.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -83,13 +84,13 @@ TEST(LibWEBPLoad, ALibraryThatCannotBeLoadedIsAnOSErrorEveryTime) {
     TLibWEBPScope scope(u"/nonexistent-folder/libwebp.so.7");
     TDebugMessageCapture messages;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            TLibWEBPImage image;
-            FAIL() << "loaded";
-        } catch (const EOSError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: ", 0), 0u) << e.what();
-            EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/libwebp.so.7"), std::string::npos) << e.what();
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+            [] { TLibWEBPImage image; },
+            [](const EOSError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: ", 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/libwebp.so.7"), std::string::npos)
+                    << e.what();
+            }));
         EXPECT_FALSE(LIBWEBPLoaded());
     }
     const auto load = messages.Titled("LoadLibrary");
@@ -103,15 +104,8 @@ TEST(LibWEBPLoad, ALibraryWithoutTheRequiredFunctionsIsRefusedAndReleasedEveryTi
     TLibWEBPScope scope(U16(path));
     TDebugMessageCapture messages;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            TLibWEBPImage image;
-            FAIL() << "loaded";
-        } catch (const EOSError& e) {
-            FAIL() << e.what();
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "The LIBWEBP library \"" + path + "\" does not contain required functions.");
-        }
+        ASSERT_TRUE(TesseraTest::Throws<Exception>(
+            [] { TLibWEBPImage image; }, "The LIBWEBP library \"" + path + "\" does not contain required functions."));
         EXPECT_FALSE(LIBWEBPLoaded());
         EXPECT_FALSE(LIBWEBPFunctionLoaded("WebPGetDecoderVersion"));
     }

@@ -19,6 +19,7 @@
 #include "WebPTestSupport.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -274,12 +275,7 @@ TEST_F(LibWEBPPicture, StreamsTheFeaturesCannotBeReadFromGiveTheStatusMessage) {
         SCOPED_TRACE(c.Name);
         auto stream = StreamOf(c.Bytes);
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "loaded";
-        } catch (const EWEBPException& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.LoadFromStream(*stream); }, c.Message));
         EXPECT_EQ(image.GetWidth(), 0);
         EXPECT_EQ(image.ImageData(), nullptr);
     }
@@ -299,12 +295,7 @@ TEST_F(LibWEBPPicture, ATruncatedPictureKeepsItsSizeAndFailsInTheDecoder) {
         const TBytes good = Cwebp(5, 3, c.Alpha, "-lossless -exact");
         auto stream = StreamOf(TBytes(good.begin(), good.begin() + 40));
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "loaded";
-        } catch (const EWEBPException& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.LoadFromStream(*stream); }, c.Message));
         // The size stands, so that the raster keeps a partial picture.
         EXPECT_EQ(image.GetWidth(), 5);
         EXPECT_EQ(image.GetHeight(), 3);
@@ -326,14 +317,9 @@ TEST_F(LibWEBPPicture, LossySavingNeedsAQualityFactorFromZeroToHundred) {
     TLibWEBPImage image(4, 4, false);
     for (float quality : {100.5f, -0.5f, -100.0f, std::numeric_limits<float>::quiet_NaN()}) {
         TMemoryStream stream;
-        try {
-            image.SaveToStream(stream, false, quality);
-            ADD_FAILURE() << quality << " accepted";
-        } catch (const EWEBPException& e) {
-            ADD_FAILURE() << e.what();
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "Specified quality factor is incorrect - use values from [0..100]");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<Exception>([&] { image.SaveToStream(stream, false, quality); },
+                                                   "Specified quality factor is incorrect - use values from [0..100]"))
+            << quality;
         EXPECT_EQ(stream.GetSize(), 0);
     }
     for (float quality : {0.0f, 100.0f}) {
@@ -345,12 +331,8 @@ TEST_F(LibWEBPPicture, LossySavingNeedsAQualityFactorFromZeroToHundred) {
 
 TEST_F(LibWEBPPicture, ScanlinesBeyondTheLastRowAreRangeErrors) {
     TLibWEBPImage image(3, 5, true);
-    try {
-        image.GetScanline(5);
-        ADD_FAILURE() << "row 5 accepted";
-    } catch (const ERangeError& e) {
-        EXPECT_STREQ(e.what(), "Scanline range check error: height 5, requested row 5");
-    }
+    EXPECT_TRUE(TesseraTest::Throws<ERangeError>([&] { image.GetScanline(5); },
+                                                 "Scanline range check error: height 5, requested row 5"));
     EXPECT_THROW(image.GetAlphaScanline(5), ERangeError);
 }
 
