@@ -20,6 +20,7 @@
 #include "foundation/strings/Utf16.h"
 #include "generator/Destination.h"
 #include "ScratchFolder.h"
+#include "ExpectThrow.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -142,14 +143,13 @@ TEST_P(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
     }
     WriteFile(Folder / "blocker", "not a folder");
     TFileDestination destination(Folder / "blocker" / "sub" / "x.png", FileSystem);
-    try {
-        destination.Open();
-        FAIL() << "a file in place of a folder was accepted";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot create folder \"" + (Folder / "blocker").string() + "\""),
-                  std::string::npos)
-            << error.what();
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { destination.Open(); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_NE(std::string(error.what()).find("Cannot create folder \"" + (Folder / "blocker").string() + "\""),
+                      std::string::npos)
+                << error.what();
+        }));
     EXPECT_EQ(ReadFile(Folder / "blocker"), "not a folder");
 }
 
@@ -173,13 +173,12 @@ TEST_P(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
 TEST_P(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
     FileSystem.OpenError = EROFS;
     TFileDestination destination(Folder / "x.png", FileSystem);
-    try {
-        destination.Open();
-        FAIL();
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + (Folder / "x.png").string() + "\". Read-only file system");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { destination.Open(); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot create file \"" + (Folder / "x.png").string() + "\". Read-only file system");
+        }));
 }
 
 TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOverNinetyNineTimes) {
@@ -192,12 +191,8 @@ TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOverNinetyNineTimes) {
     if (GetParam()) return; // an unnamed file takes no name on its way to a new file
     FileSystem.ExistingNames = 100;
     TFileDestination destination(Folder / "y.png", FileSystem);
-    try {
-        WritePicture(destination, "no name left");
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Folder / "y.png").string());
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { WritePicture(destination, "no name left"); }, "Cannot create file " + (Folder / "y.png").string()));
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"x.png"});
 }
 
@@ -236,14 +231,14 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         fileSystem.CloseError = c.CloseError;
         {
             TFileDestination destination(fresh, fileSystem);
-            try {
-                WritePicture(destination, "data");
-                FAIL() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0),
-                          0u)
-                    << error.what();
-            }
+            ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { WritePicture(destination, "data"); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(
+                        std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0),
+                        0u)
+                        << error.what();
+                }));
         }
         EXPECT_TRUE(Entries(Folder).empty());
     }
@@ -259,14 +254,14 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         fileSystem.SyncError = c.SyncError;
         {
             TFileDestination destination(target, fileSystem);
-            try {
-                WritePicture(destination, std::string(200000, 'p'));
-                FAIL() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + target.string() + "\". ", 0),
-                          0u)
-                    << error.what();
-            }
+            ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { WritePicture(destination, std::string(200000, 'p')); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(
+                        std::string(error.what()).rfind(std::string(c.Message) + " \"" + target.string() + "\". ", 0),
+                        0u)
+                        << error.what();
+                }));
         }
         EXPECT_EQ(ReadFile(target), "the previous picture");
         EXPECT_EQ(Entries(Folder), std::vector<std::string>{"old.png"});
@@ -573,11 +568,8 @@ TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename
     // A file that cannot be written in place either: the rename's refusal stands.
     FileSystem.OpenExistingError = EACCES;
     TFileDestination destination(target, FileSystem);
-    try {
-        WritePicture(destination, "refused");
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target.string() + "\". Device or resource busy");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { WritePicture(destination, "refused"); },
+        "Cannot create file \"" + target.string() + "\". Device or resource busy"));
     EXPECT_EQ(ReadFile(target), "in place");
 }

@@ -11,6 +11,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
 #include "ScratchFolder.h"
+#include "ExpectThrow.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -97,13 +98,12 @@ TEST_F(GeneratorFailure, BadSettingsFailBeforeTheDestinationIsOpened) {
         for (bool png : {false, true}) {
             TMemoryStream stream;
             TWatchedDestination destination(stream);
-            try {
-                png ? generator.SavePNG(destination) : generator.SaveBitmap(destination);
-                ADD_FAILURE() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(bad.Message, 0), 0u) << error.what();
-                EXPECT_FALSE(std::string(error.what()).empty());
-            }
+            EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { png ? generator.SavePNG(destination) : generator.SaveBitmap(destination); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(std::string(error.what()).rfind(bad.Message, 0), 0u) << error.what();
+                    EXPECT_FALSE(std::string(error.what()).empty());
+                }));
             EXPECT_EQ(destination.Opened, 0);
             EXPECT_EQ(destination.Committed, 0);
             EXPECT_EQ(stream.GetSize(), 0);
@@ -154,12 +154,8 @@ TEST_F(GeneratorFailure, EncodingErrorsComeBeforeSizeErrors) {
         for (bool png : {false, true}) {
             TMemoryStream stream;
             TWatchedDestination destination(stream);
-            try {
-                png ? generator.SavePNG(destination) : generator.SaveBitmap(destination);
-                ADD_FAILURE() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()), c.Message);
-            }
+            EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { png ? generator.SavePNG(destination) : generator.SaveBitmap(destination); }, c.Message));
             EXPECT_EQ(destination.Opened, 0);
         }
     }
@@ -186,12 +182,8 @@ TEST_F(GeneratorFailure, CallersStreamThatFailsHalfWayKeepsWhatItAccepted) {
 
     TShortStream stream(50000);
     TStreamDestination destination(stream);
-    try {
-        generator.SaveBitmap(destination);
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EWriteError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EWriteError>([&] { generator.SaveBitmap(destination); },
+                                                                         "Stream write error"));
     ASSERT_EQ(stream.Accepted.size(), 50000u);
     EXPECT_TRUE(std::equal(stream.Accepted.begin(), stream.Accepted.end(), all));
 }
@@ -219,13 +211,12 @@ TEST_F(GeneratorFailure, FolderThatCannotBeCreatedIsNamed) {
     std::ofstream(Folder / "file") << "in the way";
     TQCodeGenerator generator;
     TFileDestination destination(Folder / "file" / "deeper" / "x.png");
-    try {
-        generator.SavePNG(destination);
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0),
-                  0u)
-            << error.what();
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { generator.SavePNG(destination); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_EQ(
+                std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0), 0u)
+                << error.what();
+        }));
     EXPECT_EQ(ReadFile(Folder / "file"), "in the way");
 }
