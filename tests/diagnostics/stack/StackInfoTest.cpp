@@ -11,6 +11,7 @@
 #include "foundation/core/Raise.h"
 #include "foundation/core/RuntimeHooks.h"
 #include "FileText.h"
+#include "ExpectThrow.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -129,21 +130,20 @@ TEST(StackInfo, InstalledProceduresGiveARaisedExceptionItsTrace) {
     EXPECT_EQ(Runtime::GetStackInfoProc.load(), &GetStackInfo);
     EXPECT_EQ(Runtime::GetStackInfoStringProc.load(), &GetStackInfoString);
     EXPECT_EQ(Runtime::CleanUpStackInfoProc.load(), &CleanUpStackInfo);
-    try {
-        Raise(Exception("raised"));
-    } catch (const Exception& e) {
-        ASSERT_NE(e.StackInfo(), nullptr);
-        EXPECT_NE(e.StackInfo()->Address, 0u);
-        const std::string trace = e.StackTrace();
-        EXPECT_EQ(trace, GetStackInfoString(e.StackInfo()));
-        const std::vector<std::string> lines = TesseraTest::Lines(trace, "\r\n");
-        const size_t first = SanitizerFrames(lines);
-        ASSERT_LT(first, lines.size());
-        EXPECT_EQ(lines[first].rfind(ProgramFileName() + " [", 0), 0u) << trace;
-        // A copy shares the record.
-        const Exception copy = e;
-        EXPECT_EQ(copy.StackInfo(), e.StackInfo());
-        return;
-    }
-    FAIL() << "Raise did not throw";
+    EXPECT_TRUE(TesseraTest::Throws<Exception>([] { Raise(Exception("raised")); },
+                                               [](const Exception& e) {
+                                                   ASSERT_NE(e.StackInfo(), nullptr);
+                                                   EXPECT_NE(e.StackInfo()->Address, 0u);
+                                                   const std::string trace = e.StackTrace();
+                                                   EXPECT_EQ(trace, GetStackInfoString(e.StackInfo()));
+                                                   const std::vector<std::string> lines =
+                                                       TesseraTest::Lines(trace, "\r\n");
+                                                   const size_t first = SanitizerFrames(lines);
+                                                   ASSERT_LT(first, lines.size());
+                                                   EXPECT_EQ(lines[first].rfind(ProgramFileName() + " [", 0), 0u)
+                                                       << trace;
+                                                   // A copy shares the record.
+                                                   const Exception copy = e;
+                                                   EXPECT_EQ(copy.StackInfo(), e.StackInfo());
+                                               }));
 }
