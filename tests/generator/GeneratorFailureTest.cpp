@@ -12,6 +12,7 @@
 #include "generator/QCodeGenerator.h"
 #include "ScratchFolder.h"
 #include "ExpectThrow.h"
+#include "FileText.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -52,11 +53,6 @@ public:
     std::size_t Limit;
     std::vector<uint8_t> Accepted;
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 class GeneratorFailure : public ::testing::Test {
 protected:
@@ -114,7 +110,7 @@ TEST_F(GeneratorFailure, BadSettingsFailBeforeTheDestinationIsOpened) {
         std::ofstream(Folder / "old.png") << "previous";
         TFileDestination existing(Folder / "old.png");
         EXPECT_THROW(generator.SaveBitmap(existing), Varno::Common::Exception);
-        EXPECT_EQ(ReadFile(Folder / "old.png"), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(Folder / "old.png"), "previous");
         EXPECT_EQ(Entries(), std::vector<std::string>{(Folder / "old.png").string()});
     }
 }
@@ -202,7 +198,7 @@ TEST_F(GeneratorFailure, FileThatFailsWhileWritingKeepsItsPreviousContent) {
             EXPECT_THROW(png ? generator.SavePNG(destination) : generator.SaveBitmap(destination),
                          Varno::Common::Streams::EWriteError);
         }
-        EXPECT_EQ(ReadFile(target), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "previous");
         EXPECT_EQ(Entries(), std::vector<std::string>{target.string()});
     }
 }
@@ -218,5 +214,5 @@ TEST_F(GeneratorFailure, FolderThatCannotBeCreatedIsNamed) {
                 std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0), 0u)
                 << error.what();
         }));
-    EXPECT_EQ(ReadFile(Folder / "file"), "in the way");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "file"), "in the way");
 }

@@ -10,6 +10,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
 #include "ScratchFolder.h"
+#include "FileText.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -59,11 +60,11 @@ TEST(GeneratorThreads, EightGeneratorsEncodeAndSaveAtOnce) {
             reference.SetData(std::u16string(text.begin(), text.end()));
             EXPECT_EQ(grids[t][round].Cells, reference.GetMatrix().Cells);
             const std::string base = (folder / std::to_string(t) / std::to_string(round)).string();
-            const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadFileBytes(base + ".png"));
+            const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadBytes(base + ".png"));
             EXPECT_EQ(png.Width, 150 + 10 * t);
             EXPECT_EQ(TesseraTest::DecodeQr(png), std::vector<std::string>{text});
-            EXPECT_EQ(TesseraTest::ReadBmp(TesseraTest::ReadFileBytes(base + ".bmp")).Rgb, png.Rgb);
+            EXPECT_EQ(TesseraTest::ReadBmp(TesseraTest::ReadBytes(base + ".bmp")).Rgb, png.Rgb);
         }
-        EXPECT_EQ(memoryPngs[t], TesseraTest::ReadFileBytes((folder / std::to_string(t) / "5.png").string()));
+        EXPECT_EQ(memoryPngs[t], TesseraTest::ReadBytes((folder / std::to_string(t) / "5.png").string()));
     }
 }

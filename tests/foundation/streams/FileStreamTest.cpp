@@ -13,6 +13,7 @@
 #include "foundation/streams/FileStream.h"
 #include "foundation/streams/MemoryStream.h"
 #include "ExpectThrow.h"
+#include "FileText.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -30,12 +31,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(FFolder); }
 
-    static std::string Contents(const fs::path& name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Put(const fs::path& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-
     fs::path FFolder;
 };
 
@@ -43,13 +38,13 @@ protected:
 
 TEST_F(FileStreamTest, CreateReplacesAnExistingFileAndReadsBack) {
     const fs::path name = FFolder / "picture.bin";
-    Put(name, "a much longer old content that must not survive");
+    TesseraTest::WriteFile(name, "a much longer old content that must not survive");
     {
         TFileStream stream(name, fmCreate);
         stream.WriteBuffer("new", 3);
         EXPECT_EQ(stream.GetSize(), 3);
     }
-    EXPECT_EQ(Contents(name), "new");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "new");
 
     TFileStream reader(name, fmOpenRead);
     char buffer[8] = {};
@@ -61,7 +56,7 @@ TEST_F(FileStreamTest, CreateReplacesAnExistingFileAndReadsBack) {
 
 TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
     const fs::path name = FFolder / "data.bin";
-    Put(name, "0123456789");
+    TesseraTest::WriteFile(name, "0123456789");
     {
         TFileStream stream(name, fmOpenReadWrite | fmShareDenyWrite);
         EXPECT_EQ(stream.Seek(-4, TSeekOrigin::soEnd), 6);
@@ -76,13 +71,13 @@ TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
         stream.SetSize(3); // the position moves to the new end
         EXPECT_EQ(stream.GetPosition(), 3);
     }
-    EXPECT_EQ(Contents(name), "012");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "012");
 
     {
         TFileStream writer(name, fmOpenWrite); // keeps the content, writes from 0
         writer.WriteBuffer("X", 1);
     }
-    EXPECT_EQ(Contents(name), "X12");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "X12");
 
     // A read-only stream refuses writes with the system's text.
     TFileStream reader(name, fmOpenRead);
@@ -91,9 +86,9 @@ TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
 
 TEST_F(FileStreamTest, ExclusiveCreateRefusesAnExistingFile) {
     const fs::path name = FFolder / "taken";
-    Put(name, "keep");
+    TesseraTest::WriteFile(name, "keep");
     EXPECT_THROW(TFileStream(name, fmCreate | fmExclusive), EFCreateError);
-    EXPECT_EQ(Contents(name), "keep");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "keep");
 
     const fs::path fresh = FFolder / "fresh";
     { TFileStream stream(fresh, fmCreate | fmExclusive, 0600); }
@@ -157,12 +152,12 @@ TEST_F(FileStreamTest, DiskFullDuringAWriteKeepsWhatWasWrittenAndRaisesWithTheSy
     ASSERT_TRUE(
         TesseraTest::Throws<EWriteError>([&] { stream.WriteBuffer(data.data(), 25); },
                                          "Cannot write file \"" + PathToUtf8(name) + "\". " + std::strerror(ENOSPC)));
-    EXPECT_EQ(Contents(name), std::string(10, 'q'));
+    EXPECT_EQ(TesseraTest::ReadFile(name), std::string(10, 'q'));
 }
 
 TEST_F(FileStreamTest, FailingReadRaisesWithTheSystemText) {
     const fs::path name = FFolder / "in.bin";
-    Put(name, "abc");
+    TesseraTest::WriteFile(name, "abc");
     TesseraTest::TFailingFileSystem system;
     system.ReadError = EIO;
     TFileStream stream(name, fmOpenRead, 0666, system);
@@ -212,7 +207,7 @@ TEST_F(FileStreamTest, MemoryStreamSavesToAndLoadsFromFiles) {
     memory.WriteBuffer("hello file", 10);
     const fs::path name = FFolder / "m.bin";
     memory.SaveToFile(name);
-    EXPECT_EQ(Contents(name), "hello file");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "hello file");
 
     TMemoryStream loaded;
     loaded.LoadFromFile(name);

@@ -26,6 +26,7 @@
 #include "ViewerWriter.h"
 #include "ChildProcess.h"
 #include "ScratchFolder.h"
+#include "FileText.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ using namespace Tessera::Tool::DebugView::Testing;
 using Varno::Common::DebugTools::TDebugMessage;
 using Varno::Common::DebugTools::Shared::TNamedMutex;
 using Varno::Common::DebugTools::Shared::TWaitResult;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 template <class Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
@@ -109,8 +103,8 @@ public:
         ::kill(FPid, signal);
         Wait(5s);
     }
-    std::string Output() const { return ReadText(FFolder / "out"); }
-    std::string Errors() const { return ReadText(FFolder / "err"); }
+    std::string Output() const { return TesseraTest::ReadFile(FFolder / "out"); }
+    std::string Errors() const { return TesseraTest::ReadFile(FFolder / "err"); }
 
 private:
     bool FRunning() {
