@@ -20,6 +20,8 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/webp/LibWEBP.h"
 #include "ExpectThrow.h"
+#include "FileText.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -32,27 +34,6 @@ using Varno::Common::Streams::EReadError;
 using Varno::Common::Streams::TMemoryStream;
 
 using TBytes = std::vector<uint8_t>;
-
-class TScratch {
-public:
-    TScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessera-webp-XXXXXX").string();
-        FPath = ::mkdtemp(pattern.data());
-    }
-    ~TScratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-    std::filesystem::path FPath;
-};
-
-TBytes ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const std::string& path, const TBytes& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -83,7 +64,7 @@ struct TPam {
     TBytes Rgba;
 };
 TPam ReadPam(const std::string& path) {
-    const TBytes bytes = ReadFile(path);
+    const TBytes bytes = TesseraTest::ReadBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     TPam pam;
     std::sscanf(text.c_str(), "P7\nWIDTH %d\nHEIGHT %d\n", &pam.Width, &pam.Height);
@@ -142,7 +123,7 @@ void FillPattern(TLibWEBPImage& image) {
 class LibWEBPPicture : public testing::Test {
 protected:
     TLibWEBPScope Scope;
-    TScratch Scratch;
+    const TesseraTest::TScratchFolder Scratch{"tessera-webp"};
 
     // cwebp's picture of the pattern.
     TBytes Cwebp(int32_t width, int32_t height, bool alpha, const std::string& options) {
@@ -150,7 +131,7 @@ protected:
         const std::string webp = Scratch / "out.webp";
         WritePatternPam(pam, width, height, alpha);
         RunTool(std::string(TESSERA_CWEBP) + " -quiet " + options + " " + pam + " -o " + webp);
-        return ReadFile(webp);
+        return TesseraTest::ReadBytes(webp);
     }
 };
 
@@ -201,9 +182,9 @@ TEST_F(LibWEBPPicture, OurPicturesReadBackThroughDwebpAndThroughOurDecoder) {
         EXPECT_EQ(std::string(webp.begin(), webp.begin() + 4), "RIFF");
 
         WriteFile(Scratch / "ours.webp", webp);
-        RunTool(std::string(TESSERA_DWEBP) + " -quiet " + (Scratch / "ours.webp") + " -pam -o " +
-                (Scratch / "ours.pam"));
-        const TPam pam = ReadPam(Scratch / "ours.pam");
+        RunTool(std::string(TESSERA_DWEBP) + " -quiet " + (Scratch / "ours.webp").string() + " -pam -o " +
+                (Scratch / "ours.pam").string());
+        const TPam pam = ReadPam((Scratch / "ours.pam").string());
         ASSERT_EQ(pam.Width, 40);
         ASSERT_EQ(pam.Height, 17);
         ASSERT_EQ(pam.Rgba.size(), 40u * 17u * 4u);
@@ -241,9 +222,9 @@ TEST_F(LibWEBPPicture, SaveToStreamWithoutArgumentsIsLossless) {
 TEST_F(LibWEBPPicture, FilesAreReadAndWrittenWholly) {
     TLibWEBPImage image(6, 4, false);
     FillPattern(image);
-    image.SaveToFile(U16(Scratch / "picture.webp"));
+    image.SaveToFile(U16((Scratch / "picture.webp").string()));
     TLibWEBPImage back;
-    back.LoadFromFile(U16(Scratch / "picture.webp"));
+    back.LoadFromFile(U16((Scratch / "picture.webp").string()));
     EXPECT_EQ(back.GetWidth(), 6);
     EXPECT_EQ(PatternDistance(back), 0);
 }
