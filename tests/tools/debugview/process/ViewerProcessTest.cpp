@@ -57,9 +57,7 @@ int RunInChild(std::chrono::seconds limit, const std::function<int()>& part) {
         ::alarm(static_cast<unsigned>(limit.count()));
         ::_exit(part());
     }
-    int status = 0;
-    if (child == -1 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return TesseraTest::WaitChild(child);
 }
 
 // Every test starts with no viewer objects: they outlive processes, and a
