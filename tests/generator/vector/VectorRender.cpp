@@ -1,6 +1,5 @@
 #include "VectorRender.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "ChildProcess.h"
@@ -17,7 +16,7 @@ uint32_t TRendering::At(int32_t x, int32_t y) const {
     return Rgb[at] | Rgb[at + 1] << 8 | static_cast<uint32_t>(Rgb[at + 2]) << 16;
 }
 
-bool HasTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool HasTool(const std::string& name) { return RunShell("command -v " + name).ExitCode == 0; }
 
 fs::path TToolFolder::Write(const std::string& name, const std::string& bytes) const {
     const fs::path path = FFolder / name;

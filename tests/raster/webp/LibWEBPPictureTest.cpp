@@ -20,6 +20,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/webp/LibWEBP.h"
 #include "ExpectThrow.h"
+#include "ChildProcess.h"
 #include "FileText.h"
 #include "ScratchFolder.h"
 
@@ -40,7 +41,10 @@ void WriteFile(const std::string& path, const TBytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void RunTool(const std::string& command) { ASSERT_EQ(std::system((command + " 2>&1").c_str()), 0) << command; }
+void RunTool(const std::string& command) {
+    const TesseraTest::TChildRun run = TesseraTest::RunShell(command);
+    ASSERT_EQ(run.ExitCode, 0) << command << "\n" << run.Out << run.Err;
+}
 
 // The pattern as a PAM file (RGB or RGB_ALPHA), the input cwebp takes.
 void WritePatternPam(const std::string& path, int32_t width, int32_t height, bool alpha) {
