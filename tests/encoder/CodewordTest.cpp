@@ -11,6 +11,7 @@
 #include "tests/encoder/reference/ReferencePipeline.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/CodewordAssembly.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::QRCode;
 using EncoderTests::ReferenceEncode;
@@ -204,13 +205,13 @@ TEST(Codewords, NoVersionHoldsTheData) {
         EXPECT_FALSE(ReferenceEncode(c.text, c.encoding));
         TEncoder encoder;
         TQRCode code;
-        try {
-            encoder.EncodeText(c.text, c.encoding, TErrorCorrectionLevel(1), code);
-            ADD_FAILURE() << "no error for " << c.message;
-        } catch (const Varno::Common::Exception& e) {
-            EXPECT_NE(dynamic_cast<const EQRCodeError*>(&e), nullptr);
-            EXPECT_EQ(e.Message(), std::string("The text does not fit any QR code version: ") + c.message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+            [&] { encoder.EncodeText(c.text, c.encoding, TErrorCorrectionLevel(1), code); },
+            [&](const Varno::Common::Exception& e) {
+                EXPECT_NE(dynamic_cast<const EQRCodeError*>(&e), nullptr);
+                EXPECT_EQ(e.Message(), std::string("The text does not fit any QR code version: ") + c.message);
+            }))
+            << "no error for " << c.message;
         EXPECT_EQ(code.Matrix(), nullptr);
         EXPECT_EQ(code.Version(), -1);
     }

@@ -7,6 +7,7 @@
 #include "encoder/Encoder.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/QRCodeSymbol.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::QRCode;
 
@@ -106,12 +107,9 @@ TEST(Facade, FailureKeepsThePreviousGrid) {
     s.SetData(u"kept");
     const auto before = Snapshot(s);
     const int32_t rows = s.GetRows();
-    try {
-        s.SetData(TooLong());
-        ADD_FAILURE() << "no error";
-    } catch (const EQRCodeError& e) {
-        EXPECT_NE(std::string(e.what()).find("2954 bytes"), std::string::npos);
-    }
+    EXPECT_TRUE(TesseraTest::Throws<EQRCodeError>(
+        [&] { s.SetData(TooLong()); },
+        [&](const EQRCodeError& e) { EXPECT_NE(std::string(e.what()).find("2954 bytes"), std::string::npos); }));
     EXPECT_EQ(s.GetData(), TooLong()); // the value is stored
     EXPECT_EQ(s.GetRows(), rows);
     EXPECT_EQ(Snapshot(s), before);

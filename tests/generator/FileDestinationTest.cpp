@@ -19,6 +19,9 @@
 #include "foundation/streams/Stream.h"
 #include "foundation/strings/Utf16.h"
 #include "generator/Destination.h"
+#include "ScratchFolder.h"
+#include "ExpectThrow.h"
+#include "FileText.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -26,13 +29,6 @@ namespace fs = std::filesystem;
 using TesseraTest::TFailingFileSystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -56,16 +52,10 @@ std::string Hex8(uint32_t value) {
 // Every case with unnamed files (Linux) and with named temporary files (elsewhere).
 class FileDestinationTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        FileSystem.UnnamedFiles = GetParam();
-        char pattern[] = "/tmp/tessera-destination-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
+    void SetUp() override { FileSystem.UnnamedFiles = GetParam(); }
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(Folder, ignored);
     }
     // Writes content in pieces of 7 bytes, as a picture writer would.
     static void WritePicture(IDestination& destination, const std::string& content) {
@@ -74,7 +64,8 @@ protected:
             stream.WriteBuffer(content.data() + i, static_cast<int64_t>(std::min<std::size_t>(7, content.size() - i)));
         destination.Commit();
     }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-destination"};
+    const fs::path Folder = Scratch.Path();
     TFailingFileSystem FileSystem;
 };
 
@@ -89,12 +80,12 @@ TEST_P(FileDestinationTest, CreatesMissingFoldersAndReplacesTheWholeFile) {
         TFileDestination destination(target, FileSystem);
         WritePicture(destination, std::string(100000, 'x'));
     }
-    EXPECT_EQ(ReadFile(target), std::string(100000, 'x'));
+    EXPECT_EQ(TesseraTest::ReadFile(target), std::string(100000, 'x'));
     {
         TFileDestination destination(target, FileSystem);
         WritePicture(destination, "short");
     }
-    EXPECT_EQ(ReadFile(target), "short"); // no stale bytes from the longer file
+    EXPECT_EQ(TesseraTest::ReadFile(target), "short"); // no stale bytes from the longer file
     EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"picture.png"});
 }
 
@@ -112,7 +103,7 @@ TEST_P(FileDestinationTest, NewFileHasNormalPermissions) {
 
 TEST_P(FileDestinationTest, WithoutCommitTheTargetIsUntouchedAndNoTemporaryFileStays) {
     const fs::path target = Folder / "keep.png";
-    WriteFile(target, "old picture");
+    TesseraTest::WriteFile(target, "old picture");
     {
         TFileDestination destination(target, FileSystem);
         destination.Open().WriteBuffer("new", 3);
@@ -123,7 +114,7 @@ TEST_P(FileDestinationTest, WithoutCommitTheTargetIsUntouchedAndNoTemporaryFileS
             EXPECT_EQ(destination.TemporaryName().parent_path(), Folder); // same folder: rename stays atomic
         }
     } // a failure of the writer: destroyed without Commit
-    EXPECT_EQ(ReadFile(target), "old picture");
+    EXPECT_EQ(TesseraTest::ReadFile(target), "old picture");
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"keep.png"});
 }
 
@@ -135,7 +126,7 @@ TEST_P(FileDestinationTest, NameWithoutFolderIsAFileInTheCurrentDirectory) {
         WritePicture(destination, "data");
     }
     fs::current_path(previous);
-    EXPECT_EQ(ReadFile(Folder / "plain.png"), "data");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "plain.png"), "data");
 }
 
 TEST_P(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
@@ -144,17 +135,16 @@ TEST_P(FileDestinationTest, ExistingFolderIsAcceptedAndAFileInTheWayIsNamed) {
         TFileDestination destination(Folder / "there" / "x.png", FileSystem);
         WritePicture(destination, "1");
     }
-    WriteFile(Folder / "blocker", "not a folder");
+    TesseraTest::WriteFile(Folder / "blocker", "not a folder");
     TFileDestination destination(Folder / "blocker" / "sub" / "x.png", FileSystem);
-    try {
-        destination.Open();
-        FAIL() << "a file in place of a folder was accepted";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot create folder \"" + (Folder / "blocker").string() + "\""),
-                  std::string::npos)
-            << error.what();
-    }
-    EXPECT_EQ(ReadFile(Folder / "blocker"), "not a folder");
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { destination.Open(); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_NE(std::string(error.what()).find("Cannot create folder \"" + (Folder / "blocker").string() + "\""),
+                      std::string::npos)
+                << error.what();
+        }));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "blocker"), "not a folder");
 }
 
 TEST_P(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
@@ -177,13 +167,12 @@ TEST_P(FileDestinationTest, FolderThatCannotBeCreatedFailsBeforeAnyFileExists) {
 TEST_P(FileDestinationTest, FileThatCannotBeCreatedRaisesEFCreateError) {
     FileSystem.OpenError = EROFS;
     TFileDestination destination(Folder / "x.png", FileSystem);
-    try {
-        destination.Open();
-        FAIL();
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + (Folder / "x.png").string() + "\". Read-only file system");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { destination.Open(); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot create file \"" + (Folder / "x.png").string() + "\". Read-only file system");
+        }));
 }
 
 TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOverNinetyNineTimes) {
@@ -192,16 +181,12 @@ TEST_P(FileDestinationTest, TakenTemporaryNamesArePassedOverNinetyNineTimes) {
         TFileDestination destination(Folder / "x.png", FileSystem);
         WritePicture(destination, "ok");
     }
-    EXPECT_EQ(ReadFile(Folder / "x.png"), "ok");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "x.png"), "ok");
     if (GetParam()) return; // an unnamed file takes no name on its way to a new file
     FileSystem.ExistingNames = 100;
     TFileDestination destination(Folder / "y.png", FileSystem);
-    try {
-        WritePicture(destination, "no name left");
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Folder / "y.png").string());
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { WritePicture(destination, "no name left"); }, "Cannot create file " + (Folder / "y.png").string()));
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"x.png"});
 }
 
@@ -240,21 +225,21 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         fileSystem.CloseError = c.CloseError;
         {
             TFileDestination destination(fresh, fileSystem);
-            try {
-                WritePicture(destination, "data");
-                FAIL() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0),
-                          0u)
-                    << error.what();
-            }
+            ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { WritePicture(destination, "data"); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(
+                        std::string(error.what()).rfind(std::string(c.Message) + " \"" + fresh.string() + "\". ", 0),
+                        0u)
+                        << error.what();
+                }));
         }
         EXPECT_TRUE(Entries(Folder).empty());
     }
     const fs::path target = Folder / "old.png";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteFile(target, "the previous picture");
+        TesseraTest::WriteFile(target, "the previous picture");
         TFailingFileSystem fileSystem;
         fileSystem.UnnamedFiles = GetParam();
         fileSystem.DiskSpace = c.DiskSpace;
@@ -263,16 +248,16 @@ TEST_P(FileDestinationTest, FailuresWhileWritingOrPuttingInPlaceKeepTheOldFile) 
         fileSystem.SyncError = c.SyncError;
         {
             TFileDestination destination(target, fileSystem);
-            try {
-                WritePicture(destination, std::string(200000, 'p'));
-                FAIL() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.Message) + " \"" + target.string() + "\". ", 0),
-                          0u)
-                    << error.what();
-            }
+            ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { WritePicture(destination, std::string(200000, 'p')); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(
+                        std::string(error.what()).rfind(std::string(c.Message) + " \"" + target.string() + "\". ", 0),
+                        0u)
+                        << error.what();
+                }));
         }
-        EXPECT_EQ(ReadFile(target), "the previous picture");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "the previous picture");
         EXPECT_EQ(Entries(Folder), std::vector<std::string>{"old.png"});
     }
 }
@@ -300,7 +285,7 @@ TEST_P(FileDestinationTest, SmallWritesAreBufferedIntoFewSystemCallsAndNothingEl
     EXPECT_EQ(counting.WriteCalls, 1);
     EXPECT_EQ(counting.SeekCalls, 0);
     EXPECT_EQ(counting.TruncateCalls, 0);
-    EXPECT_EQ(ReadFile(Folder / "x.png"), std::string(30000, 'q'));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "x.png"), std::string(30000, 'q'));
 }
 
 TEST_P(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
@@ -315,12 +300,12 @@ TEST_P(FileDestinationTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
         EXPECT_EQ(system.Open(name, newFile, error), IFileSystem::InvalidHandle);
         return error;
     };
-    WriteFile(Folder / "file", "theirs");
+    TesseraTest::WriteFile(Folder / "file", "theirs");
     EXPECT_TRUE(system.IsAlreadyExists(createNew(Folder / "file")));
     fs::create_symlink(Folder / "victim", Folder / "link");
     EXPECT_TRUE(system.IsAlreadyExists(createNew(Folder / "link")));
     EXPECT_FALSE(fs::exists(Folder / "victim"));
-    EXPECT_EQ(ReadFile(Folder / "file"), "theirs");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "file"), "theirs");
 }
 
 TEST_P(FileDestinationTest, DevicesFifosAndSocketsAreWrittenDirectlyAndStayWhatTheyAre) {
@@ -379,7 +364,7 @@ TEST_P(FileDestinationTest, DevicesFifosAndSocketsAreWrittenDirectlyAndStayWhatT
 TEST_P(FileDestinationTest, LinksStayAndTheFileTheyLeadToIsReplacedInItsOwnFolder) {
     fs::create_directories(Folder / "real");
     const fs::path file = Folder / "real" / "pic.png";
-    WriteFile(file, "the old picture");
+    TesseraTest::WriteFile(file, "the old picture");
     ::chmod(file.c_str(), 0600);
     fs::create_symlink("real/pic.png", Folder / "link.png");
     fs::create_symlink("link.png", Folder / "chain.png");     // a link to a link
@@ -395,13 +380,13 @@ TEST_P(FileDestinationTest, LinksStayAndTheFileTheyLeadToIsReplacedInItsOwnFolde
             EXPECT_EQ(destination.TemporaryName().parent_path(), Folder / "real");
         }
         destination.Commit();
-        EXPECT_EQ(ReadFile(Folder / name), content);
+        EXPECT_EQ(TesseraTest::ReadFile(Folder / name), content);
     }
     EXPECT_EQ(fs::read_symlink(Folder / "link.png"), "real/pic.png");
     EXPECT_EQ(fs::read_symlink(Folder / "chain.png"), "link.png");
     EXPECT_EQ(fs::read_symlink(Folder / "ahead.png"), "real/new.png");
-    EXPECT_EQ(ReadFile(file), "picture 2");
-    EXPECT_EQ(ReadFile(Folder / "real" / "new.png"), "picture 3");
+    EXPECT_EQ(TesseraTest::ReadFile(file), "picture 2");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "real" / "new.png"), "picture 3");
     EXPECT_EQ(Status(file).st_mode & 07777, 0600u);
     EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"ahead.png", "chain.png", "link.png", "real"}));
     EXPECT_EQ(Entries(Folder / "real"), (std::vector<std::string>{"new.png", "pic.png"}));
@@ -418,12 +403,12 @@ TEST_P(FileDestinationTest, ALinkTheSystemWouldNotFollowInASharedFolderIsRefused
     const fs::path shared = Folder / "shared";
     fs::create_directory(shared);
     ::chmod(shared.c_str(), 01777);
-    WriteFile(Folder / "victim.png", "not theirs to replace");
+    TesseraTest::WriteFile(Folder / "victim.png", "not theirs to replace");
     fs::create_symlink(Folder / "victim.png", shared / "bait.png");
     ASSERT_EQ(::lchown((shared / "bait.png").c_str(), 12345, 12345), 0);
     TFileDestination destination(shared / "bait.png", FileSystem);
     EXPECT_THROW(WritePicture(destination, "planted"), Varno::Common::Streams::EFCreateError);
-    EXPECT_EQ(ReadFile(Folder / "victim.png"), "not theirs to replace");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "victim.png"), "not theirs to replace");
     EXPECT_TRUE(fs::is_symlink(shared / "bait.png"));
 }
 
@@ -433,7 +418,7 @@ TEST_P(FileDestinationTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
     for (const mode_t mode : {0600, 0640, 0664, 0755}) {
         SCOPED_TRACE(mode);
         const fs::path target = Folder / "kept.png";
-        WriteFile(target, "old");
+        TesseraTest::WriteFile(target, "old");
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
         if (root) {
             ASSERT_EQ(::chown(target.c_str(), 12345, 23456), 0); // a file of another user
@@ -448,7 +433,7 @@ TEST_P(FileDestinationTest, AReplacedFileKeepsItsModeOwnerAndGroup) {
             destination.Commit();
         }
         const struct stat info = Status(target);
-        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "new");
         EXPECT_EQ(info.st_mode & 07777, mode);
         if (root) {
             EXPECT_EQ(info.st_uid, 12345u);
@@ -466,7 +451,7 @@ TEST_P(FileDestinationTest, AFileThisProcessMayNotWriteIsRefusedAsOpeningItWould
     for (const mode_t mode : modes) {
         SCOPED_TRACE(mode);
         const fs::path target = Folder / "theirs.png";
-        WriteFile(target, "keep me");
+        TesseraTest::WriteFile(target, "keep me");
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
         const bool unnamed = GetParam();
         // In a child: as root, with a user's rights (root may write any file).
@@ -485,7 +470,7 @@ TEST_P(FileDestinationTest, AFileThisProcessMayNotWriteIsRefusedAsOpeningItWould
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(3), "Cannot create file \".*theirs.png\"\\. Permission denied");
-        EXPECT_EQ(ReadFile(target), "keep me");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "keep me");
         EXPECT_EQ(Entries(Folder), std::vector<std::string>{"theirs.png"});
     }
 }
@@ -501,7 +486,7 @@ TEST_P(FileDestinationTest, OnlyAReplacedFileIsFlushedToDiskBeforeItTakesTheOldP
         WritePicture(destination, "second");
     }
     EXPECT_EQ(FileSystem.SyncCalls, 1);
-    EXPECT_EQ(ReadFile(Folder / "x.png"), "second");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "x.png"), "second");
 }
 
 TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
@@ -514,8 +499,8 @@ TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
     const std::vector<std::string> kept{".x.png.~" + living + "00000000.tmp", "x.png.~" + ended + "00000000.tmp",
                                         ".x.png.~" + ended + "0000000g.tmp", ".x.png.~" + ended + "00000000.bak",
                                         "picture.png"};
-    for (const std::string& name : removed) WriteFile(Folder / name, "complete but never renamed");
-    for (const std::string& name : kept) WriteFile(Folder / name, "not a left-over");
+    for (const std::string& name : removed) TesseraTest::WriteFile(Folder / name, "complete but never renamed");
+    for (const std::string& name : kept) TesseraTest::WriteFile(Folder / name, "not a left-over");
     {
         TFileDestination destination(Folder / "x.png", FileSystem);
         destination.Open().WriteBuffer("new", 3);
@@ -539,7 +524,7 @@ TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortene
     for (const std::string& name : names) {
         SCOPED_TRACE(name.size());
         const fs::path target = Folder / name;
-        WriteFile(target, "old");
+        TesseraTest::WriteFile(target, "old");
         {
             TFileDestination destination(target, FileSystem);
             destination.Open().WriteBuffer("new", 3);
@@ -553,7 +538,7 @@ TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortene
             }
             destination.Commit();
         }
-        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "new");
         EXPECT_EQ(Entries(Folder), std::vector<std::string>{name});
         fs::remove(target);
     }
@@ -562,14 +547,14 @@ TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortene
 TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename) {
     // As Windows refuses to rename over a file another program holds open.
     const fs::path target = Folder / "held.png";
-    WriteFile(target, "a longer old picture");
+    TesseraTest::WriteFile(target, "a longer old picture");
     const ino_t inode = Status(target).st_ino;
     FileSystem.RenameError = FileSystem.InUseError = EBUSY;
     {
         TFileDestination destination(target, FileSystem);
         WritePicture(destination, "in place");
     }
-    EXPECT_EQ(ReadFile(target), "in place"); // nothing of the old picture after it
+    EXPECT_EQ(TesseraTest::ReadFile(target), "in place"); // nothing of the old picture after it
     EXPECT_EQ(Status(target).st_ino, inode);
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"held.png"});
     EXPECT_EQ(FileSystem.SyncCalls, 2); // the new file, then the old one written in place
@@ -577,11 +562,8 @@ TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename
     // A file that cannot be written in place either: the rename's refusal stands.
     FileSystem.OpenExistingError = EACCES;
     TFileDestination destination(target, FileSystem);
-    try {
-        WritePicture(destination, "refused");
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target.string() + "\". Device or resource busy");
-    }
-    EXPECT_EQ(ReadFile(target), "in place");
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { WritePicture(destination, "refused"); },
+        "Cannot create file \"" + target.string() + "\". Device or resource busy"));
+    EXPECT_EQ(TesseraTest::ReadFile(target), "in place");
 }

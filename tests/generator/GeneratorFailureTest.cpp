@@ -10,6 +10,9 @@
 #include "FailingFileSystem.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
+#include "ExpectThrow.h"
+#include "FileText.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
@@ -51,26 +54,16 @@ public:
     std::vector<uint8_t> Accepted;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class GeneratorFailure : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-failure-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(Folder)) names.push_back(entry.path().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-failure"};
+    const fs::path Folder = Scratch.Path();
 };
 
 struct TBadSetting {
@@ -101,13 +94,12 @@ TEST_F(GeneratorFailure, BadSettingsFailBeforeTheDestinationIsOpened) {
         for (bool png : {false, true}) {
             TMemoryStream stream;
             TWatchedDestination destination(stream);
-            try {
-                png ? generator.SavePNG(destination) : generator.SaveBitmap(destination);
-                ADD_FAILURE() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()).rfind(bad.Message, 0), 0u) << error.what();
-                EXPECT_FALSE(std::string(error.what()).empty());
-            }
+            EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { png ? generator.SavePNG(destination) : generator.SaveBitmap(destination); },
+                [&](const Varno::Common::Exception& error) {
+                    EXPECT_EQ(std::string(error.what()).rfind(bad.Message, 0), 0u) << error.what();
+                    EXPECT_FALSE(std::string(error.what()).empty());
+                }));
             EXPECT_EQ(destination.Opened, 0);
             EXPECT_EQ(destination.Committed, 0);
             EXPECT_EQ(stream.GetSize(), 0);
@@ -118,7 +110,7 @@ TEST_F(GeneratorFailure, BadSettingsFailBeforeTheDestinationIsOpened) {
         std::ofstream(Folder / "old.png") << "previous";
         TFileDestination existing(Folder / "old.png");
         EXPECT_THROW(generator.SaveBitmap(existing), Varno::Common::Exception);
-        EXPECT_EQ(ReadFile(Folder / "old.png"), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(Folder / "old.png"), "previous");
         EXPECT_EQ(Entries(), std::vector<std::string>{(Folder / "old.png").string()});
     }
 }
@@ -158,12 +150,8 @@ TEST_F(GeneratorFailure, EncodingErrorsComeBeforeSizeErrors) {
         for (bool png : {false, true}) {
             TMemoryStream stream;
             TWatchedDestination destination(stream);
-            try {
-                png ? generator.SavePNG(destination) : generator.SaveBitmap(destination);
-                ADD_FAILURE() << "no failure";
-            } catch (const Varno::Common::Exception& error) {
-                EXPECT_EQ(std::string(error.what()), c.Message);
-            }
+            EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+                [&] { png ? generator.SavePNG(destination) : generator.SaveBitmap(destination); }, c.Message));
             EXPECT_EQ(destination.Opened, 0);
         }
     }
@@ -190,12 +178,8 @@ TEST_F(GeneratorFailure, CallersStreamThatFailsHalfWayKeepsWhatItAccepted) {
 
     TShortStream stream(50000);
     TStreamDestination destination(stream);
-    try {
-        generator.SaveBitmap(destination);
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EWriteError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EWriteError>([&] { generator.SaveBitmap(destination); },
+                                                                         "Stream write error"));
     ASSERT_EQ(stream.Accepted.size(), 50000u);
     EXPECT_TRUE(std::equal(stream.Accepted.begin(), stream.Accepted.end(), all));
 }
@@ -214,7 +198,7 @@ TEST_F(GeneratorFailure, FileThatFailsWhileWritingKeepsItsPreviousContent) {
             EXPECT_THROW(png ? generator.SavePNG(destination) : generator.SaveBitmap(destination),
                          Varno::Common::Streams::EWriteError);
         }
-        EXPECT_EQ(ReadFile(target), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(target), "previous");
         EXPECT_EQ(Entries(), std::vector<std::string>{target.string()});
     }
 }
@@ -223,13 +207,12 @@ TEST_F(GeneratorFailure, FolderThatCannotBeCreatedIsNamed) {
     std::ofstream(Folder / "file") << "in the way";
     TQCodeGenerator generator;
     TFileDestination destination(Folder / "file" / "deeper" / "x.png");
-    try {
-        generator.SavePNG(destination);
-        FAIL() << "no failure";
-    } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0),
-                  0u)
-            << error.what();
-    }
-    EXPECT_EQ(ReadFile(Folder / "file"), "in the way");
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
+        [&] { generator.SavePNG(destination); },
+        [&](const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_EQ(
+                std::string(error.what()).rfind("Cannot create folder \"" + (Folder / "file").string() + "\". ", 0), 0u)
+                << error.what();
+        }));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "file"), "in the way");
 }

@@ -9,14 +9,15 @@
 #include "PictureCheck.h"
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
+#include "FileText.h"
 
 using namespace QRCodeGenerator;
 namespace fs = std::filesystem;
 
 TEST(GeneratorThreads, EightGeneratorsEncodeAndSaveAtOnce) {
-    char pattern[] = "/tmp/tessera-threads-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const TesseraTest::TScratchFolder scratch("tessera-threads");
+    const fs::path folder = scratch.Path();
     constexpr int kThreads = 8, kRounds = 6;
 
     // Each thread: its own texts, sizes and colours; matrices, PNG in memory, BMP and PNG files.
@@ -59,12 +60,11 @@ TEST(GeneratorThreads, EightGeneratorsEncodeAndSaveAtOnce) {
             reference.SetData(std::u16string(text.begin(), text.end()));
             EXPECT_EQ(grids[t][round].Cells, reference.GetMatrix().Cells);
             const std::string base = (folder / std::to_string(t) / std::to_string(round)).string();
-            const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadFileBytes(base + ".png"));
+            const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadBytes(base + ".png"));
             EXPECT_EQ(png.Width, 150 + 10 * t);
             EXPECT_EQ(TesseraTest::DecodeQr(png), std::vector<std::string>{text});
-            EXPECT_EQ(TesseraTest::ReadBmp(TesseraTest::ReadFileBytes(base + ".bmp")).Rgb, png.Rgb);
+            EXPECT_EQ(TesseraTest::ReadBmp(TesseraTest::ReadBytes(base + ".bmp")).Rgb, png.Rgb);
         }
-        EXPECT_EQ(memoryPngs[t], TesseraTest::ReadFileBytes((folder / std::to_string(t) / "5.png").string()));
+        EXPECT_EQ(memoryPngs[t], TesseraTest::ReadBytes((folder / std::to_string(t) / "5.png").string()));
     }
-    fs::remove_all(folder);
 }

@@ -64,9 +64,4 @@ std::vector<std::string> DecodeQr(const TPicture& picture) {
     return Testing::DecodeQr(picture.Width, picture.Height, grey);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 } // namespace TesseraTest

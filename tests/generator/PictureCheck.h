@@ -26,6 +26,4 @@ TPicture ReadBmp(const std::vector<uint8_t>& bytes);
 // The texts of all QR symbols zbar finds (raw bytes, no character conversion).
 std::vector<std::string> DecodeQr(const TPicture& picture);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-
 } // namespace TesseraTest

@@ -6,6 +6,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/BitmapDataStream.h"
 #include "raster/Raster.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Raster;
 using Varno::Common::Streams::TSeekOrigin;
@@ -23,12 +24,7 @@ TEST(BitmapDataStream, WritesInsideThePaneAndRefusesToPassItsEnd) {
     const uint8_t data[2] = {0xAB, 0xCD};
 
     stream.SetPosition(size - 1);
-    try {
-        stream.Write(data, 2);
-        FAIL() << "no error";
-    } catch (const Varno::Common::Exception& e) {
-        EXPECT_STREQ(e.what(), "Out of image size.");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Exception>([&] { stream.Write(data, 2); }, "Out of image size."));
     EXPECT_EQ(std::vector<uint8_t>(pane->Bytes(), pane->Bytes() + size), before) << "nothing of that write is stored";
     EXPECT_EQ(stream.GetPosition(), size - 1);
 

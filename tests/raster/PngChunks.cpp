@@ -3,10 +3,11 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+
+#include "ChildProcess.h"
+#include "FileText.h"
 
 namespace Testing {
 
@@ -68,19 +69,13 @@ std::vector<uint8_t> InflateImageData(const std::vector<TChunk>& chunks) {
 
 std::string PngCheck(const std::vector<uint8_t>& file, const std::filesystem::path& folder) {
     const std::filesystem::path name = folder / "check.png";
-    {
-        std::ofstream out(name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-    const std::string command = "pngcheck -q '" + name.string() + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "pngcheck could not be started";
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
+    TesseraTest::WriteFile(name, std::string(file.begin(), file.end()));
+    TesseraTest::TChildStart start;
+    start.ErrorToOutput = true;
+    const TesseraTest::TChildRun run = TesseraTest::RunShell("pngcheck -q '" + name.string() + "'", start);
     std::filesystem::remove(name);
-    if (status != 0) return output.empty() ? "pngcheck failed with status " + std::to_string(status) : output;
+    if (run.ExitCode != 0)
+        return run.Out.empty() ? "pngcheck failed with status " + std::to_string(run.ExitCode) : run.Out;
     return {};
 }
 

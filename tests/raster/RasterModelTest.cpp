@@ -11,6 +11,7 @@
 #include "foundation/core/Exception.h"
 #include "foundation/smp/SMPThread.h"
 #include "raster/Raster.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Raster;
 using Testing::PixelAt;
@@ -214,12 +215,11 @@ TEST(Raster, SetSizeRefusesNegativeAndTooLargeSizesAndChangesNothing) {
     TRaster large;
     large.SetSize(26754, 26754, false);
     EXPECT_EQ(large.PaneSize(), 80264 * 26754 + 54); // stride 3 x 26754 + 2
-    try {
-        raster.SetSize(30000, 30000, false);
-        FAIL() << "no error";
-    } catch (const Varno::Common::EArgumentError& e) {
-        EXPECT_NE(std::string(e.what()).find("30000 x 30000"), std::string::npos) << e.what();
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::EArgumentError>(
+        [&] { raster.SetSize(30000, 30000, false); },
+        [](const Varno::Common::EArgumentError& e) {
+            EXPECT_NE(std::string(e.what()).find("30000 x 30000"), std::string::npos) << e.what();
+        }));
 }
 
 TEST(Raster, TransparentColorReadsTheAssignmentOrTheBottomLeftPixel) {

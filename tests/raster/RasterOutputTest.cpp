@@ -14,6 +14,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/png/ImageDataCompressor.h"
+#include "ExpectThrow.h"
 #include <zlib.h>
 
 using namespace Varno::Common::Raster;
@@ -224,12 +225,8 @@ TEST(BitmapOutput, ATargetThatAcceptsNothingRaisesStreamWriteError) {
     TRaster raster;
     raster.SetSize(4, 4, false);
     TRefusingStream target;
-    try {
-        raster.SaveBitmapToStream(target);
-        FAIL() << "no error";
-    } catch (const Varno::Common::Streams::EWriteError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EWriteError>([&] { raster.SaveBitmapToStream(target); },
+                                                                         "Stream write error"));
 }
 
 TEST_F(PngOutput, EmptyRasterWritesNothing) {

@@ -10,6 +10,7 @@
 
 #include "RasterFixtures.h"
 #include "raster/Raster.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Raster;
 
@@ -95,19 +96,18 @@ TEST(RasterThreads, AFailingRangeRaisesAfterAllRangesHaveEnded) {
     TRaster raster;
     raster.SetThreadCount(4);
     std::atomic<int> finished{0};
-    try {
-        raster.ForRowRanges(
-            [&](void* data) {
-                const auto& range = *static_cast<TRowRange*>(data);
-                if (range.FirstRow == 256) throw std::runtime_error("range failed");
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                ++finished;
-            },
-            nullptr, 1025);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "range failed");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<std::runtime_error>(
+        [&] {
+            raster.ForRowRanges(
+                [&](void* data) {
+                    const auto& range = *static_cast<TRowRange*>(data);
+                    if (range.FirstRow == 256) throw std::runtime_error("range failed");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    ++finished;
+                },
+                nullptr, 1025);
+        },
+        "range failed"));
     EXPECT_EQ(finished.load(), 3);
 }
 

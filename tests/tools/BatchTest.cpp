@@ -17,16 +17,13 @@
 
 #include "Batch.h"
 #include "GridText.h"
+#include "ScratchFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 using namespace Tessera::Tool;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -36,19 +33,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 class ToolBatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-batch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     std::size_t Pictures() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()));
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-batch"};
+    const fs::path Folder = Scratch.Path();
 };
 
 } // namespace
@@ -99,7 +90,8 @@ TEST_F(ToolBatch, RunsOnTheWorkersThatStartedAndFailsWithoutAny) {
         for (std::size_t line = 1; line <= c.Pictures; ++line) {
             QRCodeGenerator::TQCodeGenerator generator;
             generator.SetData(u"text " + std::u16string(1, static_cast<char16_t>(u'0' + line)));
-            EXPECT_EQ(ReadText(Folder / "out" / (std::to_string(line) + ".txt")), GridAsText(generator.GetMatrix()));
+            EXPECT_EQ(TesseraTest::ReadFile(Folder / "out" / (std::to_string(line) + ".txt")),
+                      GridAsText(generator.GetMatrix()));
         }
     }
 }

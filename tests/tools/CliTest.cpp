@@ -21,66 +21,29 @@
 
 #include "PictureCheck.h"
 #include "generator/QCodeGenerator.h"
+#include "ScratchFolder.h"
+#include "ChildProcess.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-    long MaxResidentKiB = 0; // the tool's peak resident memory
-};
+using TRun = TesseraTest::TChildRun;
 
 constexpr std::size_t kMaxText = std::size_t{16} << 20; // the documented bound of a text
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 class ToolCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     // Runs the tool in Folder with the given standard input; output captured in
     // files. inChild runs in the child just before the tool starts.
     TRun Run(const std::vector<std::string>& arguments, const std::string& input = "",
              const std::function<void()>& inChild = {}) {
-        const fs::path in = Folder / ".stdin", out = Folder / ".stdout", err = Folder / ".stderr";
-        WriteText(in, input);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::chdir(Folder.c_str());
-            const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                                ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-            for (int i = 0; i < 3; ++i) ::dup2(fds[i], i);
-            std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
-            if (inChild) inChild();
-            std::vector<char*> argv{const_cast<char*>(TESSERA_CLI)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TESSERA_CLI, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        ::wait4(child, &status, 0, &usage);
-        TRun run;
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.MaxResidentKiB = usage.ru_maxrss;
-        run.Out = ReadText(out);
-        run.Err = ReadText(err);
-        fs::remove(in), fs::remove(out), fs::remove(err);
-        return run;
+        TesseraTest::TChildStart start;
+        start.Folder = Folder;
+        start.Input = input;
+        start.InChild = inChild;
+        return TesseraTest::RunChild(TESSERA_CLI, arguments, start);
     }
 
     // Runs the tool on a terminal (a pseudo-terminal for all three streams); returns what it showed.
@@ -119,7 +82,8 @@ protected:
         return names;
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-cli"};
+    const fs::path Folder = Scratch.Path();
 };
 
 // A FIFO fed from a thread of the test as a producer would: Fill bytes of 'x',
@@ -194,8 +158,7 @@ TEST_F(ToolCli, WritesTheReadmePicture) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
-    const TesseraTest::TPicture picture =
-        TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "hello.png").string()));
+    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadBytes((Folder / "hello.png").string()));
     EXPECT_EQ(picture.Width, 200);
     EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO WORLD"});
 }
@@ -204,33 +167,33 @@ TEST_F(ToolCli, TypeFollowsTheOptionOrTheFileName) {
     ASSERT_EQ(Run({"-o", "a.bmp", "HELLO WORLD"}).ExitCode, 0);
     EXPECT_EQ(fs::file_size(Folder / "a.bmp"), 120054u);
     ASSERT_EQ(Run({"-o", "grid.txt", "-q", "0", "HELLO WORLD"}).ExitCode, 0);
-    EXPECT_EQ(ReadText(Folder / "grid.txt"), ExpectedText(u"HELLO WORLD", 0));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "grid.txt"), ExpectedText(u"HELLO WORLD", 0));
     ASSERT_EQ(Run({"-o", "picture.dat", "HELLO WORLD"}).ExitCode, 0);
-    EXPECT_EQ(ReadText(Folder / "picture.dat").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "picture.dat").substr(0, 4), "\x89PNG");
     ASSERT_EQ(Run({"-t", "bmp", "-o", "really.png", "HELLO WORLD"}).ExitCode, 0);
-    EXPECT_EQ(ReadText(Folder / "really.png").substr(0, 2), "BM");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "really.png").substr(0, 2), "BM");
 }
 
 // SVG and EPS by option or extension, to a file or to standard output (even a
 // terminal: they are text), and one per line in a batch.
 TEST_F(ToolCli, VectorPicturesByTypeOrExtension) {
     ASSERT_EQ(Run({"-o", "a.svg", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
-    const std::string svg = ReadText(Folder / "a.svg");
+    const std::string svg = TesseraTest::ReadFile(Folder / "a.svg");
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_NE(svg.find("width=\"250\" height=\"250\" viewBox=\"0 0 29 29\""), std::string::npos);
     ASSERT_EQ(Run({"-o", "b.EPS", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
-    const std::string eps = ReadText(Folder / "b.EPS");
+    const std::string eps = TesseraTest::ReadFile(Folder / "b.EPS");
     EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
     const TRun toOutput = Run({"-t", "svg", "-s", "250", "HELLO WORLD"});
     EXPECT_EQ(toOutput.ExitCode, 0) << toOutput.Err;
     EXPECT_EQ(toOutput.Out, svg);
     ASSERT_EQ(Run({"-t", "eps", "-o", "really.png", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
-    EXPECT_EQ(ReadText(Folder / "really.png"), eps);
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "really.png"), eps);
     EXPECT_NE(Run({"-t", "pdf", "HELLO WORLD"}).Err.find("(png, bmp, svg, eps, text or utf8)"), std::string::npos);
 
-    WriteText(Folder / "list.txt", "one\ntwo\n");
+    TesseraTest::WriteFile(Folder / "list.txt", "one\ntwo\n");
     ASSERT_EQ(Run({"--batch", "list.txt", "-o", "vectors", "-t", "svg"}).ExitCode, 0);
-    EXPECT_EQ(ReadText(Folder / "vectors" / "2.svg").rfind("<svg ", 0), 0u);
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "vectors" / "2.svg").rfind("<svg ", 0), 0u);
 }
 
 TEST_F(ToolCli, TextAndHalfBlocksGoToStandardOutput) {
@@ -253,7 +216,7 @@ TEST_F(ToolCli, PicturesToStandardOutputEqualTheFile) {
     ASSERT_EQ(Run({"-o", "file.png", "-s", "120", "HELLO"}).ExitCode, 0);
     const TRun dash = Run({"-o", "-", "-s", "120", "HELLO"});
     EXPECT_EQ(dash.ExitCode, 0);
-    EXPECT_EQ(dash.Out, ReadText(Folder / "file.png"));
+    EXPECT_EQ(dash.Out, TesseraTest::ReadFile(Folder / "file.png"));
     const TRun piped = Run({"-s", "120", "HELLO"}); // no -o, standard output is no terminal
     EXPECT_EQ(piped.Out, dash.Out);
     const TRun bmp = Run({"-o", "-", "-t", "bmp", "HELLO"});
@@ -264,18 +227,18 @@ TEST_F(ToolCli, SizeQuietZoneColoursAndEncoding) {
     const TRun run = Run({"-s", "58", "-q", "4", "--color", "FF0000", "--background=#00FF00", "-e", "alphanumeric",
                           "-o", "c.png", "HELLO WORLD"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "c.png").string()));
+    const TesseraTest::TPicture picture = TesseraTest::ReadPng(TesseraTest::ReadBytes((Folder / "c.png").string()));
     EXPECT_EQ(picture.Width, 58);
     EXPECT_EQ(picture.At(0, 0), 0x0000FF00u); // green quiet zone
     EXPECT_EQ(picture.At(8, 8), 0x000000FFu); // red finder corner (module 4 at 2 pixels)
     const TRun utf8 = Run({"-e", "utf-8-bom", "-o", "bom.png", "\xE2\x82\xAC"});
     ASSERT_EQ(utf8.ExitCode, 0);
-    EXPECT_EQ(TesseraTest::DecodeQr(TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "bom.png").string()))),
+    EXPECT_EQ(TesseraTest::DecodeQr(TesseraTest::ReadPng(TesseraTest::ReadBytes((Folder / "bom.png").string()))),
               std::vector<std::string>{"\xEF\xBB\xBF\xE2\x82\xAC"});
 }
 
 TEST_F(ToolCli, TextFromAFileOrStandardInput) {
-    WriteText(Folder / "in.txt", "HELLO WORLD\n");
+    TesseraTest::WriteFile(Folder / "in.txt", "HELLO WORLD\n");
     const TRun file = Run({"-t", "text", "-i", "in.txt"});
     EXPECT_EQ(file.ExitCode, 0);
     EXPECT_EQ(file.Out, ExpectedText(u"HELLO WORLD", 4)); // the final line end is dropped
@@ -300,9 +263,9 @@ TEST_F(ToolCli, HelpAndVersion) {
 }
 
 TEST_F(ToolCli, FailuresExitNonZeroWithTheMessageAndLeaveNoFile) {
-    WriteText(Folder / "digits.txt", std::string(7090, '7'));
-    WriteText(Folder / "blocker", "a file");
-    WriteText(Folder / "keep.png", "previous");
+    TesseraTest::WriteFile(Folder / "digits.txt", std::string(7090, '7'));
+    TesseraTest::WriteFile(Folder / "blocker", "a file");
+    TesseraTest::WriteFile(Folder / "keep.png", "previous");
     struct TCase {
         std::vector<std::string> Arguments;
         int ExitCode;
@@ -330,7 +293,7 @@ TEST_F(ToolCli, FailuresExitNonZeroWithTheMessageAndLeaveNoFile) {
         EXPECT_GT(run.Err.size(), std::string("tessera: ").size());
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(Entries(), before); // no new, partial or temporary file
-        EXPECT_EQ(ReadText(Folder / "keep.png"), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(Folder / "keep.png"), "previous");
     }
 }
 
@@ -338,13 +301,13 @@ TEST_F(ToolCli, BatchWritesOnePicturePerLine) {
     const std::vector<std::string> texts = {"first", "", "third line", "HELLO WORLD", "5", "six", "seven", "eight"};
     std::string list;
     for (std::size_t i = 0; i < texts.size(); ++i) list += texts[i] + (i == 2 ? "\r\n" : "\n");
-    WriteText(Folder / "list.txt", list);
+    TesseraTest::WriteFile(Folder / "list.txt", list);
     const TRun run = Run({"--batch", "list.txt", "-o", "out/pictures", "-j", "3", "-s", "150"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, ""); // standard error is no terminal: no progress bar
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const fs::path picture = Folder / "out" / "pictures" / (std::to_string(i + 1) + ".png");
-        const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadFileBytes(picture.string()));
+        const TesseraTest::TPicture png = TesseraTest::ReadPng(TesseraTest::ReadBytes(picture.string()));
         EXPECT_EQ(png.Width, 150);
         if (!texts[i].empty()) {
             EXPECT_EQ(TesseraTest::DecodeQr(png), std::vector<std::string>{texts[i]}) << i;
@@ -354,8 +317,8 @@ TEST_F(ToolCli, BatchWritesOnePicturePerLine) {
 }
 
 TEST_F(ToolCli, BatchReportsFailingLinesAndWritesTheOthers) {
-    WriteText(Folder / "list.txt", "ok one\n" + std::string(3000, 'x') + "\nok three\nbad \xFF\n");
-    const TRun run = Run({"--batch", "-", "-o", "out", "-t", "bmp"}, ReadText(Folder / "list.txt"));
+    TesseraTest::WriteFile(Folder / "list.txt", "ok one\n" + std::string(3000, 'x') + "\nok three\nbad \xFF\n");
+    const TRun run = Run({"--batch", "-", "-o", "out", "-t", "bmp"}, TesseraTest::ReadFile(Folder / "list.txt"));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("tessera: line 2: "), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("tessera: line 4: the text is not valid UTF-8 (byte offset 4)"), std::string::npos)
@@ -370,7 +333,7 @@ TEST_F(ToolCli, BatchReportsFailingLinesAndWritesTheOthers) {
 TEST_F(ToolCli, BatchShowsAProgressBarOnlyOnATerminal) {
     std::string list;
     for (int i = 0; i < 50; ++i) list += "text " + std::to_string(i) + "\n";
-    WriteText(Folder / "list.txt", list);
+    TesseraTest::WriteFile(Folder / "list.txt", list);
     const std::string shown = RunOnTerminal({"--batch", "list.txt", "-o", "out"});
     EXPECT_EQ(LastTerminalExit, 0) << shown;
     EXPECT_NE(shown.find("] 50/50"), std::string::npos) << shown;
@@ -386,8 +349,8 @@ TEST_F(ToolCli, PictureIsNotWrittenToATerminal) {
 }
 
 TEST_F(ToolCli, ValuesOutOfRangeAreWrongCommandLines) {
-    WriteText(Folder / "list.txt", "one\ntwo\n");
-    WriteText(Folder / "keep.png", "previous");
+    TesseraTest::WriteFile(Folder / "list.txt", "one\ntwo\n");
+    TesseraTest::WriteFile(Folder / "keep.png", "previous");
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"-q", "-1", "-o", "new.png", "x"}, "invalid quiet zone '-1' for -q (0 to 100 modules)"},
         {{"-q", "101", "-o", "keep.png", "x"}, "invalid quiet zone '101' for -q (0 to 100 modules)"},
@@ -405,7 +368,7 @@ TEST_F(ToolCli, ValuesOutOfRangeAreWrongCommandLines) {
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Err, "tessera: " + std::string(message) + "\nTry 'tessera --help' for more information.\n");
         EXPECT_EQ(Entries(), before);
-        EXPECT_EQ(ReadText(Folder / "keep.png"), "previous");
+        EXPECT_EQ(TesseraTest::ReadFile(Folder / "keep.png"), "previous");
     }
 }
 
@@ -413,9 +376,9 @@ TEST_F(ToolCli, InputTextIsAtMostSixteenMebibytes) {
     const std::string digits(kMaxText, '7');
     // The bound itself, and one final line end: taken whole, up to the last
     // byte (which the UTF-8 check then refuses, so that nothing is encoded).
-    WriteText(Folder / "bound.txt", digits.substr(1) + "\xFF\r\n");
-    WriteText(Folder / "over.txt", digits + "7");
-    WriteText(Folder / "over-line.txt", digits + "7\n");
+    TesseraTest::WriteFile(Folder / "bound.txt", digits.substr(1) + "\xFF\r\n");
+    TesseraTest::WriteFile(Folder / "over.txt", digits + "7");
+    TesseraTest::WriteFile(Folder / "over-line.txt", digits + "7\n");
     const TRun bound = Run({"-i", "bound.txt", "-o", "x.png"});
     EXPECT_EQ(bound.ExitCode, 1);
     EXPECT_EQ(bound.Err, "tessera: the text is not valid UTF-8 (byte offset 16777215)\n");
@@ -445,7 +408,7 @@ TEST_F(ToolCli, EndlessInputEndsAtTheBound) {
 
 TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
     const std::string digits(kMaxText, '7');
-    WriteText(Folder / "list.txt", digits.substr(1) + "\xFF\r\n" + digits + "7\n12345\n");
+    TesseraTest::WriteFile(Folder / "list.txt", digits.substr(1) + "\xFF\r\n" + digits + "7\n12345\n");
     const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "2", "-t", "text"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "tessera: line 1: the text is not valid UTF-8 (byte offset 16777215)\n" // the bound is taken
@@ -454,7 +417,7 @@ TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Folder / "out")) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"3.txt"});
-    EXPECT_EQ(ReadText(Folder / "out" / "3.txt"), ExpectedText(u"12345", 4));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "out" / "3.txt"), ExpectedText(u"12345", 4));
 }
 
 // A line far past the bound arrives through a pipe: it is read past, not kept,
@@ -462,7 +425,7 @@ TEST_F(ToolCli, BatchLineLongerThanTheBoundFailsAlone) {
 TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
     // The peak a child reports includes what it had from this process before
     // the tool started: measure a small batch the same way.
-    WriteText(Folder / "small.txt", "HELLO\n");
+    TesseraTest::WriteFile(Folder / "small.txt", "HELLO\n");
     const TRun small = Run({"--batch", "small.txt", "-o", "small"});
     ASSERT_EQ(small.ExitCode, 0) << small.Err;
     const std::size_t line = std::size_t{128} << 20;
@@ -474,7 +437,7 @@ TEST_F(ToolCli, BatchReadsPastAnEndlessLineWithBoundedMemory) {
                        "tessera: 1 of 2 lines failed\n");
     EXPECT_FALSE(fs::exists(Folder / "out" / "1.png"));
     const TesseraTest::TPicture picture =
-        TesseraTest::ReadPng(TesseraTest::ReadFileBytes((Folder / "out" / "2.png").string()));
+        TesseraTest::ReadPng(TesseraTest::ReadBytes((Folder / "out" / "2.png").string()));
     EXPECT_EQ(TesseraTest::DecodeQr(picture), std::vector<std::string>{"HELLO"});
     // Less than the line: it was never held (the bound's buffer, and under
     // ThreadSanitizer that buffer's shadow, stay well below it).
@@ -487,7 +450,7 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     std::string list;
     for (int i = 1; i <= 64; ++i) list += std::to_string(i) + "\n";
-    WriteText(Folder / "list.txt", list);
+    TesseraTest::WriteFile(Folder / "list.txt", list);
     const TRun run = Run({"--batch", "list.txt", "-o", "out", "-j", "64", "-t", "text"}, "", [] {
         // One malloc arena: a worker's own arena would reserve 64 MiB of the
         // limit at its first allocation, at a moment that varies from run to
@@ -505,7 +468,7 @@ TEST_F(ToolCli, BatchRunsOnTheWorkersTheSystemCouldStart) {
     EXPECT_GE(workers, 1);
     EXPECT_LT(workers, 64);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 64);
-    EXPECT_EQ(ReadText(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "out" / "64.txt"), ExpectedText(u"64", 4));
 }
 
 // Short of memory (an address-space limit, with a worker asked for every

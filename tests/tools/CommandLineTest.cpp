@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "GridText.h"
+#include "ExpectThrow.h"
 
 using namespace Tessera::Tool;
 
@@ -68,12 +69,12 @@ TEST(ToolOptions, WrongCommandLinesNameTheProblem) {
         {{"a", "b"}, "only one TEXT may be given"},
     };
     for (const auto& [arguments, message] : cases) {
-        try {
-            ParseCommandLine(arguments);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const TUsageError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
-        }
+        EXPECT_TRUE(TesseraTest::Throws<TUsageError>([&] { ParseCommandLine(arguments); },
+                                                     [&](const TUsageError& error) {
+                                                         EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u)
+                                                             << error.what();
+                                                     }))
+            << "accepted: " << message;
     }
 }
 
@@ -92,12 +93,8 @@ TEST(ToolOptions, ValuesOutOfRangeNameTheOptionAndItsRange) {
         {{"--output="}, "empty file name for --output (a file, a folder or '-')"},
     };
     for (const auto& [arguments, message] : refused) {
-        try {
-            ParseCommandLine(arguments);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const TUsageError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<TUsageError>([&] { ParseCommandLine(arguments); }, message))
+            << "accepted: " << message;
     }
     // The ends of each range are taken.
     const TOptions low = ParseCommandLine({"-s", "1", "-q", "0", "-j", "1", "x"});

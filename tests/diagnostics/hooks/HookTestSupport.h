@@ -1,5 +1,5 @@
 #pragma once
-// What the hook tests share: a tap on the debug messages (converted to UTF-8)
+// What the hook tests share: a tap on the exception messages (in UTF-8)
 // and a raise procedure that stands for the one the hooks replace.
 
 #include <cstdint>
@@ -7,50 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "DebugMessageCapture.h"
 #include "diagnostics/DebugMessage.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "foundation/strings/Utf16.h"
 
 namespace HookTests {
 
-struct TMessage {
-    int32_t Kind;
-    std::string Title;
-    std::string Text;
-};
+using TMessage = TesseraTest::TDebugMessageText;
 
-// Collects every message while it lives.
-class TMessageTap {
+// The debug-message capture, with the exception messages (kind 2) picked out.
+class TMessageTap : public TesseraTest::TDebugMessageCapture {
 public:
-    TMessageTap() {
-        FPrevious = Varno::Common::DebugTools::SetDebugMessageSink(
-            [this](int32_t kind, const std::u16string& title, const std::u16string& text) {
-                const std::lock_guard<std::mutex> guard(FLock);
-                FMessages.push_back(
-                    {kind, Varno::Common::Strings::Utf16ToUtf8(title), Varno::Common::Strings::Utf16ToUtf8(text)});
-            });
-    }
-    ~TMessageTap() { Varno::Common::DebugTools::SetDebugMessageSink(FPrevious); }
-    TMessageTap(const TMessageTap&) = delete;
-    TMessageTap& operator=(const TMessageTap&) = delete;
-
-    // The exception messages (kind 2) so far.
-    std::vector<TMessage> Exceptions() const {
-        const std::lock_guard<std::mutex> guard(FLock);
-        std::vector<TMessage> result;
-        for (const TMessage& message : FMessages)
-            if (message.Kind == 2) result.push_back(message);
-        return result;
-    }
-    void Clear() {
-        const std::lock_guard<std::mutex> guard(FLock);
-        FMessages.clear();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::vector<TMessage> FMessages;
-    Varno::Common::DebugTools::TDebugMessageSink FPrevious;
+    std::vector<TMessage> Exceptions() const { return TextsOfKind(2); }
 };
 
 // One call of the replaced raise procedure.

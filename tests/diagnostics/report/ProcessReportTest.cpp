@@ -14,6 +14,7 @@
 #include "diagnostics/report/ProcessReport.h"
 #include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Raise.h"
+#include "FileText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,33 +30,18 @@ using namespace Varno::Common::DebugTools;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The value of the first line that starts with label, or nullopt.
 std::optional<std::string> LineValue(const std::string& report, const std::string& label) {
-    for (const std::string& line : Lines(report))
+    for (const std::string& line : TesseraTest::Lines(report, "\r\n"))
         if (StartsWith(line, label)) return line.substr(label.size());
     return std::nullopt;
 }
 
 // The indented lines of a section, its trailing indent-only line excluded.
 std::vector<std::string> Section(const std::string& report, const std::string& label) {
-    const std::vector<std::string> lines = Lines(report);
+    const std::vector<std::string> lines = TesseraTest::Lines(report, "\r\n");
     std::vector<std::string> section;
     std::size_t i = 0;
     while (i < lines.size() && lines[i] != label) ++i;
@@ -194,7 +180,7 @@ TEST_F(ProcessReport, SectionsInOrder) {
                                           "  DefaultSystemCodePage: ",
                                           "  DefaultUnicodeCodePage: ",
                                           "Environment:"};
-    const std::vector<std::string> lines = Lines(report);
+    const std::vector<std::string> lines = TesseraTest::Lines(report, "\r\n");
     std::size_t at = 0;
     for (const char* label : kLabels) {
         const std::string wanted(label);

@@ -10,6 +10,8 @@
 #include "diagnostics/stack/StackCapture.h"
 #include "foundation/core/Raise.h"
 #include "foundation/core/RuntimeHooks.h"
+#include "FileText.h"
+#include "ExpectThrow.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,17 +39,6 @@ std::string ProgramFileName() {
     std::string name(path);
     return name.substr(name.find_last_of('/') + 1);
 #endif
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return lines;
-        start = end + 2;
-    }
 }
 
 struct TStackRecord {
@@ -115,7 +106,7 @@ TEST(StackInfo, CapturedFramesNameTheProgramFirst) {
     ASSERT_GE(stack.Info->Count, 2u);
     const std::string text = GetStackInfoString(stack.Info);
     ASSERT_EQ(text.find("\r\n", text.size() - 2), std::string::npos) << "no break after the last line";
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = TesseraTest::Lines(text, "\r\n");
     ASSERT_EQ(lines.size(), stack.Info->Count);
     const std::regex shape(R"(([^\[\]]*) \[([0-9A-F]{16})\])");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -139,21 +130,20 @@ TEST(StackInfo, InstalledProceduresGiveARaisedExceptionItsTrace) {
     EXPECT_EQ(Runtime::GetStackInfoProc.load(), &GetStackInfo);
     EXPECT_EQ(Runtime::GetStackInfoStringProc.load(), &GetStackInfoString);
     EXPECT_EQ(Runtime::CleanUpStackInfoProc.load(), &CleanUpStackInfo);
-    try {
-        Raise(Exception("raised"));
-    } catch (const Exception& e) {
-        ASSERT_NE(e.StackInfo(), nullptr);
-        EXPECT_NE(e.StackInfo()->Address, 0u);
-        const std::string trace = e.StackTrace();
-        EXPECT_EQ(trace, GetStackInfoString(e.StackInfo()));
-        const std::vector<std::string> lines = Lines(trace);
-        const size_t first = SanitizerFrames(lines);
-        ASSERT_LT(first, lines.size());
-        EXPECT_EQ(lines[first].rfind(ProgramFileName() + " [", 0), 0u) << trace;
-        // A copy shares the record.
-        const Exception copy = e;
-        EXPECT_EQ(copy.StackInfo(), e.StackInfo());
-        return;
-    }
-    FAIL() << "Raise did not throw";
+    EXPECT_TRUE(TesseraTest::Throws<Exception>([] { Raise(Exception("raised")); },
+                                               [](const Exception& e) {
+                                                   ASSERT_NE(e.StackInfo(), nullptr);
+                                                   EXPECT_NE(e.StackInfo()->Address, 0u);
+                                                   const std::string trace = e.StackTrace();
+                                                   EXPECT_EQ(trace, GetStackInfoString(e.StackInfo()));
+                                                   const std::vector<std::string> lines =
+                                                       TesseraTest::Lines(trace, "\r\n");
+                                                   const size_t first = SanitizerFrames(lines);
+                                                   ASSERT_LT(first, lines.size());
+                                                   EXPECT_EQ(lines[first].rfind(ProgramFileName() + " [", 0), 0u)
+                                                       << trace;
+                                                   // A copy shares the record.
+                                                   const Exception copy = e;
+                                                   EXPECT_EQ(copy.StackInfo(), e.StackInfo());
+                                               }));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/core/ModuleSequence.h"
+#include "ExpectThrow.h"
 
 using Varno::Common::Startup::TModuleEntry;
 using Varno::Common::Startup::TModuleGuard;
@@ -56,27 +57,15 @@ TEST_F(ModuleSequenceTest, StartsInOrderAndShutsDownInReversePastAFailingShutdow
     EXPECT_EQ(normal.StartedCount(), 4);
 
     Trace.clear();
-    std::string shutdownFailure;
-    try {
-        normal.Shutdown();
-    } catch (const std::exception& error) {
-        shutdownFailure = error.what();
-    }
+    EXPECT_TRUE(TesseraTest::Throws<std::exception>([&] { normal.Shutdown(); }, "B"));
     EXPECT_EQ(Trace, "-D-C-B-A");
-    EXPECT_EQ(shutdownFailure, "B");
     EXPECT_EQ(normal.StartedCount(), 0);
 }
 
 TEST_F(ModuleSequenceTest, AFailingLastStartupShutsEverythingDownFromItselfAndPassesItsFailureOn) {
     FailLast = true;
     TModuleSequence failing(Table);
-    std::string startupFailure;
-    try {
-        failing.Startup();
-    } catch (const std::exception& error) {
-        startupFailure = error.what();
-    }
-    EXPECT_EQ(startupFailure, "D");
+    EXPECT_TRUE(TesseraTest::Throws<std::exception>([&] { failing.Startup(); }, "D"));
     EXPECT_EQ(Trace, "+A+B+D-D-C-B-A");
     EXPECT_EQ(failing.StartedCount(), 0);
 }

@@ -10,6 +10,7 @@
 #include "foundation/filetools/BufferedStream.h"
 #include "foundation/streams/MemoryStream.h"
 #include "foundation/structures/BlockMemory.h"
+#include "ExpectThrow.h"
 
 using Varno::Common::EOutOfMemory;
 using Varno::Common::FileTools::TBufferedStream;
@@ -213,12 +214,7 @@ TEST(BufferedStream, WithoutAStreamDataThatMustLeaveTheBufferOverflows) {
     EXPECT_EQ(buffered.Read(back.data(), 4096), 4096);
     EXPECT_EQ(back, data);
     buffered.Seek(0, TSeekOrigin::soEnd);
-    try {
-        buffered.Write(data.data(), 1);
-        FAIL() << "no exception";
-    } catch (const EStreamError& e) {
-        EXPECT_STREQ(e.what(), "Buffer overflow.");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EStreamError>([&] { buffered.Write(data.data(), 1); }, "Buffer overflow."));
     buffered.ReleaseBuffer(); // nothing to release into: a no-op
     EXPECT_EQ(buffered.GetBufferSize(), 4096);
 }
@@ -230,12 +226,11 @@ TEST(BufferedStream, OutOfMemoryKeepsTheBuffer) {
     buffered.WriteBuffer(data.data(), 1000);
     const auto previous =
         Varno::Common::Structures::SetBlockReallocator([](void*, std::size_t) -> void* { return nullptr; });
-    try {
-        buffered.Write(data.data(), 1000); // needs 2,000 bytes of buffer
-        ADD_FAILURE() << "no exception";
-    } catch (const EOutOfMemory& e) {
-        EXPECT_STREQ(e.what(), "Out of memory in buffered stream, CheckBufferSize (BufferSize 2048).");
-    }
+    EXPECT_TRUE(TesseraTest::Throws<EOutOfMemory>(
+        [&] {
+            buffered.Write(data.data(), 1000); // needs 2,000 bytes of buffer
+        },
+        "Out of memory in buffered stream, CheckBufferSize (BufferSize 2048)."));
     Varno::Common::Structures::SetBlockReallocator(previous);
     EXPECT_EQ(buffered.GetBufferSize(), 1024);
     EXPECT_EQ(buffered.GetSize(), 1000);

@@ -10,6 +10,7 @@
 #include "FileToolsTestSupport.h"
 #include "foundation/filetools/FileMachine.h"
 #include "foundation/streams/Stream.h"
+#include "ExpectThrow.h"
 
 using namespace TesseraTest;
 using Varno::Common::FileTools::BuildMachine;
@@ -106,10 +107,10 @@ TEST(FileMachine, TheTestProgramIsBuiltForThisMachine) {
 TEST(FileMachine, AFileThatCannotBeOpenedRaises) {
     TScratchFolder folder;
     const fs::path missing = folder.Path() / "missing.dll";
-    try {
-        GetFileMachine(U16(missing));
-        FAIL() << "no exception";
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + missing.string() + "\". ", 0), 0u) << e.what();
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EFOpenError>(
+        [&] { GetFileMachine(U16(missing)); },
+        [&](const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + missing.string() + "\". ", 0), 0u)
+                << e.what();
+        }));
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Fixtures for the FileTools tests: a platform that stages a process (its
 // id, temporary folder, environment and modules) and can make the system
-// fail, a capture of debug messages, and a scratch folder.
+// fail, and the scratch folder's name as the module writes folders.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "DebugMessageCapture.h"
 #include "FailingFileSystem.h"
-#include "diagnostics/DebugMessage.h"
+#include "ScratchFolder.h"
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/filetools/TemporaryFiles.h"
 #include "foundation/streams/FileSystem.h"
@@ -188,63 +188,7 @@ private:
     IFileToolsPlatform* FPrevious = nullptr;
 };
 
-struct TDebugMessage {
-    int32_t Kind;
-    std::u16string Title;
-    std::u16string Text;
-};
-
-// Collects every debug message sent while it lives.
-class TDebugMessageCapture {
-public:
-    TDebugMessageCapture() {
-        FPrevious = Varno::Common::DebugTools::SetDebugMessageSink(
-            [this](int32_t kind, const std::u16string& title, const std::u16string& text) {
-                std::lock_guard<std::mutex> guard(FLock);
-                FMessages.push_back({kind, title, text});
-            });
-    }
-    ~TDebugMessageCapture() { Varno::Common::DebugTools::SetDebugMessageSink(FPrevious); }
-    std::vector<TDebugMessage> Messages() {
-        std::lock_guard<std::mutex> guard(FLock);
-        return FMessages;
-    }
-    std::vector<TDebugMessage> OfKind(int32_t kind) {
-        std::vector<TDebugMessage> out;
-        for (const TDebugMessage& m : Messages())
-            if (m.Kind == kind) out.push_back(m);
-        return out;
-    }
-
-private:
-    std::mutex FLock;
-    std::vector<TDebugMessage> FMessages;
-    Varno::Common::DebugTools::TDebugMessageSink FPrevious;
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TScratchFolder {
-public:
-    TScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessera-filetools-XXXXXX").string();
-        FPath = std::filesystem::path(::mkdtemp(pattern.data()));
-    }
-    ~TScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    const std::filesystem::path& Path() const { return FPath; }
-    // The folder with a trailing delimiter, as the module hands folders out.
-    std::u16string Folder() const { return U16(FPath.string() + "/"); }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FPath))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::filesystem::path FPath;
-};
+// A scratch folder with a trailing delimiter, as the module hands folders out.
+inline std::u16string FolderOf(const TScratchFolder& scratch) { return U16(scratch.Path().string() + "/"); }
 
 } // namespace TesseraTest

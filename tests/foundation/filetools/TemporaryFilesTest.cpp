@@ -10,6 +10,7 @@
 #include "FileToolsTestSupport.h"
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/TemporaryFiles.h"
+#include "ExpectThrow.h"
 
 using namespace TesseraTest;
 using Varno::Common::EOSError;
@@ -25,13 +26,13 @@ TEST(TemporaryFileName, NamesFollowTheProcessIdAndTheCount) {
     scope.Platform.Files.Pid = 0x12345;
     TScratchFolder folder;
 
-    const std::u16string first = GetTemporaryFileName(folder.Folder(), u"");
-    EXPECT_EQ(U8(first), U8(folder.Folder()) + "VKT00002345.TMP");
+    const std::u16string first = GetTemporaryFileName(FolderOf(folder), u"");
+    EXPECT_EQ(U8(first), U8(FolderOf(folder)) + "VKT00002345.TMP");
     // The count of handed-out names leads, the counter follows.
-    const std::u16string second = GetTemporaryFileName(folder.Folder(), u"bin");
-    EXPECT_EQ(U8(second), U8(folder.Folder()) + "VKT00012345.bin");
-    const std::u16string third = GetTemporaryFileName(folder.Folder(), u".dat");
-    EXPECT_EQ(U8(third), U8(folder.Folder()) + "VKT00022345.dat");
+    const std::u16string second = GetTemporaryFileName(FolderOf(folder), u"bin");
+    EXPECT_EQ(U8(second), U8(FolderOf(folder)) + "VKT00012345.bin");
+    const std::u16string third = GetTemporaryFileName(FolderOf(folder), u".dat");
+    EXPECT_EQ(U8(third), U8(FolderOf(folder)) + "VKT00022345.dat");
 
     for (const std::u16string& name : {first, second, third}) {
         struct stat info {};
@@ -62,7 +63,7 @@ TEST(TemporaryFileName, ExistingNamesArePassedOver) {
     const fs::path target = base / "link-target";
     fs::create_symlink(target, base / "VKT00000102.TMP");
 
-    const std::u16string name = GetTemporaryFileName(folder.Folder(), u"");
+    const std::u16string name = GetTemporaryFileName(FolderOf(folder), u"");
     EXPECT_EQ(U8(name), (base / "VKT00000103.TMP").string());
     EXPECT_FALSE(fs::exists(target)) << "a planted link was followed";
     std::ifstream planted(base / "VKT00000100.TMP");
@@ -77,8 +78,8 @@ TEST(TemporaryFileName, AFailedExclusiveCreateTriesTheNextCounter) {
     // Someone else creates each of the first three names between the check and the creation.
     scope.Platform.Files.Failures.ExistingNames = 3;
     TScratchFolder folder;
-    const std::u16string name = GetTemporaryFileName(folder.Folder(), u"");
-    EXPECT_EQ(U8(name), U8(folder.Folder()) + "VKT00000203.TMP");
+    const std::u16string name = GetTemporaryFileName(FolderOf(folder), u"");
+    EXPECT_EQ(U8(name), U8(FolderOf(folder)) + "VKT00000203.TMP");
 }
 
 TEST(TemporaryFileName, RunningOutOfCountersRaises) {
@@ -86,13 +87,9 @@ TEST(TemporaryFileName, RunningOutOfCountersRaises) {
     scope.Platform.Files.Pid = 0x7FF0;
     scope.Platform.Files.Failures.ExistingNames = 1 << 30;
     TScratchFolder folder;
-    try {
-        GetTemporaryFileName(folder.Folder(), u"");
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot assign temporary file name \"" + U8(folder.Folder()) + "VKT0000FFFE.TMP\".");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Exception>([&] { GetTemporaryFileName(FolderOf(folder), u""); },
+                                               "Cannot assign temporary file name \"" + U8(FolderOf(folder)) +
+                                                   "VKT0000FFFE.TMP\"."));
     EXPECT_TRUE(folder.Entries().empty());
 }
 
@@ -101,13 +98,13 @@ TEST(TemporaryFileName, UnusableFoldersFallBackToTheTemporaryFolder) {
     scope.Platform.Files.Pid = 0x0300;
     TScratchFolder temporary;
     TScratchFolder work;
-    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.TemporaryPath = FolderOf(temporary);
 
     // A folder that names a file cannot hold the name.
     const fs::path file = work.Path() / "plain-file";
     std::ofstream(file) << "x";
-    EXPECT_EQ(U8(GetTemporaryFileName(U16(file) + u"/", u"")), U8(temporary.Folder()) + "VKT00000300.TMP");
-    EXPECT_EQ(U8(GetTemporaryFileName(u"", u"")), U8(temporary.Folder()) + "VKT00010300.TMP");
+    EXPECT_EQ(U8(GetTemporaryFileName(U16(file) + u"/", u"")), U8(FolderOf(temporary)) + "VKT00000300.TMP");
+    EXPECT_EQ(U8(GetTemporaryFileName(u"", u"")), U8(FolderOf(temporary)) + "VKT00010300.TMP");
 
     // A missing folder is created with its parents.
     const fs::path nested = work.Path() / "a" / "b";
@@ -118,7 +115,7 @@ TEST(TemporaryFileName, FinalizeDeletesEveryHandedOutFile) {
     TPlatformScope scope;
     TScratchFolder folder;
     std::set<std::u16string> names;
-    for (int i = 0; i < 5; ++i) names.insert(GetTemporaryFileName(folder.Folder(), u"tmp"));
+    for (int i = 0; i < 5; ++i) names.insert(GetTemporaryFileName(FolderOf(folder), u"tmp"));
     EXPECT_EQ(names.size(), 5u);
     EXPECT_EQ(folder.Entries().size(), 5u);
 
@@ -129,7 +126,7 @@ TEST(TemporaryFileName, FinalizeDeletesEveryHandedOutFile) {
 
     // After a shutdown the list starts again.
     scope.Platform.Files.Pid = 0x0400;
-    EXPECT_EQ(U8(GetTemporaryFileName(folder.Folder(), u"")), U8(folder.Folder()) + "VKT00000400.TMP");
+    EXPECT_EQ(U8(GetTemporaryFileName(FolderOf(folder), u"")), U8(FolderOf(folder)) + "VKT00000400.TMP");
 }
 
 TEST(TemporaryFolder, ProbesOnceAndCachesThePath) {
@@ -154,15 +151,15 @@ TEST(TemporaryFolder, AProbeNameTakenByAnotherUserIsPassedOver) {
     TPlatformScope scope;
     scope.Platform.Files.Pid = 0x00ABCDEF;
     TScratchFolder temporary;
-    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.TemporaryPath = FolderOf(temporary);
     // Planted under the first names the probe tries: a file, a folder, a link to nowhere.
     std::ofstream(temporary.Path() / "00ABCDEF$$$.$$$") << "planted";
     fs::create_directory(temporary.Path() / "00ABCDF0$$$.$$$");
     fs::create_symlink(temporary.Path() / "nowhere", temporary.Path() / "00ABCDF1$$$.$$$");
 
-    EXPECT_EQ(GetTemporaryFolder(), temporary.Folder());
+    EXPECT_EQ(GetTemporaryFolder(), FolderOf(temporary));
     ASSERT_EQ(scope.Platform.Files.CreatedFiles.size(), 1u);
-    EXPECT_EQ(U8(scope.Platform.Files.CreatedFiles[0]), U8(temporary.Folder()) + "00ABCDF2$$$.$$$");
+    EXPECT_EQ(U8(scope.Platform.Files.CreatedFiles[0]), U8(FolderOf(temporary)) + "00ABCDF2$$$.$$$");
     EXPECT_EQ(scope.Platform.Files.RemovedFiles, scope.Platform.Files.CreatedFiles);
     std::ifstream planted(temporary.Path() / "00ABCDEF$$$.$$$");
     std::string content;
@@ -175,32 +172,30 @@ TEST(TemporaryFolder, AProbeNameTakenByAnotherUserIsPassedOver) {
 TEST(TemporaryFolder, EveryProbeNameTakenRaises) {
     TPlatformScope scope;
     TScratchFolder temporary;
-    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.TemporaryPath = FolderOf(temporary);
     scope.Platform.Files.Failures.ExistingNames = 1 << 30;
-    try {
-        GetTemporaryFolder();
-        FAIL() << "no exception";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(temporary.Folder()) + "\" is unaccessible.");
-        EXPECT_EQ(e.ErrorCode(), 17u); // EEXIST
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+        [&] { GetTemporaryFolder(); },
+        [&](const EOSError& e) {
+            EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
+            EXPECT_EQ(e.ErrorCode(), 17u); // EEXIST
+        }));
     EXPECT_EQ(scope.Platform.Files.Failures.ExistingNames, (1 << 30) - 0x10000); // 65,536 names tried
 }
 
 TEST(TemporaryFolder, AnUnwritableFolderRaisesOnTheFirstCallOnly) {
     TPlatformScope scope;
     TScratchFolder temporary;
-    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.TemporaryPath = FolderOf(temporary);
     // The folder refuses every new file.
     scope.Platform.Files.Failures.OpenError = 13; // EACCES
-    try {
-        GetTemporaryFolder();
-        FAIL() << "no exception";
-    } catch (const EOSError& e) {
-        EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(temporary.Folder()) + "\" is unaccessible.");
-        EXPECT_EQ(e.ErrorCode(), 13u);
-    }
-    EXPECT_EQ(GetTemporaryFolder(), temporary.Folder());
+    ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+        [&] { GetTemporaryFolder(); },
+        [&](const EOSError& e) {
+            EXPECT_EQ(std::string(e.what()), "Temporary folder \"" + U8(FolderOf(temporary)) + "\" is unaccessible.");
+            EXPECT_EQ(e.ErrorCode(), 13u);
+        }));
+    EXPECT_EQ(GetTemporaryFolder(), FolderOf(temporary));
 }
 
 TEST(TemporaryFolder, ARealProbeInTheSystemFolder) {
@@ -214,7 +209,7 @@ TEST(TemporaryFolder, ARealProbeInTheSystemFolder) {
 TEST(TemporaryFileName, ProcessExitDeletesTheHandedOutNames) {
     Finalize();
     TScratchFolder folder;
-    const std::u16string where = folder.Folder();
+    const std::u16string where = FolderOf(folder);
     // The child hands out a name and ends without any shutdown call: the
     // module's static state deletes the file as the process exits.
     EXPECT_EXIT(

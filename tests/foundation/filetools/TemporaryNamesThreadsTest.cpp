@@ -23,7 +23,7 @@ TEST(TemporaryNamesThreads, ConcurrentCallersGetDistinctFiles) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             GetTemporaryFolder();
-            for (int i = 0; i < kNamesPerThread; ++i) names[t].push_back(GetTemporaryFileName(folder.Folder(), u""));
+            for (int i = 0; i < kNamesPerThread; ++i) names[t].push_back(GetTemporaryFileName(FolderOf(folder), u""));
         });
     for (std::thread& thread : threads) thread.join();
 

@@ -49,7 +49,7 @@ TEST(TemporaryStream, SmallDataNeverTouchesTheDisk) {
     TPlatformScope scope;
     TScratchFolder folder;
     {
-        TTemporaryStream stream(folder.Folder());
+        TTemporaryStream stream(FolderOf(folder));
         const std::vector<uint8_t> data = Pattern(100);
         stream.WriteBuffer(data.data(), 100);
         std::vector<uint8_t> back(100);
@@ -68,9 +68,9 @@ TEST(TemporaryStream, LargeDataSpillsIntoOneFileThatGoesWithTheStream) {
     TScratchFolder folder;
     const std::vector<uint8_t> data = Pattern(5 << 20);
     {
-        TTemporaryStream stream(folder.Folder());
+        TTemporaryStream stream(FolderOf(folder));
         stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-        EXPECT_EQ(U8(stream.GetFileName()), U8(folder.Folder()) + "VKT00004321.bin");
+        EXPECT_EQ(U8(stream.GetFileName()), U8(FolderOf(folder)) + "VKT00004321.bin");
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VKT00004321.bin"});
         EXPECT_EQ(fs::status(U8(stream.GetFileName())).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
@@ -104,10 +104,10 @@ TEST(TemporaryStream, ANamePlantedAheadOrDuringTheCreationIsPassedOver) {
     // Planted before: the name check passes it over.
     fs::create_symlink(victim, folder.Path() / "VKT00000500.bin");
     {
-        TTemporaryStream stream(folder.Folder());
+        TTemporaryStream stream(FolderOf(folder));
         const std::vector<uint8_t> data = Pattern(5 << 20);
         stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-        EXPECT_EQ(U8(stream.GetFileName()), U8(folder.Folder()) + "VKT00000502.bin");
+        EXPECT_EQ(U8(stream.GetFileName()), U8(FolderOf(folder)) + "VKT00000502.bin");
         EXPECT_EQ(racing.Planted, 1);
     }
     EXPECT_FALSE(fs::exists(victim)) << "a planted link was followed";
@@ -118,7 +118,7 @@ TEST(TemporaryStream, AFullDiskRaisesAndLeavesNoFile) {
     scope.Platform.Files.Failures.DiskSpace = 0;
     TScratchFolder folder;
     {
-        TTemporaryStream stream(folder.Folder());
+        TTemporaryStream stream(FolderOf(folder));
         const std::vector<uint8_t> data = Pattern(5 << 20);
         EXPECT_THROW(stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size())), EWriteError);
     }
@@ -128,11 +128,11 @@ TEST(TemporaryStream, AFullDiskRaisesAndLeavesNoFile) {
 TEST(TemporaryStream, UsesTheTemporaryFolderWithoutAPath) {
     TPlatformScope scope;
     TScratchFolder temporary;
-    scope.Platform.TemporaryPath = temporary.Folder();
+    scope.Platform.TemporaryPath = FolderOf(temporary);
     TTemporaryStream stream;
-    EXPECT_EQ(stream.GetPath(), temporary.Folder());
+    EXPECT_EQ(stream.GetPath(), FolderOf(temporary));
     const std::vector<uint8_t> data = Pattern(5 << 20);
     stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    EXPECT_EQ(U8(stream.GetFileName()).rfind(U8(temporary.Folder()), 0), 0u) << U8(stream.GetFileName());
+    EXPECT_EQ(U8(stream.GetFileName()).rfind(U8(FolderOf(temporary)), 0), 0u) << U8(stream.GetFileName());
     EXPECT_EQ(temporary.Entries().size(), 1u);
 }

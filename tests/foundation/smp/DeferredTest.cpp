@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/smp/Deferred.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::SMP;
 using namespace std::chrono_literals;
@@ -61,12 +62,7 @@ TEST(Deferred, WaitForAFinishedThreadReturnsAtOnceAndFreesIt) {
 
 TEST(Deferred, WaitForRaisesWhatTheProcedureRaised) {
     PDeferred deferred = Defer([](void*) { throw std::runtime_error("worker failed"); }, nullptr);
-    try {
-        deferred->WaitFor();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "worker failed");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<std::runtime_error>([&] { deferred->WaitFor(); }, "worker failed"));
     deferred->WaitFor(); // the failure is raised once, the thread is gone
 }
 
@@ -125,12 +121,7 @@ TEST(DeferList, AFailureIsRaisedAfterEveryWorkerHasEnded) {
     list.Add(Defer([](void*) { throw std::logic_error("second"); }, nullptr));
     PDeferred group = DeferList(list);
     list.Clear(); // the group holds its own references
-    try {
-        group->WaitFor();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "first");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<std::runtime_error>([&] { group->WaitFor(); }, "first"));
     EXPECT_EQ(finished.load(), 3);
 }
 

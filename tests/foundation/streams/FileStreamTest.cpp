@@ -12,6 +12,8 @@
 #include "FailingFileSystem.h"
 #include "foundation/streams/FileStream.h"
 #include "foundation/streams/MemoryStream.h"
+#include "ExpectThrow.h"
+#include "FileText.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -29,12 +31,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(FFolder); }
 
-    static std::string Contents(const fs::path& name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Put(const fs::path& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-
     fs::path FFolder;
 };
 
@@ -42,13 +38,13 @@ protected:
 
 TEST_F(FileStreamTest, CreateReplacesAnExistingFileAndReadsBack) {
     const fs::path name = FFolder / "picture.bin";
-    Put(name, "a much longer old content that must not survive");
+    TesseraTest::WriteFile(name, "a much longer old content that must not survive");
     {
         TFileStream stream(name, fmCreate);
         stream.WriteBuffer("new", 3);
         EXPECT_EQ(stream.GetSize(), 3);
     }
-    EXPECT_EQ(Contents(name), "new");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "new");
 
     TFileStream reader(name, fmOpenRead);
     char buffer[8] = {};
@@ -60,7 +56,7 @@ TEST_F(FileStreamTest, CreateReplacesAnExistingFileAndReadsBack) {
 
 TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
     const fs::path name = FFolder / "data.bin";
-    Put(name, "0123456789");
+    TesseraTest::WriteFile(name, "0123456789");
     {
         TFileStream stream(name, fmOpenReadWrite | fmShareDenyWrite);
         EXPECT_EQ(stream.Seek(-4, TSeekOrigin::soEnd), 6);
@@ -75,13 +71,13 @@ TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
         stream.SetSize(3); // the position moves to the new end
         EXPECT_EQ(stream.GetPosition(), 3);
     }
-    EXPECT_EQ(Contents(name), "012");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "012");
 
     {
         TFileStream writer(name, fmOpenWrite); // keeps the content, writes from 0
         writer.WriteBuffer("X", 1);
     }
-    EXPECT_EQ(Contents(name), "X12");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "X12");
 
     // A read-only stream refuses writes with the system's text.
     TFileStream reader(name, fmOpenRead);
@@ -90,9 +86,9 @@ TEST_F(FileStreamTest, OpenModesReadWriteSeekAndSize) {
 
 TEST_F(FileStreamTest, ExclusiveCreateRefusesAnExistingFile) {
     const fs::path name = FFolder / "taken";
-    Put(name, "keep");
+    TesseraTest::WriteFile(name, "keep");
     EXPECT_THROW(TFileStream(name, fmCreate | fmExclusive), EFCreateError);
-    EXPECT_EQ(Contents(name), "keep");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "keep");
 
     const fs::path fresh = FFolder / "fresh";
     { TFileStream stream(fresh, fmCreate | fmExclusive, 0600); }
@@ -136,12 +132,8 @@ TEST_F(FileStreamTest, RefusedOpenWithoutAnErrorCodeNamesTheFileOnly) {
     TesseraTest::TFailingFileSystem system;
     system.OpenError = 0;
     const fs::path name = FFolder / "x.bmp";
-    try {
-        TFileStream stream(name, fmCreate, 0666, system);
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + PathToUtf8(fs::absolute(name)));
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EFCreateError>([&] { TFileStream stream(name, fmCreate, 0666, system); },
+                                                   "Cannot create file " + PathToUtf8(fs::absolute(name))));
     system.OpenError = EACCES;
     EXPECT_THROW(TFileStream(name, fmOpenRead, 0666, system), EFOpenError);
 }
@@ -157,28 +149,21 @@ TEST_F(FileStreamTest, DiskFullDuringAWriteKeepsWhatWasWrittenAndRaisesWithTheSy
     // The first call writes what fits and reports it ...
     EXPECT_EQ(stream.Write(data.data(), 25), 10);
     // ... the buffered write raises on the full disk with the name and the system's text.
-    try {
-        stream.WriteBuffer(data.data(), 25);
-        FAIL() << "no error";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file \"" + PathToUtf8(name) + "\". " + std::strerror(ENOSPC));
-    }
-    EXPECT_EQ(Contents(name), std::string(10, 'q'));
+    ASSERT_TRUE(
+        TesseraTest::Throws<EWriteError>([&] { stream.WriteBuffer(data.data(), 25); },
+                                         "Cannot write file \"" + PathToUtf8(name) + "\". " + std::strerror(ENOSPC)));
+    EXPECT_EQ(TesseraTest::ReadFile(name), std::string(10, 'q'));
 }
 
 TEST_F(FileStreamTest, FailingReadRaisesWithTheSystemText) {
     const fs::path name = FFolder / "in.bin";
-    Put(name, "abc");
+    TesseraTest::WriteFile(name, "abc");
     TesseraTest::TFailingFileSystem system;
     system.ReadError = EIO;
     TFileStream stream(name, fmOpenRead, 0666, system);
     char c;
-    try {
-        stream.Read(&c, 1);
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Cannot read file \"" + PathToUtf8(name) + "\". " + std::strerror(EIO));
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EReadError>([&] { stream.Read(&c, 1); }, "Cannot read file \"" + PathToUtf8(name) +
+                                                                                 "\". " + std::strerror(EIO)));
 }
 
 TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) {
@@ -203,13 +188,12 @@ TEST_F(FileStreamTest, AdoptedFileIsNamedForItsTargetAndCloseReportsWhatFailed) 
         TFileStream stream(handle, "picture.png", system);
         system.DiskSpace = c.diskSpace;
         system.CloseError = c.closeError;
-        try {
-            stream.WriteBuffer("data", 4);
-            stream.Close();
-            FAIL() << "no error";
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), std::string("Cannot write file \"picture.png\". ") + std::strerror(c.code));
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EWriteError>(
+            [&] {
+                stream.WriteBuffer("data", 4);
+                stream.Close();
+            },
+            std::string("Cannot write file \"picture.png\". ") + std::strerror(c.code)));
         if (c.closeError != 0) {
             EXPECT_EQ(stream.GetHandle(), IFileSystem::InvalidHandle); // closed all the same
         }
@@ -223,7 +207,7 @@ TEST_F(FileStreamTest, MemoryStreamSavesToAndLoadsFromFiles) {
     memory.WriteBuffer("hello file", 10);
     const fs::path name = FFolder / "m.bin";
     memory.SaveToFile(name);
-    EXPECT_EQ(Contents(name), "hello file");
+    EXPECT_EQ(TesseraTest::ReadFile(name), "hello file");
 
     TMemoryStream loaded;
     loaded.LoadFromFile(name);

@@ -15,6 +15,8 @@
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/streams/Stream.h"
+#include "ScratchFolder.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Streams;
 namespace fs = std::filesystem;
@@ -46,13 +48,8 @@ public:
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-folders-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-folders"};
+    const fs::path Folder = Scratch.Path();
 };
 
 } // namespace
@@ -86,13 +83,9 @@ TEST_F(FoldersTest, TheLevelThatCannotBeMadeIsNamedAndTheLevelsAboveStay) {
         SCOPED_TRACE(c.Name);
         TRecordingFileSystem system;
         system.Refused = c.Refused;
-        try {
-            ForceFolders(Folder / c.Folder, system);
-            FAIL() << "no error";
-        } catch (const EFCreateError& error) {
-            EXPECT_EQ(error.Message(),
-                      "Cannot create folder \"" + PathToUtf8(Folder / c.FailedLevel) + "\". " + std::strerror(c.Code));
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EFCreateError>([&] { ForceFolders(Folder / c.Folder, system); },
+                                                       "Cannot create folder \"" + PathToUtf8(Folder / c.FailedLevel) +
+                                                           "\". " + std::strerror(c.Code)));
     }
     EXPECT_TRUE(fs::is_directory(Folder / "made"));
     EXPECT_FALSE(fs::exists(Folder / "made" / "second"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/streams/MemoryStream.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common::Streams;
 
@@ -67,12 +68,7 @@ TEST(CustomMemoryStream, SaveToStreamRepeatsPartialWritesAndFailsOnARefusingTarg
     EXPECT_EQ(trickle.Bytes, block);
 
     TTrickleStream refusing(0);
-    try {
-        stream.SaveToStream(refusing);
-        FAIL() << "no error";
-    } catch (const EWriteError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EWriteError>([&] { stream.SaveToStream(refusing); }, "Stream write error"));
 }
 
 TEST(MemoryStream, GrowsOnWriteAndSetSizeAndZeroFillsGaps) {
@@ -130,12 +126,7 @@ TEST(MemoryStream, ReadBufferAndCopyFrom) {
     // Reading past the end.
     source.SetPosition(source.GetSize() - 2);
     uint8_t buffer[4];
-    try {
-        source.ReadBuffer(buffer, 4);
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<EReadError>([&] { source.ReadBuffer(buffer, 4); }, "Stream read error"));
 
     TMemoryStream loaded;
     loaded.LoadFromStream(target);

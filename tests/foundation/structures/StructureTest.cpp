@@ -6,6 +6,7 @@
 #include "foundation/core/Exception.h"
 #include "foundation/structures/BlockMemory.h"
 #include "foundation/structures/Structure.h"
+#include "ExpectThrow.h"
 
 using Varno::Common::EOutOfMemory;
 using Varno::Common::Exception;
@@ -85,12 +86,7 @@ TEST(Structure, ItemSizeChangesOnlyWithoutBlock) {
     EXPECT_EQ(s.GetItemSize(), 16);
     s.Insert(-1);
     EXPECT_NO_THROW(s.SetItemSize(16));
-    try {
-        s.SetItemSize(4);
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "Cannot change item size.");
-    }
+    ASSERT_TRUE(TesseraTest::Throws<Exception>([&] { s.SetItemSize(4); }, "Cannot change item size."));
     EXPECT_EQ(s.GetItemSize(), 16);
     EXPECT_EQ(s.GetLength(), 1);
 }
@@ -114,12 +110,8 @@ TEST(Structure, OutOfMemoryKeepsThePreviousBlock) {
     void* block = s.GetMemory();
     {
         TFailingAllocator failing;
-        try {
-            s.Insert(-1);
-            FAIL() << "no exception";
-        } catch (const EOutOfMemory& e) {
-            EXPECT_STREQ(e.what(), "Out of memory in structure \"Patterns\", Add (Capacity 4, ItemSize 16).");
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EOutOfMemory>(
+            [&] { s.Insert(-1); }, "Out of memory in structure \"Patterns\", Add (Capacity 4, ItemSize 16)."));
     }
     EXPECT_EQ(s.GetLength(), 2);
     EXPECT_EQ(s.GetCapacity(), 2);

@@ -9,6 +9,7 @@
 #include "TestObjects.h"
 #include "generator/com/OleError.h"
 #include "generator/com/OleStream.h"
+#include "ExpectThrow.h"
 
 using QRCodeGenerator::Com::TOleStream;
 using Varno::Common::EOleSysError;
@@ -67,13 +68,8 @@ TEST(OleStream, OverAMemoryStream) {
 }
 
 TEST(OleStream, NoStreamIsNotSpecified) {
-    std::string message;
-    try {
-        TOleStream stream("picture", nullptr);
-    } catch (const Varno::Common::Exception& error) {
-        message = error.Message();
-    }
-    EXPECT_EQ(message, "TOleStream.Create: Stream \"picture\" is not specified.");
+    EXPECT_TRUE(TesseraTest::Throws<Varno::Common::Exception>(
+        [] { TOleStream stream("picture", nullptr); }, "TOleStream.Create: Stream \"picture\" is not specified."));
 }
 
 TEST(OleStream, FailureCodesRaiseEOleSysErrorAndNothingIsCommitted) {

@@ -12,6 +12,7 @@
 #include "foundation/streams/MemoryStream.h"
 #include "generator/QCodeGenerator.h"
 #include "generator/vector/VectorPicture.h"
+#include "ExpectThrow.h"
 
 using namespace QRCodeGenerator;
 using Varno::Common::Streams::TMemoryStream;
@@ -305,12 +306,11 @@ TEST(VectorFormat, ErrorsAreThoseOfTheRasterPicturesAndNothingIsWritten) {
         SCOPED_TRACE(message);
         for (const bool svg : {true, false}) {
             TMemoryStream stream;
-            try {
-                (svg ? WriteSvg : WriteEps)(grid, {size, 0, 0x00FFFFFF}, stream);
-                ADD_FAILURE() << "no error";
-            } catch (const Varno::Common::EArgumentError& error) {
-                EXPECT_EQ(std::string(error.what()), message);
-            }
+            EXPECT_TRUE(TesseraTest::Throws<Varno::Common::EArgumentError>(
+                [&] {
+                    (svg ? WriteSvg : WriteEps)(grid, {size, 0, 0x00FFFFFF}, stream);
+                },
+                message));
             EXPECT_EQ(stream.GetSize(), 0);
         }
     }

@@ -1,12 +1,9 @@
 #include "VectorRender.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 
+#include "ChildProcess.h"
+#include "FileText.h"
 #include "PngDecode.h"
 #include "QrDecode.h"
 
@@ -19,44 +16,24 @@ uint32_t TRendering::At(int32_t x, int32_t y) const {
     return Rgb[at] | Rgb[at + 1] << 8 | static_cast<uint32_t>(Rgb[at + 2]) << 16;
 }
 
-bool HasTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-TToolFolder::TToolFolder() {
-    // A fixed seed would collide between test processes run side by side.
-    std::random_device device;
-    FFolder = fs::temp_directory_path() / ("tessera-vector-" + std::to_string(device()));
-    fs::create_directories(FFolder);
-}
-
-TToolFolder::~TToolFolder() {
-    std::error_code ignored;
-    fs::remove_all(FFolder, ignored);
-}
+bool HasTool(const std::string& name) { return RunShell("command -v " + name).ExitCode == 0; }
 
 fs::path TToolFolder::Write(const std::string& name, const std::string& bytes) const {
     const fs::path path = FFolder / name;
-    std::ofstream file(path, std::ios::binary);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    WriteFile(path, bytes);
     return path;
 }
 
 int TToolFolder::Run(const std::string& command, std::string& output) const {
-    const std::string line = "cd '" + FFolder.string() + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    output.clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TChildStart start;
+    start.Folder = FFolder.Path();
+    const TChildRun run = RunShell(command, start);
+    output = run.Out;
+    return run.ExitCode;
 }
 
 TRendering TToolFolder::ReadRendering(const fs::path& png) const {
-    std::ifstream file(png, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const Testing::TDecodedPng decoded = Testing::DecodePng(bytes);
+    const Testing::TDecodedPng decoded = Testing::DecodePng(ReadBytes(png));
     if (!decoded.Ok) throw std::runtime_error("rendering " + png.string() + ": " + decoded.Error);
     TRendering rendering;
     rendering.Width = static_cast<int32_t>(decoded.Width);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 namespace TesseraTest {
 
 // A rendering as RGB, top row first.
@@ -22,11 +24,6 @@ bool HasTool(const std::string& name);
 
 class TToolFolder {
 public:
-    TToolFolder();
-    ~TToolFolder();
-    TToolFolder(const TToolFolder&) = delete;
-    TToolFolder& operator=(const TToolFolder&) = delete;
-
     std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
     // Runs command (a shell line) in the folder; returns its exit status and
     // puts standard output into output.
@@ -41,7 +38,7 @@ public:
 
 private:
     TRendering ReadRendering(const std::filesystem::path& png) const;
-    std::filesystem::path FFolder;
+    const TScratchFolder FFolder{"tessera-vector"};
 };
 
 // The texts zbar finds in a rendering.

@@ -25,6 +25,7 @@
 #include "HelloWorldSymbol.h"
 #include "PngDecode.h"
 #include "tessera.h"
+#include "FileText.h"
 
 namespace {
 
@@ -98,11 +99,6 @@ long AllocationsOf(Call&& call) {
 size_t TakeAll(void* context, const void* data, size_t count) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), count);
     return count;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every file and folder under folder, by relative name, sorted.
@@ -183,13 +179,13 @@ protected:
             {"tessera_save_png_file",
              [g, png](std::string& out) {
                  const int32_t result = Inside([&] { return tessera_save_png_file(g, png.c_str()); });
-                 out = ReadFile(png);
+                 out = TesseraTest::ReadFile(png);
                  return result;
              }},
             {"tessera_save_bitmap_file",
              [g, bmp](std::string& out) {
                  const int32_t result = Inside([&] { return tessera_save_bitmap_file(g, bmp.c_str()); });
-                 out = ReadFile(bmp);
+                 out = TesseraTest::ReadFile(bmp);
                  return result;
              }},
         };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
@@ -61,11 +62,11 @@ TEST(BmpInput, EveryRowLayoutGivesThePixels) {
     };
     for (const TCase& c : cases) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         Load(raster, BuildBmp(c.Layout));
         ASSERT_EQ(raster.GetWidth(), 4) << c.Name;
         ASSERT_EQ(raster.GetHeight(), 2) << c.Name;
-        EXPECT_TRUE(messages.Messages().empty()) << c.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << c.Name;
         const bool approximate = std::string(c.Name) == "16 bits 5-6-5";
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(PixelAt(raster, rpRGB, x, 0), top[x]) << c.Name << " top " << x;

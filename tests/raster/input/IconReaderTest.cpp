@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
@@ -140,13 +141,13 @@ TEST(IconReader, ACursorOrAnOversizedDirectorySendsAMessageAndLoadsNothing) {
         TRaster raster;
         raster.SetSize(3, 3, false);
         raster.LockPane(rpRGB);
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         EXPECT_NO_THROW(Load(raster, *file));
         EXPECT_FALSE(raster.HasImage());
-        ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_EQ(messages.Messages()[0].Kind, 2);
-        EXPECT_EQ(messages.Messages()[0].Title, "");
-        EXPECT_EQ(messages.Messages()[0].Text, "Icon loading error. Invalid stream format.");
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].Kind, 2);
+        EXPECT_EQ(messages.Texts()[0].Title, "");
+        EXPECT_EQ(messages.Texts()[0].Text, "Icon loading error. Invalid stream format.");
     }
 }
 

@@ -8,11 +8,9 @@
 #include <tiffio.h>
 
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 
 #include "RasterFixtures.h"
-#include "foundation/strings/Utf16.h"
 
 namespace Testing {
 
@@ -404,28 +402,6 @@ void Load(Varno::Common::Raster::TRaster& raster, const TBytes& bytes) {
     TBytes copy = bytes;
     Varno::Common::Streams::TCustomMemoryStream stream(copy.data(), static_cast<int64_t>(copy.size()));
     raster.LoadFromStream(stream);
-}
-
-struct TCapturedMessages::TState {
-    mutable std::mutex Lock;
-    std::vector<TMessage> Messages;
-};
-
-TCapturedMessages::TCapturedMessages() : FState(std::make_shared<TState>()) {
-    std::shared_ptr<TState> state = FState;
-    FPrevious = Varno::Common::DebugTools::SetDebugMessageSink(
-        [state](int32_t kind, const std::u16string& title, const std::u16string& text) {
-            std::lock_guard guard(state->Lock);
-            state->Messages.push_back(
-                {kind, Varno::Common::Strings::Utf16ToUtf8(title), Varno::Common::Strings::Utf16ToUtf8(text)});
-        });
-}
-
-TCapturedMessages::~TCapturedMessages() { Varno::Common::DebugTools::SetDebugMessageSink(FPrevious); }
-
-std::vector<TCapturedMessages::TMessage> TCapturedMessages::Messages() const {
-    std::lock_guard guard(FState->Lock);
-    return FState->Messages;
 }
 
 } // namespace Testing

@@ -4,11 +4,9 @@
 // icon and BMP files built byte by byte where a layout detail matters.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "diagnostics/DebugMessage.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 
@@ -102,23 +100,5 @@ TIconImage IconImage24(const TPicture& picture, const std::vector<bool>& transpa
 
 // Loads bytes into raster through a memory stream.
 void Load(Varno::Common::Raster::TRaster& raster, const TBytes& bytes);
-
-// Collects debug messages while alive.
-class TCapturedMessages {
-public:
-    struct TMessage {
-        int32_t Kind;
-        std::string Title;
-        std::string Text;
-    };
-    TCapturedMessages();
-    ~TCapturedMessages();
-    std::vector<TMessage> Messages() const;
-
-private:
-    Varno::Common::DebugTools::TDebugMessageSink FPrevious;
-    struct TState;
-    std::shared_ptr<TState> FState;
-};
 
 } // namespace Testing

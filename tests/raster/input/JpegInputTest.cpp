@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "raster/Raster.h"
 
@@ -29,11 +30,11 @@ TEST(JpegInput, EncodedPicturesReadBackWithinTolerance) {
                  {"grey", TJpegKind::jkGrey, grey}};
     for (const TCase& c : cases) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         Load(raster, EncodeJpeg(picture, c.Kind));
         ExpectPaneIs(raster, rpRGB, c.Expected, 10, 1.5, c.Name);
         EXPECT_EQ(raster.GetPane(rpR), nullptr) << c.Name;
-        EXPECT_TRUE(messages.Messages().empty()) << c.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << c.Name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "foundation/core/Exception.h"
 #include "foundation/streams/MemoryStream.h"
@@ -106,11 +107,11 @@ TEST(LoadFromStream, StreamsShorterThanTwoBytesLeaveTheRasterEmpty) {
     for (const TBytes& bytes : {TBytes{}, TBytes{0x89}}) {
         TRaster raster;
         FillWithPanes(raster);
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         EXPECT_NO_THROW(Load(raster, bytes)) << bytes.size();
         EXPECT_FALSE(raster.HasImage());
         EXPECT_EQ(PaneCount(raster), 0);
-        EXPECT_TRUE(messages.Messages().empty());
+        EXPECT_TRUE(messages.Texts().empty());
     }
 }
 
@@ -133,10 +134,10 @@ TEST(LoadFromStream, ThePictureIsReadFromTheStreamPositionAndTheStreamLeftAfterI
         Streams::TCustomMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
         stream.SetPosition(7);
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         raster.LoadFromStream(stream);
         EXPECT_EQ(raster.GetWidth(), 9) << format.Name;
-        EXPECT_TRUE(messages.Messages().empty()) << format.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << format.Name;
         // Readers that read ahead give back what they did not use; TIFF is read by offsets.
         if (std::string(format.Name) != "TIFF" && std::string(format.Name) != "icon")
             EXPECT_LE(stream.GetPosition(), static_cast<int64_t>(7 + format.File.size())) << format.Name;
@@ -189,10 +190,10 @@ TEST(LoadFromStream, ADecoderFailingAfterTheSizeKeepsThePartialPicture) {
     cases[2].Picture = TPicture{40, 30, TBytes(40 * 30 * 3, 0x5A), {}};
     for (const TCase& c : cases) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         ASSERT_NO_THROW(Load(raster, c.File)) << c.Title;
-        ASSERT_EQ(messages.Messages().size(), 1u) << c.Title;
-        const auto message = messages.Messages()[0];
+        ASSERT_EQ(messages.Texts().size(), 1u) << c.Title;
+        const auto message = messages.Texts()[0];
         EXPECT_EQ(message.Kind, 2) << c.Title;
         EXPECT_EQ(message.Title, c.Title);
         EXPECT_EQ(message.Text.rfind("EInvalidGraphic: Invalid ", 0), 0u) << message.Text;
@@ -228,10 +229,10 @@ TEST(LoadFromStream, AFailureBeforeTheSizeIsKnownRaisesAndLeavesTheRasterEmpty) 
          "Invalid BMP file: the info header ends early"},
     };
     for (const TCase& c : cases) {
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         const std::string error = LoadError(c.File);
         EXPECT_EQ(error.rfind(c.Start, 0), 0u) << c.Name << ": " << error;
-        EXPECT_TRUE(messages.Messages().empty()) << c.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << c.Name;
     }
 }
 
@@ -241,7 +242,7 @@ TEST(LoadFromStream, EveryTruncationIsAnErrorOrAPictureNeverAnOverread) {
         for (size_t length = 0; length <= format.File.size(); ++length) {
             TBytes cut(format.File.begin(), format.File.begin() + static_cast<std::ptrdiff_t>(length));
             TRaster raster;
-            TCapturedMessages messages;
+            TesseraTest::TDebugMessageCapture messages;
             try {
                 Load(raster, cut);
             } catch (const Exception&) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "raster/Raster.h"
 #include "raster/decoding/PictureLimits.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;
@@ -93,16 +95,16 @@ TEST(PictureLimits, HugeDeclaredSizesAreRefusedBeforeAllocation) {
     };
     for (const TCase& c : cases) {
         TRaster raster;
-        TCapturedMessages messages;
-        try {
-            Load(raster, c.File);
-            ADD_FAILURE() << c.Name << ": loaded";
-        } catch (const EPictureTooLarge& error) {
-            EXPECT_EQ(error.Message().rfind(c.Format, 0), 0u) << c.Name << ": " << error.Message();
-            EXPECT_NE(error.Message().find("268435456"), std::string::npos) << error.Message();
-        }
+        TesseraTest::TDebugMessageCapture messages;
+        EXPECT_TRUE(TesseraTest::Throws<EPictureTooLarge>(
+            [&] { Load(raster, c.File); },
+            [&](const EPictureTooLarge& error) {
+                EXPECT_EQ(error.Message().rfind(c.Format, 0), 0u) << c.Name << ": " << error.Message();
+                EXPECT_NE(error.Message().find("268435456"), std::string::npos) << error.Message();
+            }))
+            << c.Name;
         EXPECT_FALSE(raster.HasImage()) << c.Name;
-        EXPECT_TRUE(messages.Messages().empty()) << c.Name;
+        EXPECT_TRUE(messages.Texts().empty()) << c.Name;
     }
 }
 
@@ -110,14 +112,12 @@ TEST(PictureLimits, ThePaneSizeIsAlsoABound) {
     // With the decoder's limit out of the way, a pane of 3 x 30000 x 30000 bytes still cannot be.
     TLimit limit(int64_t{1} << 40);
     TRaster raster;
-    try {
-        Load(raster, BuildBmp({30000, 30000, 1, 0, {0, 0xFFFFFF}, {}, {}}));
-        ADD_FAILURE() << "loaded";
-    } catch (const EPictureTooLarge& error) {
-        EXPECT_EQ(error.Message(),
-                  "BMP picture of 30000 x 30000 pixels is too large: a raster pane of 2700000054 bytes "
-                  "exceeds 2,147,483,647 bytes.");
-    }
+    EXPECT_TRUE(TesseraTest::Throws<EPictureTooLarge>(
+        [&] {
+            Load(raster, BuildBmp({30000, 30000, 1, 0, {0, 0xFFFFFF}, {}, {}}));
+        },
+        "BMP picture of 30000 x 30000 pixels is too large: a raster pane of 2700000054 bytes "
+        "exceeds 2,147,483,647 bytes."));
     EXPECT_FALSE(raster.HasImage());
 }
 

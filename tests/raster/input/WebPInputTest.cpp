@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "InputChecks.h"
+#include "DebugMessageCapture.h"
 #include "InputFixtures.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 using namespace Varno::Common;
 using namespace Varno::Common::Raster;
@@ -53,25 +55,24 @@ TEST(WebPInput, AFileCutAfterItsHeaderKeepsItsSizeAndSendsTheDecoderError) {
     TBytes file = EncodeWebP(DistinctPicture(64, 48, 51));
     file.resize(file.size() / 2);
     TRaster raster;
-    TCapturedMessages messages;
+    TesseraTest::TDebugMessageCapture messages;
     ASSERT_NO_THROW(Load(raster, file));
     EXPECT_EQ(raster.GetWidth(), 64);
     EXPECT_EQ(raster.GetHeight(), 48);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].Kind, 2);
-    EXPECT_EQ(messages.Messages()[0].Title, "WEBPImage.Load error");
-    EXPECT_EQ(messages.Messages()[0].Text.rfind("EWEBPException: ", 0), 0u) << messages.Messages()[0].Text;
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].Kind, 2);
+    EXPECT_EQ(messages.Texts()[0].Title, "WEBPImage.Load error");
+    EXPECT_EQ(messages.Texts()[0].Text.rfind("EWEBPException: ", 0), 0u) << messages.Texts()[0].Text;
 }
 
 TEST(WebPInput, ARiffFileThatIsNotWebPRaisesTheStatusError) {
     const TBytes riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     TRaster raster;
-    try {
-        Load(raster, riff);
-        ADD_FAILURE() << "loaded";
-    } catch (const EWEBPException& error) {
-        EXPECT_NE(error.Message().find("\r\nReason: WebPGetFeatures"), std::string::npos) << error.Message();
-    }
+    EXPECT_TRUE(TesseraTest::Throws<EWEBPException>(
+        [&] { Load(raster, riff); },
+        [](const EWEBPException& error) {
+            EXPECT_NE(error.Message().find("\r\nReason: WebPGetFeatures"), std::string::npos) << error.Message();
+        }));
     EXPECT_FALSE(raster.HasImage());
 }
 
@@ -79,7 +80,7 @@ TEST(WebPInput, EveryTruncationIsAnErrorOrAPicture) {
     const TBytes file = EncodeWebP(DistinctPicture(7, 5, 52, true));
     for (size_t length = 0; length <= file.size(); ++length) {
         TRaster raster;
-        TCapturedMessages messages;
+        TesseraTest::TDebugMessageCapture messages;
         try {
             Load(raster, TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
         } catch (const Exception&) {

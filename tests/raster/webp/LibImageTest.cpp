@@ -10,6 +10,7 @@
 #include "raster/Graphic.h"
 #include "raster/decoding/PictureLimits.h"
 #include "raster/webp/LibImage.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -101,12 +102,9 @@ TEST(LibImage, RowsOutsideThePictureAreRangeErrors) {
         {3, true, "Alpha Scanline range check error: height 3, requested row 3"},
     };
     for (const TCase& c : cases) {
-        try {
-            c.Alpha ? image.GetAlphaScanline(c.Row) : image.GetScanline(c.Row);
-            ADD_FAILURE() << "row " << c.Row << " was accepted";
-        } catch (const ERangeError& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<ERangeError>(
+            [&] { c.Alpha ? image.GetAlphaScanline(c.Row) : image.GetScanline(c.Row); }, c.Message))
+            << "row " << c.Row << " was accepted";
     }
 }
 
@@ -127,13 +125,10 @@ TEST(LibImage, PicturesBeyondTheLimitsAreRefusedBeforeAllocation) {
         // 4 bytes a pixel: 240 pixels fit 960 bytes, 256 do not fit 1,000.
         TMemoryLimit limit(1000);
         EXPECT_NO_THROW(TTestImage(32, 8, 15, 16));
-        try {
-            TTestImage(32, 8, 16, 16);
-            ADD_FAILURE() << "accepted";
-        } catch (const EPictureTooLarge& e) {
-            EXPECT_STREQ(e.what(), "LibImage picture of 16 x 16 pixels is too large: decoding it needs more than the "
-                                   "limit of 1000 bytes.");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EPictureTooLarge>(
+            [&] { TTestImage(32, 8, 16, 16); },
+            "LibImage picture of 16 x 16 pixels is too large: decoding it needs more than the "
+            "limit of 1000 bytes."));
     }
     {
         // Within any memory limit, a pane of 30,000 x 30,000 pixels would still not fit 32 bits.

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "ChildProcess.h"
+#include "FileText.h"
 #include "WebPTestSupport.h"
 #include "foundation/core/Exception.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -23,14 +25,12 @@ using Varno::Common::Raster::TLibWEBPImage;
 
 // The first line a tool prints for -version ("1.2.4").
 std::string ToolVersion(const char* tool) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((std::string(tool) + " -version").c_str(), "r"), pclose);
-    char line[64] = {};
-    if (!pipe || std::fgets(line, sizeof line, pipe.get()) == nullptr) return {};
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::vector<std::string> lines = TesseraTest::Lines(TesseraTest::RunChild(tool, {"-version"}).Out);
+    if (lines.empty()) return {};
+    std::string text = lines[0];
+    while (!text.empty() && text.back() == '\r') text.pop_back();
     return text;
 }
-
 std::string Hex(const std::string& version) {
     unsigned major = 0, minor = 0, patch = 0;
     std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch);
@@ -84,13 +84,13 @@ TEST(LibWEBPLoad, ALibraryThatCannotBeLoadedIsAnOSErrorEveryTime) {
     TLibWEBPScope scope(u"/nonexistent-folder/libwebp.so.7");
     TDebugMessageCapture messages;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            TLibWEBPImage image;
-            FAIL() << "loaded";
-        } catch (const EOSError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: ", 0), 0u) << e.what();
-            EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/libwebp.so.7"), std::string::npos) << e.what();
-        }
+        ASSERT_TRUE(TesseraTest::Throws<EOSError>(
+            [] { TLibWEBPImage image; },
+            [](const EOSError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: ", 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/libwebp.so.7"), std::string::npos)
+                    << e.what();
+            }));
         EXPECT_FALSE(LIBWEBPLoaded());
     }
     const auto load = messages.Titled("LoadLibrary");
@@ -104,15 +104,8 @@ TEST(LibWEBPLoad, ALibraryWithoutTheRequiredFunctionsIsRefusedAndReleasedEveryTi
     TLibWEBPScope scope(U16(path));
     TDebugMessageCapture messages;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            TLibWEBPImage image;
-            FAIL() << "loaded";
-        } catch (const EOSError& e) {
-            FAIL() << e.what();
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "The LIBWEBP library \"" + path + "\" does not contain required functions.");
-        }
+        ASSERT_TRUE(TesseraTest::Throws<Exception>(
+            [] { TLibWEBPImage image; }, "The LIBWEBP library \"" + path + "\" does not contain required functions."));
         EXPECT_FALSE(LIBWEBPLoaded());
         EXPECT_FALSE(LIBWEBPFunctionLoaded("WebPGetDecoderVersion"));
     }

@@ -19,6 +19,10 @@
 #include "WebPTestSupport.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
+#include "ChildProcess.h"
+#include "FileText.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -32,33 +36,15 @@ using Varno::Common::Streams::TMemoryStream;
 
 using TBytes = std::vector<uint8_t>;
 
-class TScratch {
-public:
-    TScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessera-webp-XXXXXX").string();
-        FPath = ::mkdtemp(pattern.data());
-    }
-    ~TScratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-    std::filesystem::path FPath;
-};
-
-TBytes ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void WriteFile(const std::string& path, const TBytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void RunTool(const std::string& command) { ASSERT_EQ(std::system((command + " 2>&1").c_str()), 0) << command; }
+void RunTool(const std::string& command) {
+    const TesseraTest::TChildRun run = TesseraTest::RunShell(command);
+    ASSERT_EQ(run.ExitCode, 0) << command << "\n" << run.Out << run.Err;
+}
 
 // The pattern as a PAM file (RGB or RGB_ALPHA), the input cwebp takes.
 void WritePatternPam(const std::string& path, int32_t width, int32_t height, bool alpha) {
@@ -82,7 +68,7 @@ struct TPam {
     TBytes Rgba;
 };
 TPam ReadPam(const std::string& path) {
-    const TBytes bytes = ReadFile(path);
+    const TBytes bytes = TesseraTest::ReadBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     TPam pam;
     std::sscanf(text.c_str(), "P7\nWIDTH %d\nHEIGHT %d\n", &pam.Width, &pam.Height);
@@ -141,7 +127,7 @@ void FillPattern(TLibWEBPImage& image) {
 class LibWEBPPicture : public testing::Test {
 protected:
     TLibWEBPScope Scope;
-    TScratch Scratch;
+    const TesseraTest::TScratchFolder Scratch{"tessera-webp"};
 
     // cwebp's picture of the pattern.
     TBytes Cwebp(int32_t width, int32_t height, bool alpha, const std::string& options) {
@@ -149,7 +135,7 @@ protected:
         const std::string webp = Scratch / "out.webp";
         WritePatternPam(pam, width, height, alpha);
         RunTool(std::string(TESSERA_CWEBP) + " -quiet " + options + " " + pam + " -o " + webp);
-        return ReadFile(webp);
+        return TesseraTest::ReadBytes(webp);
     }
 };
 
@@ -200,9 +186,9 @@ TEST_F(LibWEBPPicture, OurPicturesReadBackThroughDwebpAndThroughOurDecoder) {
         EXPECT_EQ(std::string(webp.begin(), webp.begin() + 4), "RIFF");
 
         WriteFile(Scratch / "ours.webp", webp);
-        RunTool(std::string(TESSERA_DWEBP) + " -quiet " + (Scratch / "ours.webp") + " -pam -o " +
-                (Scratch / "ours.pam"));
-        const TPam pam = ReadPam(Scratch / "ours.pam");
+        RunTool(std::string(TESSERA_DWEBP) + " -quiet " + (Scratch / "ours.webp").string() + " -pam -o " +
+                (Scratch / "ours.pam").string());
+        const TPam pam = ReadPam((Scratch / "ours.pam").string());
         ASSERT_EQ(pam.Width, 40);
         ASSERT_EQ(pam.Height, 17);
         ASSERT_EQ(pam.Rgba.size(), 40u * 17u * 4u);
@@ -240,9 +226,9 @@ TEST_F(LibWEBPPicture, SaveToStreamWithoutArgumentsIsLossless) {
 TEST_F(LibWEBPPicture, FilesAreReadAndWrittenWholly) {
     TLibWEBPImage image(6, 4, false);
     FillPattern(image);
-    image.SaveToFile(U16(Scratch / "picture.webp"));
+    image.SaveToFile(U16((Scratch / "picture.webp").string()));
     TLibWEBPImage back;
-    back.LoadFromFile(U16(Scratch / "picture.webp"));
+    back.LoadFromFile(U16((Scratch / "picture.webp").string()));
     EXPECT_EQ(back.GetWidth(), 6);
     EXPECT_EQ(PatternDistance(back), 0);
 }
@@ -274,12 +260,7 @@ TEST_F(LibWEBPPicture, StreamsTheFeaturesCannotBeReadFromGiveTheStatusMessage) {
         SCOPED_TRACE(c.Name);
         auto stream = StreamOf(c.Bytes);
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "loaded";
-        } catch (const EWEBPException& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.LoadFromStream(*stream); }, c.Message));
         EXPECT_EQ(image.GetWidth(), 0);
         EXPECT_EQ(image.ImageData(), nullptr);
     }
@@ -299,12 +280,7 @@ TEST_F(LibWEBPPicture, ATruncatedPictureKeepsItsSizeAndFailsInTheDecoder) {
         const TBytes good = Cwebp(5, 3, c.Alpha, "-lossless -exact");
         auto stream = StreamOf(TBytes(good.begin(), good.begin() + 40));
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "loaded";
-        } catch (const EWEBPException& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.LoadFromStream(*stream); }, c.Message));
         // The size stands, so that the raster keeps a partial picture.
         EXPECT_EQ(image.GetWidth(), 5);
         EXPECT_EQ(image.GetHeight(), 3);
@@ -326,14 +302,9 @@ TEST_F(LibWEBPPicture, LossySavingNeedsAQualityFactorFromZeroToHundred) {
     TLibWEBPImage image(4, 4, false);
     for (float quality : {100.5f, -0.5f, -100.0f, std::numeric_limits<float>::quiet_NaN()}) {
         TMemoryStream stream;
-        try {
-            image.SaveToStream(stream, false, quality);
-            ADD_FAILURE() << quality << " accepted";
-        } catch (const EWEBPException& e) {
-            ADD_FAILURE() << e.what();
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "Specified quality factor is incorrect - use values from [0..100]");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<Exception>([&] { image.SaveToStream(stream, false, quality); },
+                                                   "Specified quality factor is incorrect - use values from [0..100]"))
+            << quality;
         EXPECT_EQ(stream.GetSize(), 0);
     }
     for (float quality : {0.0f, 100.0f}) {
@@ -345,12 +316,8 @@ TEST_F(LibWEBPPicture, LossySavingNeedsAQualityFactorFromZeroToHundred) {
 
 TEST_F(LibWEBPPicture, ScanlinesBeyondTheLastRowAreRangeErrors) {
     TLibWEBPImage image(3, 5, true);
-    try {
-        image.GetScanline(5);
-        ADD_FAILURE() << "row 5 accepted";
-    } catch (const ERangeError& e) {
-        EXPECT_STREQ(e.what(), "Scanline range check error: height 5, requested row 5");
-    }
+    EXPECT_TRUE(TesseraTest::Throws<ERangeError>([&] { image.GetScanline(5); },
+                                                 "Scanline range check error: height 5, requested row 5"));
     EXPECT_THROW(image.GetAlphaScanline(5), ERangeError);
 }
 

@@ -14,6 +14,7 @@
 #include "WebPTestSupport.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/webp/LibWEBP.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -79,12 +80,9 @@ TEST_F(LibWEBPScripted, StatusCodesOutsideTheTableAreUnknownErrors) {
         Script(status, 2, 2, 0, 2, 0, 0);
         auto stream = AnyStream();
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "status " << status << " accepted";
-        } catch (const EWEBPException& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(message) + "\r\nReason: WebPGetFeatures");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.LoadFromStream(*stream); },
+                                                        std::string(message) + "\r\nReason: WebPGetFeatures"))
+            << "status " << status << " accepted";
     }
 }
 
@@ -109,14 +107,9 @@ TEST_F(LibWEBPScripted, ADecoderThatFailsOrDecodesAnotherSizeIsAnError) {
         Script(0, 4, 3, 1, c.DecodedWidth, c.DecodeFails, 0);
         auto stream = AnyStream();
         TLibWEBPImage image;
-        try {
-            image.LoadFromStream(*stream);
-            ADD_FAILURE() << "loaded";
-        } catch (const EWEBPException& e) {
-            EXPECT_STREQ(
-                e.what(),
-                "Out of memory or other error (input size 12, expected output size 48)\r\nReason: WebPDecodeBGRA");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>(
+            [&] { image.LoadFromStream(*stream); },
+            "Out of memory or other error (input size 12, expected output size 48)\r\nReason: WebPDecodeBGRA"));
         EXPECT_EQ(image.GetWidth(), 4);
         // The planes stay blank: colour 0, alpha 255.
         EXPECT_EQ(image.AlphaData()[0], 255);
@@ -144,13 +137,9 @@ TEST_F(LibWEBPScripted, EncodersGetTheRowStrideOfTheirPixelsAndTheirNameOnFailur
 
         Script(0, 5, 2, 0, 5, 0, 1);
         TMemoryStream failed;
-        try {
-            image.SaveToStream(failed, c.Lossless, 75);
-            ADD_FAILURE() << "saved";
-        } catch (const EWEBPException& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Out of memory or other error (input size ") +
-                                                 (c.Alpha ? "40" : "30") + ")\r\nReason: " + c.Encoder);
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EWEBPException>([&] { image.SaveToStream(failed, c.Lossless, 75); },
+                                                        std::string("Out of memory or other error (input size ") +
+                                                            (c.Alpha ? "40" : "30") + ")\r\nReason: " + c.Encoder));
         EXPECT_EQ(failed.GetSize(), 0);
     }
 }

@@ -1,16 +1,15 @@
 #pragma once
-// Shared by the WebP and Windows decoder tests: a capture of debug messages,
+// Shared by the WebP and Windows decoder tests: the debug-message capture,
 // a scope that leaves the binding unloaded with its usual file name, and the
 // test pictures (a smooth pattern with an alpha ramp, which lossy coders keep
 // within a few levels).
 
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "diagnostics/DebugMessage.h"
+#include "DebugMessageCapture.h"
 #include "foundation/strings/Utf16.h"
 #include "raster/webp/LibWEBP.h"
 
@@ -18,40 +17,6 @@ namespace TesseraTest {
 
 inline std::u16string U16(const std::string& utf8) { return Varno::Common::Strings::Utf8ToUtf16Lenient(utf8); }
 inline std::string U8(const std::u16string& text) { return Varno::Common::Strings::Utf16ToUtf8(text); }
-
-struct TDebugMessage {
-    int32_t Kind;
-    std::string Title;
-    std::string Text;
-};
-
-// Collects every debug message sent while it lives.
-class TDebugMessageCapture {
-public:
-    TDebugMessageCapture() {
-        FPrevious = Varno::Common::DebugTools::SetDebugMessageSink(
-            [this](int32_t kind, const std::u16string& title, const std::u16string& text) {
-                std::lock_guard<std::mutex> guard(FLock);
-                FMessages.push_back({kind, U8(title), U8(text)});
-            });
-    }
-    ~TDebugMessageCapture() { Varno::Common::DebugTools::SetDebugMessageSink(FPrevious); }
-    TDebugMessageCapture(const TDebugMessageCapture&) = delete;
-    TDebugMessageCapture& operator=(const TDebugMessageCapture&) = delete;
-
-    std::vector<TDebugMessage> Titled(const std::string& title) {
-        std::lock_guard<std::mutex> guard(FLock);
-        std::vector<TDebugMessage> found;
-        for (const TDebugMessage& message : FMessages)
-            if (message.Title == title) found.push_back(message);
-        return found;
-    }
-
-private:
-    std::mutex FLock;
-    std::vector<TDebugMessage> FMessages;
-    Varno::Common::DebugTools::TDebugMessageSink FPrevious;
-};
 
 // The binding unloaded before and after a test, loading fileName (the
 // target's own name when empty).

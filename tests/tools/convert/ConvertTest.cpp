@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,9 @@
 #include "foundation/streams/MemoryStream.h"
 #include "raster/Raster.h"
 #include "tests/raster/RasterFixtures.h"
+#include "ScratchFolder.h"
+#include "ChildProcess.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 using namespace Varno::Common::Raster;
@@ -23,15 +24,8 @@ using Testing::TBgr;
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    std::string Err;
-};
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using TRun = TesseraTest::TChildRun;
+using TesseraTest::ReadBytes;
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -74,34 +68,10 @@ std::vector<uint8_t> BmpOf(TRaster& raster) {
 
 class ToolsConvert : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tessera-convert-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
     TRun Run(const std::vector<std::string>& arguments) {
-        const fs::path err = Folder / ".stderr";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::chdir(Folder.c_str());
-            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 2);
-            std::vector<char*> argv{const_cast<char*>(TESSERA_CONVERT)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TESSERA_CONVERT, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        TRun run;
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        const std::vector<uint8_t> text = ReadBytes(err);
-        run.Err.assign(text.begin(), text.end());
-        fs::remove(err);
-        return run;
+        TesseraTest::TChildStart start;
+        start.Folder = Folder;
+        return TesseraTest::RunChild(TESSERA_CONVERT, arguments, start);
     }
 
     // The converted PNG, read by libpng.
@@ -113,7 +83,8 @@ protected:
         return png;
     }
 
-    fs::path Folder;
+    const TesseraTest::TScratchFolder Scratch{"tessera-convert"};
+    const fs::path Folder = Scratch.Path();
 };
 
 TBgr PngPixel(const Testing::TDecodedPng& png, int32_t x, int32_t y) {

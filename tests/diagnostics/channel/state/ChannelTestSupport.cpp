@@ -19,20 +19,6 @@
 
 namespace ChannelTest {
 
-TSinkCapture::TSinkCapture() {
-    FPrevious = SetDebugMessageSink([this](int32_t kind, const std::u16string& title, const std::u16string& text) {
-        std::lock_guard<std::mutex> guard(FLock);
-        FMessages.push_back({kind, title, text});
-    });
-}
-
-TSinkCapture::~TSinkCapture() { SetDebugMessageSink(FPrevious); }
-
-std::vector<TSentMessage> TSinkCapture::Messages() {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FMessages;
-}
-
 THostCalls& HostCalls() {
     static THostCalls calls;
     return calls;

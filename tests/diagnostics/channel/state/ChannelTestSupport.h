@@ -3,6 +3,7 @@
 // its entry points in "Local\InstanceSharedProcs_<pid>", and a viewer thread
 // that plays the shared-buffer side with the named objects.
 
+#include "DebugMessageCapture.h"
 #include "diagnostics/DebugMessage.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/channel/SharedObjects.h"
@@ -19,25 +20,9 @@ namespace ChannelTest {
 
 using namespace Varno::Common::DebugTools;
 
-struct TSentMessage {
-    int32_t Kind;
-    std::u16string Title;
-    std::u16string Text;
-    bool operator==(const TSentMessage&) const = default;
-};
-
-// What reached the sink of SetDebugMessageSink while it lives.
-class TSinkCapture {
-public:
-    TSinkCapture();
-    ~TSinkCapture();
-    std::vector<TSentMessage> Messages();
-
-private:
-    TDebugMessageSink FPrevious;
-    std::mutex FLock;
-    std::vector<TSentMessage> FMessages;
-};
+// What reached the debug-message sink, as the channel tests name it.
+using TSentMessage = TesseraTest::TDebugMessage;
+using TSinkCapture = TesseraTest::TDebugMessageCapture;
 
 // A host's four entry points and what they were called with.
 struct THostCalls {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/DebugMessage.h"
+#include "DebugMessageCapture.h"
 #include "foundation/filetools/FileMachine.h"
 #include "foundation/filetools/FileSearch.h"
 #include "foundation/filetools/TemporaryFiles.h"
@@ -152,19 +152,10 @@ TEST(FileToolsWindows, VersionResourcesAndLongNames) {
     EXPECT_FALSE(GetLongFileName(temp).empty()) << "the long name of the temporary folder";
 }
 
-// The search with a capturing debug-message sink, restored afterwards.
+// The search with its debug messages captured.
 class FileSearchWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Previous =
-            DebugTools::SetDebugMessageSink([this](int32_t kind, const std::u16string&, const std::u16string& text) {
-                Messages.emplace_back(kind, text);
-            });
-    }
-    void TearDown() override { DebugTools::SetDebugMessageSink(Previous); }
-
-    DebugTools::TDebugMessageSink Previous;
-    std::vector<std::pair<int, std::u16string>> Messages;
+    TesseraTest::TDebugMessageCapture Messages;
 };
 
 TEST_F(FileSearchWindows, ALoadedModuleIsFoundIgnoringCase) {
@@ -189,7 +180,7 @@ TEST_F(FileSearchWindows, The32BitFileIsRejectedAndTheSearchGoesOnButNeverTakesT
     EXPECT_TRUE(extra);
     EXPECT_EQ(Utf16ToUtf8(found), Utf16ToUtf8(x64 + u"\\libcheck.dll"));
     bool rejected = false, traced = false;
-    for (const auto& [kind, text] : Messages) {
+    for (const auto& [kind, title, text] : Messages.Messages()) {
         if (kind == 7 && text == x86 + u"\\libcheck.dll platform does not matches.") rejected = true;
         if (kind == 10 && text == u"FileName: \"libcheck.dll\", Found file: \"" + found + u"\", Result: 1")
             traced = true;

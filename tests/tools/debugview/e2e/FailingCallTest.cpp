@@ -4,44 +4,30 @@
 // process report with every section.
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "FileText.h"
+#include "ScratchFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using TesseraTest::ReadFile;
 
+// The program of arguments[0], its output and errors both into output.
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
-    const pid_t child = fork();
-    if (child == 0) {
-        FILE* file = std::fopen(output.c_str(), "w");
-        if (file == nullptr) _exit(126);
-        dup2(fileno(file), STDOUT_FILENO);
-        dup2(fileno(file), STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
+    return TesseraTest::StartChild(arguments[0], {arguments.begin() + 1, arguments.end()}, output, output);
 }
 
 template <typename Condition>
@@ -75,9 +61,8 @@ std::vector<TBlock> Blocks(const std::string& output) {
 }
 
 TEST(DebugViewEndToEnd, AFailingToolCallArrivesAsOneReportWithEverySection) {
-    const fs::path folder = fs::path(testing::TempDir()) / ("debugview-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TesseraTest::TScratchFolder scratch("debugview-e2e");
+    const fs::path folder = scratch.Path();
     const fs::path ready = folder / "ready", viewerOutput = folder / "viewer.txt", toolOutput = folder / "tool.txt";
 
     const pid_t viewer = Spawn({TESSERA_DEBUGVIEW, "--follow", "--ready-file", ready.string()}, viewerOutput);
@@ -86,9 +71,7 @@ TEST(DebugViewEndToEnd, AFailingToolCallArrivesAsOneReportWithEverySection) {
 
     const fs::path picture = folder / "never.png";
     const pid_t tool = Spawn({TESSERA_CLI, "-o", picture.string(), std::string(3000, 'x')}, toolOutput);
-    int status = 0;
-    ASSERT_EQ(waitpid(tool, &status, 0), tool);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << ReadFile(toolOutput);
+    EXPECT_EQ(TesseraTest::WaitChild(tool), 1) << ReadFile(toolOutput);
     EXPECT_FALSE(fs::exists(picture));
     const std::string said = ReadFile(toolOutput);
     EXPECT_NE(said.find("The text does not fit any QR code version"), std::string::npos) << said;
@@ -98,8 +81,7 @@ TEST(DebugViewEndToEnd, AFailingToolCallArrivesAsOneReportWithEverySection) {
     EXPECT_TRUE(WaitFor([&] { return ReadFile(viewerOutput).find("Environment:") != std::string::npos; },
                         std::chrono::seconds(10)));
     kill(viewer, SIGTERM);
-    ASSERT_EQ(waitpid(viewer, &status, 0), viewer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(TesseraTest::WaitChild(viewer), 0);
 
     const std::vector<TBlock> blocks = Blocks(ReadFile(viewerOutput));
     std::vector<TBlock> reports;
@@ -144,7 +126,6 @@ TEST(DebugViewEndToEnd, AFailingToolCallArrivesAsOneReportWithEverySection) {
     }
     // The instance log holds the tool's start-up line.
     EXPECT_NE(report.Text.find("  Instance shared procs are not obtained"), std::string::npos);
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +24,9 @@
 #include "diagnostics/channel/DebugChannel.h"
 #include "MessageBlock.h"
 #include "ViewerWriter.h"
-
-extern char** environ;
+#include "ChildProcess.h"
+#include "ScratchFolder.h"
+#include "FileText.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ using namespace Tessera::Tool::DebugView::Testing;
 using Varno::Common::DebugTools::TDebugMessage;
 using Varno::Common::DebugTools::Shared::TNamedMutex;
 using Varno::Common::DebugTools::Shared::TWaitResult;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 template <class Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
@@ -64,9 +57,7 @@ int RunInChild(std::chrono::seconds limit, const std::function<int()>& part) {
         ::alarm(static_cast<unsigned>(limit.count()));
         ::_exit(part());
     }
-    int status = 0;
-    if (child == -1 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return TesseraTest::WaitChild(child);
 }
 
 // Every test starts with no viewer objects: they outlive processes, and a
@@ -84,28 +75,16 @@ protected:
 class TViewerProcess {
 public:
     explicit TViewerProcess(std::vector<std::string> arguments) {
-        char folderTemplate[] = "/tmp/debugview-test-XXXXXX";
-        FFolder = ::mkdtemp(folderTemplate);
-        arguments.insert(arguments.begin(), TESSERA_DEBUGVIEW);
         arguments.push_back("--ready-file");
         arguments.push_back((FFolder / "ready").string());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (FFolder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (FFolder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        FStarted = posix_spawn(&FPid, TESSERA_DEBUGVIEW, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        FPid = TesseraTest::StartChild(TESSERA_DEBUGVIEW, arguments, FFolder / "out", FFolder / "err");
+        FStarted = FPid > 0;
     }
     ~TViewerProcess() {
         if (FRunning()) {
             ::kill(FPid, SIGKILL);
             Wait(5s);
         }
-        std::error_code error;
-        fs::remove_all(FFolder, error);
     }
 
     // The objects exist and Alive is set (false: the viewer ended or took too long).
@@ -122,19 +101,19 @@ public:
         ::kill(FPid, signal);
         Wait(5s);
     }
-    std::string Output() const { return ReadText(FFolder / "out"); }
-    std::string Errors() const { return ReadText(FFolder / "err"); }
+    std::string Output() const { return TesseraTest::ReadFile(FFolder / "out"); }
+    std::string Errors() const { return TesseraTest::ReadFile(FFolder / "err"); }
 
 private:
     bool FRunning() {
         if (!FStarted || FStatus != -1) return false;
         int status = 0;
         if (::waitpid(FPid, &status, WNOHANG) != FPid) return true;
-        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        FStatus = TesseraTest::ExitCodeOf(status);
         return false;
     }
 
-    fs::path FFolder;
+    const TesseraTest::TScratchFolder FFolder{"debugview-test"};
     pid_t FPid = -1;
     bool FStarted = false;
     int FStatus = -1;

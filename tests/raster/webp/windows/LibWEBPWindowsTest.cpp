@@ -13,6 +13,7 @@
 #include "foundation/core/Exception.h"
 #include "raster/webp/LibWEBP.h"
 #include "tests/raster/webp/WebPTestSupport.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -58,28 +59,20 @@ protected:
 
     // Creates a picture, expecting the refusal of a library without the required functions.
     void ExpectRefused(const std::string& file) {
-        try {
-            TLibWEBPImage image;
-            ADD_FAILURE() << "loaded";
-        } catch (const EOSError& e) {
-            ADD_FAILURE() << e.what();
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "The LIBWEBP library \"" + file + "\" does not contain required functions.");
-        }
+        EXPECT_TRUE(TesseraTest::Throws<Exception>(
+            [] { TLibWEBPImage image; }, "The LIBWEBP library \"" + file + "\" does not contain required functions."));
         EXPECT_FALSE(LIBWEBPLoaded());
     }
 };
 
 TEST_F(LibWEBPWindows, ALibraryFoundNowhereIsLeftToLoadLibraryWhichFails) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            TLibWEBPImage image;
-            ADD_FAILURE() << "loaded";
-        } catch (const EOSError& e) {
-            EXPECT_EQ(e.ErrorCode(), static_cast<uint32_t>(ERROR_MOD_NOT_FOUND));
-            EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: 126.\r\n", 0), 0u) << e.what();
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EOSError>(
+            [] { TLibWEBPImage image; },
+            [](const EOSError& e) {
+                EXPECT_EQ(e.ErrorCode(), static_cast<uint32_t>(ERROR_MOD_NOT_FOUND));
+                EXPECT_EQ(std::string(e.what()).rfind("System Error.  Code: 126.\r\n", 0), 0u) << e.what();
+            }));
         EXPECT_FALSE(LIBWEBPLoaded());
     }
     const auto searches = Messages.Titled("SearchForFile");

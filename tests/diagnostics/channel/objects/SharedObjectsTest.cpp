@@ -2,6 +2,7 @@
 // executable runs under support/private-shm.sh, with a /dev/shm of its own.
 #include "diagnostics/channel/SharedObjects.h"
 #include "diagnostics/channel/platform/posix/SharedObjectLayout.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,6 @@ pid_t Spawn(F body) {
         _exit(body());
     }
     return pid;
-}
-
-// Exit code of the child, or 128 + the signal that ended it.
-int Join(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // One-way "I am there" notes between processes.
@@ -119,7 +113,7 @@ TEST(SharedMutex, ProcessesRacingToCreateShareOneMutexThatExcludes) {
         }));
     }
     for (int i = 0; i < processes; ++i) start.Signal();
-    for (pid_t child : children) EXPECT_EQ(Join(child), 0);
+    for (pid_t child : children) EXPECT_EQ(TesseraTest::WaitChild(child), 0);
     const auto* shared = reinterpret_cast<const TCounter*>(memory->Data());
     EXPECT_EQ(shared->Overlaps, 0);
     EXPECT_EQ(shared->Count, processes * rounds);
@@ -141,11 +135,11 @@ TEST(SharedMutex, DeadOwnerLeavesItAbandonedToTheNextWaiterWhoThenOwnsIt) {
     ASSERT_TRUE(held.Await());
     EXPECT_EQ(mutex->Wait(0), TWaitResult::wrTimeout);
     kill(owner, SIGKILL);
-    EXPECT_EQ(Join(owner), 128 + SIGKILL);
+    EXPECT_EQ(TesseraTest::WaitChild(owner), 128 + SIGKILL);
 
     EXPECT_EQ(mutex->Wait(1000), TWaitResult::wrAbandoned);
     auto probe = [&] {
-        return Join(Spawn([&] {
+        return TesseraTest::WaitChild(Spawn([&] {
             auto other = TNamedMutex::Create(name);
             if (!other) return 1;
             const TWaitResult result = other->Wait(0);
@@ -172,7 +166,7 @@ TEST(SharedMutex, OwnershipBelongsToTheThreadAndCountsRepeatedWaits) {
     ASSERT_EQ(mutex->Wait(0), TWaitResult::wrSignalled);
 
     // Another process times out: at once with 0, after the time given otherwise.
-    const int waited = Join(Spawn([&] {
+    const int waited = TesseraTest::WaitChild(Spawn([&] {
         auto other = TNamedMutex::Create(name);
         if (!other || other->Wait(0) != TWaitResult::wrTimeout) return 1;
         const auto start = Clock::now();
@@ -188,7 +182,7 @@ TEST(SharedMutex, OwnershipBelongsToTheThreadAndCountsRepeatedWaits) {
         mutex->Release();
     }).join();
     auto heldElsewhere = [&] {
-        return Join(Spawn([&] {
+        return TesseraTest::WaitChild(Spawn([&] {
             auto other = TNamedMutex::Create(name);
             return other && other->Wait(0) == TWaitResult::wrTimeout ? 1 : 0;
         }));
@@ -212,7 +206,7 @@ TEST(SharedMutex, DestroyingTheObjectReleasesWhatItHolds) {
     mutex.reset();
     auto again = TNamedMutex::Create(name);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(Join(Spawn([&] {
+    EXPECT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   auto other = TNamedMutex::Create(name);
                   return other && other->Wait(0) == TWaitResult::wrSignalled ? 0 : 1;
               })),
@@ -269,7 +263,7 @@ TEST_P(SharedEventReset, SetInAnotherProcessWakesManualAllAutoOneWaiter) {
     ASSERT_TRUE(waiting.Await());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
-    EXPECT_EQ(Join(Spawn([&] {
+    EXPECT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   auto setter = TNamedEvent::Open(name);
                   if (!setter) return 1;
                   setter->Set();
@@ -277,7 +271,7 @@ TEST_P(SharedEventReset, SetInAnotherProcessWakesManualAllAutoOneWaiter) {
               })),
               0);
     int woken = 0;
-    for (pid_t waiter : waiters) woken += Join(waiter);
+    for (pid_t waiter : waiters) woken += TesseraTest::WaitChild(waiter);
     EXPECT_EQ(woken, manual ? 2 : 1);
     EXPECT_EQ(event->IsSignalled(), manual);
     if (manual) {
@@ -321,7 +315,7 @@ TEST(SharedEvent, SurvivesASetterThatDiedBeforeWakingTheWaiters) {
     });
     ASSERT_TRUE(waiting.Await());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(Join(Spawn([&] {
+    ASSERT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   const int fd = shm_open(ShmPath(name).c_str(), O_RDWR, 0);
                   if (fd < 0) return 1;
                   void* address = mmap(nullptr, sizeof(TEventBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -330,11 +324,11 @@ TEST(SharedEvent, SurvivesASetterThatDiedBeforeWakingTheWaiters) {
                   return 0; // dies here, before the wake-up
               })),
               0);
-    EXPECT_EQ(Join(waiter), 0);
+    EXPECT_EQ(TesseraTest::WaitChild(waiter), 0);
     EXPECT_FALSE(event->IsSignalled()) << "the waiter consumed the auto-reset state";
 
     EXPECT_EQ(event->Wait(100), TWaitResult::wrTimeout);
-    EXPECT_EQ(Join(Spawn([&] {
+    EXPECT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   auto setter = TNamedEvent::Open(name);
                   if (!setter) return 1;
                   setter->Set();
@@ -350,7 +344,7 @@ TEST(SharedEvent, SurvivesASetterThatDiedBeforeWakingTheWaiters) {
 // scenario runs in a child that an alarm ends if anything blocks.
 TEST(SharedEvent, AWaiterKilledWhileWaitingDoesNotBlockSetOrLaterWaiters) {
     const std::string name = "Global\\ObjectsTest.KilledWaiter";
-    const int result = Join(Spawn([&] {
+    const int result = TesseraTest::WaitChild(Spawn([&] {
         alarm(10);
         auto event = TNamedEvent::Create(name, false);
         if (!event) return 1;
@@ -374,7 +368,7 @@ TEST(SharedEvent, AWaiterKilledWhileWaitingDoesNotBlockSetOrLaterWaiters) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             kill(victim, SIGKILL);
-            if (Join(victim) != 128 + SIGKILL) return 4;
+            if (TesseraTest::WaitChild(victim) != 128 + SIGKILL) return 4;
         }
         for (int round = 0; round < 3; ++round) {
             TPipe ready;
@@ -402,7 +396,7 @@ TEST(SharedMemory, BothProcessesSeeTheSameBytes) {
     EXPECT_EQ(ShmMode("Global\\ObjectsTest.Buffer"), 0600u);
     for (size_t i = 0; i < size; ++i) created->Data()[i] = static_cast<uint8_t>(i * 7);
 
-    EXPECT_EQ(Join(Spawn([&] {
+    EXPECT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   auto reader = TSharedMemory::Open("Global\\ObjectsTest.Buffer", size, false);
                   if (!reader || reader->Size() != size) return 1;
                   for (size_t i = 0; i < size; ++i)

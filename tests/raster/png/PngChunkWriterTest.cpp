@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "PngChunks.h"
+#include "tests/raster/PngChunks.h"
 #include "foundation/streams/MemoryStream.h"
 #include "raster/png/PngChunkWriter.h"
 

@@ -20,6 +20,7 @@
 #include "raster/input/PlatformDecoders.h"
 #include "raster/decoding/PictureLimits.h"
 #include "tests/raster/webp/WebPTestSupport.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -262,12 +263,11 @@ TEST(WicDecoder, DataThatIsNoPictureIsAnErrorWithoutASize) {
         SCOPED_TRACE(c.Name);
         auto stream = StreamOf(c.Bytes);
         const auto decoder = CreatePlatformDecoder(c.Format);
-        try {
-            decoder->LoadFromStream(*stream);
-            ADD_FAILURE() << "decoded";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_NE(std::string(e.what()).find("picture cannot be decoded"), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(TesseraTest::Throws<EInvalidGraphic>(
+            [&] { decoder->LoadFromStream(*stream); },
+            [](const EInvalidGraphic& e) {
+                EXPECT_NE(std::string(e.what()).find("picture cannot be decoded"), std::string::npos) << e.what();
+            }));
         EXPECT_EQ(decoder->GetWidth(), 0);
         EXPECT_EQ(decoder->GetHeight(), 0);
     }

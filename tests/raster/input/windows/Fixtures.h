@@ -1,5 +1,5 @@
 #pragma once
-// The pictures of tests/raster/windows/fixtures, compiled into the test.
+// The pictures of tests/raster/input/windows/fixtures, compiled into the test.
 
 #include <cstdint>
 #include <string>
