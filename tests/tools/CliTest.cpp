@@ -479,7 +479,7 @@ TEST_F(ToolCli, BatchShortOfMemoryEndsWithItsStatusAndCounts) {
     constexpr int kLines = 2000;
     std::string list;
     for (int i = 1; i <= kLines; ++i) list += std::to_string(i) + "\n";
-    WriteText(Folder / "many.txt", list);
+    TesseraTest::WriteFile(Folder / "many.txt", list);
     for (const rlim_t kib : {50000, 60000}) {
         SCOPED_TRACE(kib);
         fs::remove_all(Folder / "out");
@@ -521,28 +521,34 @@ TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
         toldBeforeTheEnd = ::write(fd, bad.data(), bad.size()) == static_cast<ssize_t>(bad.size());
         // The input stays open until the failures are on standard error (or 10 s).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ReadText(Folder / ".stderr").size() < expected.size() && std::chrono::steady_clock::now() < until)
+        while (TesseraTest::ReadFile(Folder / ".stderr").size() < expected.size() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        toldBeforeTheEnd = toldBeforeTheEnd && ReadText(Folder / ".stderr") == expected;
+        toldBeforeTheEnd = toldBeforeTheEnd && TesseraTest::ReadFile(Folder / ".stderr") == expected;
         const char tail[] = "HELLO\n";
         (void)!::write(fd, tail, sizeof tail - 1);
         ::close(fd);
     });
-    const TRun run = Run({"--batch", "list", "-o", "out", "-j", "4", "-t", "text"});
+    // Standard error to a file of the test's, which the feeding thread watches.
+    const pid_t child = TesseraTest::StartChild(
+        TESSERA_CLI, {"--batch", (Folder / "list").string(), "-o", (Folder / "out").string(), "-j", "4", "-t", "text"},
+        Folder / ".stdout", Folder / ".stderr");
+    ASSERT_GT(child, 0);
     feed.join();
-    EXPECT_TRUE(toldBeforeTheEnd) << run.Err;
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, expected + "tessera: 100 of 101 lines failed\n");
-    EXPECT_EQ(ReadText(Folder / "out" / "101.txt"), ExpectedText(u"HELLO", 4));
+    const int exitCode = TesseraTest::WaitChild(child);
+    const std::string err = TesseraTest::ReadFile(Folder / ".stderr");
+    EXPECT_TRUE(toldBeforeTheEnd) << err;
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err, expected + "tessera: 100 of 101 lines failed\n");
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "out" / "101.txt"), ExpectedText(u"HELLO", 4));
 
     // 200,000 failing lines (each record kept would be about 100 bytes); a
     // sanitizer holds freed memory back, so only a plain build can tell.
     if (UnderSanitizer()) return;
-    WriteText(Folder / "small.txt", "\xFF\n");
+    TesseraTest::WriteFile(Folder / "small.txt", "\xFF\n");
     const TRun small = Run({"--batch", "small.txt", "-o", "small", "-t", "text"});
     std::string many;
     for (int line = 0; line < 200000; ++line) many += "\xFF\n";
-    WriteText(Folder / "many.txt", many);
+    TesseraTest::WriteFile(Folder / "many.txt", many);
     const TRun large = Run({"--batch", "many.txt", "-o", "many", "-t", "text"});
     EXPECT_EQ(large.ExitCode, 1);
     EXPECT_NE(large.Err.find("tessera: line 200000: "), std::string::npos);
@@ -588,7 +594,7 @@ TEST_F(ToolCli, EncodingThatLeavesCharactersOutSaysSo) {
     }
 
     // In a batch, on the line it concerns; the line is made.
-    WriteText(Folder / "list.txt", "ABC\n0123\n12-34\n");
+    TesseraTest::WriteFile(Folder / "list.txt", "ABC\n0123\n12-34\n");
     const TRun batch = Run({"--batch", "list.txt", "-o", "out", "-t", "text", "-e", "numeric", "-j", "3"});
     EXPECT_EQ(batch.ExitCode, 0) << batch.Err;
     EXPECT_EQ(batch.Err, "tessera: line 1: 3 of 3 characters left out: " + digits +
@@ -596,6 +602,6 @@ TEST_F(ToolCli, EncodingThatLeavesCharactersOutSaysSo) {
     QRCodeGenerator::TQCodeGenerator kept;
     kept.SetEncoding(1);
     kept.SetData(u"1234");
-    EXPECT_EQ(ReadText(Folder / "out" / "3.txt"), ExpectedText(kept.GetMatrix()));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "out" / "3.txt"), ExpectedText(kept.GetMatrix()));
     EXPECT_TRUE(fs::exists(Folder / "out" / "1.txt") && fs::exists(Folder / "out" / "2.txt"));
 }

@@ -27,7 +27,7 @@ TEST(FileToolsRow, TheTablesShutdownDeletesTheNamesHandedOutWhileItRan) {
     TScratchFolder scratch;
     TModuleSequence modules(Table);
     modules.Startup();
-    const std::filesystem::path name(U8(GetTemporaryFileName(scratch.Folder(), u".tmp")));
+    const std::filesystem::path name(U8(GetTemporaryFileName(FolderOf(scratch), u".tmp")));
     ASSERT_TRUE(std::filesystem::exists(name));
     modules.Shutdown();
     EXPECT_FALSE(std::filesystem::exists(name));
@@ -35,7 +35,7 @@ TEST(FileToolsRow, TheTablesShutdownDeletesTheNamesHandedOutWhileItRan) {
 
 TEST(FileToolsRow, AShutdownWithoutAStartupLeavesTheFiles) {
     TScratchFolder scratch;
-    const std::filesystem::path name(U8(GetTemporaryFileName(scratch.Folder(), u".tmp")));
+    const std::filesystem::path name(U8(GetTemporaryFileName(FolderOf(scratch), u".tmp")));
     FileToolsRow.Shutdown();
     EXPECT_TRUE(std::filesystem::exists(name));
     Finalize();
