@@ -13,7 +13,7 @@
 #include "diagnostics/report/ReportPlatform.h"
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/VersionInfo.h"
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::DebugTools {

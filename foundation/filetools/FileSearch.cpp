@@ -4,7 +4,7 @@
 
 #include "foundation/core/MessageSink.h"
 #include "foundation/filetools/FileToolsPlatform.h"
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 
 namespace Varno::Common::FileTools {
 

@@ -12,7 +12,7 @@
 #include "foundation/filetools/FileToolsPlatform.h"
 #include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Folders.h"
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
 namespace Varno::Common::FileTools {

@@ -17,7 +17,7 @@
 #include "foundation/filetools/TemporaryFiles.h"
 #include "foundation/filetools/TemporaryStream.h"
 #include "foundation/filetools/VersionInfo.h"
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
 using namespace Varno::Common;

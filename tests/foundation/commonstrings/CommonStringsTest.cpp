@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/strings/Utf16.h"
 
 using Varno::Common::Strings::CommonStrings;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/structures/Structure.h"
 
 namespace Varno::Common::Strings {

@@ -1,6 +1,6 @@
 // CommonStrings: the size and binary formatters and the case helpers.
 
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 
 #include <cmath>
 

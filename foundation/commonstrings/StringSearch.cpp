@@ -1,6 +1,6 @@
 // CommonStrings::SearchStringBuf: the first match of a pattern in a buffer.
 
-#include "foundation/strings/CommonStrings.h"
+#include "foundation/commonstrings/CommonStrings.h"
 #include "foundation/strings/PlatformText.h"
 
 namespace Varno::Common::Strings {
