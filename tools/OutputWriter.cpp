@@ -1,7 +1,7 @@
 #include "OutputWriter.h"
 
 #include "GridText.h"
-#include "generator/VectorSave.h"
+#include "generator/vector/VectorSave.h"
 
 namespace Tessera::Tool {
 

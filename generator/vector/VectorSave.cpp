@@ -1,4 +1,4 @@
-#include "generator/VectorSave.h"
+#include "generator/vector/VectorSave.h"
 
 #include <string>
 

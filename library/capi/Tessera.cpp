@@ -12,7 +12,7 @@
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
 #include "generator/QCodeGenerator.h"
-#include "generator/VectorSave.h"
+#include "generator/vector/VectorSave.h"
 #include "tessera.h"
 
 struct tessera_generator {
