@@ -97,8 +97,10 @@ private:
     void PutInPlace();
     // The unnamed file takes the name if it is free; true when the picture is in place.
     bool PutUnnamedInPlace();
-    // The old file is held open by another program: the picture is copied into it.
-    bool WriteInPlace();
+    // The old file is held open by another program: the picture is copied into
+    // it. False when that is refused too, with the refusal's code in errorCode:
+    // it names the cause, where Windows says only "access denied" to the rename.
+    bool WriteInPlace(uint32_t& errorCode);
     void Discard() noexcept;
 
     std::filesystem::path FFileName;

@@ -283,16 +283,15 @@ void TFileDestination::PutInPlace() {
         FTemporaryName.clear();
         return;
     }
-    if (FKind == TTargetKind::File && FFileSystem.IsInUse(error) && WriteInPlace()) return;
+    if (FKind == TTargetKind::File && FFileSystem.IsInUse(error) && WriteInPlace(error)) return;
     Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
 }
 
-bool TFileDestination::WriteInPlace() {
+bool TFileDestination::WriteInPlace(uint32_t& errorCode) {
     const IFileSystem::TOpenRequest request{IFileSystem::TAccess::Write, IFileSystem::TDisposition::OpenExisting,
                                             IFileSystem::TShare::DenyNone, 0};
     std::filesystem::path displayName = FFileName; // made before the file is open: the stream takes it without failing
-    uint32_t error = 0;
-    const IFileSystem::THandle handle = FFileSystem.Open(FPlace, request, error);
+    const IFileSystem::THandle handle = FFileSystem.Open(FPlace, request, errorCode);
     if (handle == IFileSystem::InvalidHandle) return false; // refused for more than being in use
     TFileStream target(handle, std::move(displayName), FFileSystem);
     {

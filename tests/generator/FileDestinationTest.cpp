@@ -574,14 +574,15 @@ TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"held.png"});
     EXPECT_EQ(FileSystem.SyncCalls, 2); // the new file, then the old one written in place
 
-    // A file that cannot be written in place either: the rename's refusal stands.
+    // A file that cannot be written in place either: that refusal is the one
+    // told, as the rename's says less (on Windows "access denied" for a file in use).
     FileSystem.OpenExistingError = EACCES;
     TFileDestination destination(target, FileSystem);
     try {
         WritePicture(destination, "refused");
         FAIL() << "no failure";
     } catch (const Varno::Common::Streams::EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target.string() + "\". Device or resource busy");
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target.string() + "\". Permission denied");
     }
     EXPECT_EQ(ReadFile(target), "in place");
 }
