@@ -148,8 +148,15 @@ TEST_F(FileDestinationWindows, LeftOversOfEndedProcessesAreRemovedByALaterSave) 
     // 0xFFFFFFF0 names no process; this process's own files may be saves in flight.
     const std::wstring ended = L".x.png.~FFFFFFF000000001.tmp";
     const std::wstring inFlight = L".x.png.~" + std::wstring(own, own + 8) + L"00000000.tmp";
-    WriteFileText(Folder / ended, "complete but never renamed");
-    WriteFileText(Folder / inFlight, "being written");
+    // Each with its record, as a save leaves them.
+    const fs::path records = Folder / L".tessera-saving";
+    ASSERT_TRUE(CreateDirectoryW(records.c_str(), nullptr));
+    for (const std::wstring& name : {ended, inFlight}) {
+        WriteFileText(Folder / name, "complete but never renamed");
+        WriteFileText(records / name, "");
+    }
     Save(Folder / L"x.png", "new");
-    EXPECT_EQ(Entries(), (std::vector<std::wstring>{inFlight, L"x.png"}));
+    EXPECT_EQ(Entries(), (std::vector<std::wstring>{L".tessera-saving", inFlight, L"x.png"}));
+    EXPECT_FALSE(fs::exists(records / ended));
+    EXPECT_TRUE(fs::exists(records / inFlight));
 }
