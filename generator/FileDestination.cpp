@@ -36,12 +36,12 @@ constexpr std::size_t kMaxBaseNameInTemporary = 64;
 constexpr std::size_t kTemporarySuffixLength = 2 + 8 + 8 + 4;
 // How often one process looks through a folder's records for left-overs of others.
 constexpr auto kLeftOverScanInterval = std::chrono::minutes(1);
+constexpr std::size_t kMaxRememberedFolders = 1024;
 // Beside the pictures, one empty record per named temporary file in use, made
 // before the file and removed after it: a later save finds what a killed save
 // left by reading the records, never the whole folder. It goes when empty.
 constexpr const char* kRecordsFolder = ".tessera-saving";
 constexpr int kRecordAttempts = 3; // another save may remove the folder as it is made
-constexpr std::size_t kMaxRememberedFolders = 1024;
 
 // A new file for the picture: never an existing entry, never through a link.
 IFileSystem::TOpenRequest NewFileRequest(uint32_t rights) {
@@ -119,8 +119,8 @@ std::filesystem::path RecordsFolderOf(const std::filesystem::path& temporary) {
 enum class TRecorded { Made, Taken, Unwritable };
 
 // Records that a temporary file of record's name is about to be made. Taken:
-// the name is in use (by a dead process of the same id). Unwritable: the save
-// goes on without a record.
+// a record of that name is there (left by a dead process of the same id), so
+// the name is passed over. Unwritable: the save goes on without a record.
 TRecorded MakeRecord(const TFileDestination::TRecord& record, IFileSystem& fileSystem) {
     for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
         uint32_t error = 0;
