@@ -35,9 +35,14 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr std::size_t kMaxBaseNameInTemporary = 64;
 // ".NAME" then ".~", the process id and a counter (8 hexadecimal digits each), ".tmp".
 constexpr std::size_t kTemporarySuffixLength = 2 + 8 + 8 + 4;
-// How often one process looks through a folder for left-overs of others.
+// How often one process looks through a folder's records for left-overs of others.
 constexpr auto kLeftOverScanInterval = std::chrono::minutes(1);
 constexpr std::size_t kMaxRememberedFolders = 1024;
+// Beside the pictures, one empty record per named temporary file in use, made
+// before the file and removed after it: a later save finds what a killed save
+// left by reading the records, never the whole folder. It goes when empty.
+constexpr const char* kRecordsFolder = ".tessera-saving";
+constexpr int kRecordAttempts = 3; // another save may remove the folder as it is made
 
 // A new file for the picture: never an existing entry, never through a link.
 IFileSystem::TOpenRequest NewFileRequest(uint32_t rights) {
@@ -108,20 +113,52 @@ bool ScanDue(const std::filesystem::path& folder) {
     return true;
 }
 
-// Removes the temporary files in folder whose processes have ended (a save
-// killed part-way leaves its file). Housekeeping: nothing here fails a save,
-// but running out of memory does, as anywhere else.
+std::filesystem::path RecordsFolderOf(const std::filesystem::path& temporary) {
+    return FolderOf(temporary) / kRecordsFolder;
+}
+
+enum class TRecorded { Made, Taken, Unwritable };
+
+// Records that a temporary file of record's name is about to be made. Taken:
+// a record of that name is there (left by a dead process of the same id), so
+// the name is passed over. Unwritable: the save goes on without a record.
+TRecorded MakeRecord(const TFileDestination::TRecord& record, IFileSystem& fileSystem) {
+    for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
+        uint32_t error = 0;
+        fileSystem.MakeDirectory(record.Folder, error); // mostly not there: the last save removed it
+        const IFileSystem::THandle handle = fileSystem.Open(record.Name, NewFileRequest(0600), error);
+        if (handle != IFileSystem::InvalidHandle) {
+            fileSystem.Close(handle, error);
+            return TRecorded::Made;
+        }
+        if (fileSystem.IsAlreadyExists(error)) return TRecorded::Taken;
+    }
+    return TRecorded::Unwritable;
+}
+
+void DropRecord(const TFileDestination::TRecord& record, IFileSystem& fileSystem) noexcept {
+    fileSystem.RemoveFile(record.Name);
+    fileSystem.RemoveFolder(record.Folder); // refused while other saves are recorded
+}
+
+// Removes the temporary files recorded in folder whose processes have ended
+// (a save killed part-way leaves its file and its record). Housekeeping:
+// nothing here fails a save, but running out of memory does, as anywhere else.
 void RemoveLeftOvers(const std::filesystem::path& folder, IFileSystem& fileSystem) {
     try {
         if (!ScanDue(folder)) return;
+        const std::filesystem::path records = folder / kRecordsFolder;
         std::vector<std::filesystem::path> names;
         uint32_t error = 0;
-        if (!fileSystem.ListFolder(folder, names, error)) return;
+        if (!fileSystem.ListFolder(records, names, error)) return; // no save recorded here
         const uint32_t self = fileSystem.ProcessId();
         for (const std::filesystem::path& name : names) {
             const std::optional<uint32_t> owner = TemporaryOwner(PathToUtf8(name));
-            if (owner && *owner != self && !fileSystem.ProcessExists(*owner)) fileSystem.RemoveFile(folder / name);
+            if (!owner || *owner == self || fileSystem.ProcessExists(*owner)) continue;
+            fileSystem.RemoveFile(folder / name); // gone already when the save ended before its record
+            fileSystem.RemoveFile(records / name);
         }
+        fileSystem.RemoveFolder(records);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {}
@@ -144,13 +181,21 @@ void TFileDestination::CreateNamedTemporary(const TCreate& create) {
     const uint32_t processId = FFileSystem.ProcessId();
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::filesystem::path candidate = TemporaryNameFor(FPlace, processId);
+        TRecord record{RecordsFolderOf(candidate), {}};
+        record.Name = record.Folder / candidate.filename();
+        const TRecorded made = MakeRecord(record, FFileSystem);
+        if (made == TRecorded::Taken) continue;
+        const bool recorded = made == TRecorded::Made;
         uint32_t error = 0;
         if (create(candidate, error)) {
-            FTemporaryName.swap(candidate); // cannot fail: the file exists now and must be found by Discard
+            FTemporaryName.swap(candidate);            // cannot fail: the file exists now and must be found by Discard
+            if (recorded) FRecord = std::move(record); // moves, which allocate nothing
             return;
         }
+        if (recorded) DropRecord(record, FFileSystem);
         if (!FFileSystem.IsAlreadyExists(error)) Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
     }
+    FFileSystem.RemoveFolder(RecordsFolderOf(FPlace)); // made for the records of names that were all taken
     Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, 0)));
 }
 
@@ -281,19 +326,18 @@ void TFileDestination::PutInPlace() {
     }
     FFile->Close();
     if (FFileSystem.Rename(FTemporaryName, FPlace, error)) {
-        FTemporaryName.clear();
+        ForgetTemporary();
         return;
     }
-    if (FKind == TTargetKind::File && FFileSystem.IsInUse(error) && WriteInPlace()) return;
+    if (FKind == TTargetKind::File && FFileSystem.IsInUse(error) && WriteInPlace(error)) return;
     Raise(EFCreateError(CreateFileMessage(FFileName, FFileSystem, error)));
 }
 
-bool TFileDestination::WriteInPlace() {
+bool TFileDestination::WriteInPlace(uint32_t& errorCode) {
     const IFileSystem::TOpenRequest request{IFileSystem::TAccess::Write, IFileSystem::TDisposition::OpenExisting,
                                             IFileSystem::TShare::DenyNone, 0};
     std::filesystem::path displayName = FFileName; // made before the file is open: the stream takes it without failing
-    uint32_t error = 0;
-    const IFileSystem::THandle handle = FFileSystem.Open(FPlace, request, error);
+    const IFileSystem::THandle handle = FFileSystem.Open(FPlace, request, errorCode);
     if (handle == IFileSystem::InvalidHandle) return false; // refused for more than being in use
     TFileStream target(handle, std::move(displayName), FFileSystem);
     {
@@ -304,7 +348,7 @@ bool TFileDestination::WriteInPlace() {
     target.SyncToDisk();
     target.Close();
     FFileSystem.RemoveFile(FTemporaryName);
-    FTemporaryName.clear();
+    ForgetTemporary();
     return true;
 }
 
@@ -327,8 +371,15 @@ void TFileDestination::Discard() noexcept {
     FFile = nullptr;
     if (!FTemporaryName.empty()) {
         FFileSystem.RemoveFile(FTemporaryName);
-        FTemporaryName.clear();
+        ForgetTemporary();
     }
+}
+
+void TFileDestination::ForgetTemporary() noexcept {
+    FTemporaryName.clear();
+    if (FRecord.Name.empty()) return;
+    DropRecord(FRecord, FFileSystem);
+    FRecord.Name.clear();
 }
 
 } // namespace QRCodeGenerator

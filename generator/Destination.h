@@ -80,6 +80,14 @@ public:
 
     const std::filesystem::path& TemporaryName() const noexcept { return FTemporaryName; }
 
+    // An empty file in a folder beside the pictures, one for each named
+    // temporary file in use, so that a later save finds a killed save's file
+    // by reading these records alone.
+    struct TRecord {
+        std::filesystem::path Folder;
+        std::filesystem::path Name; // Folder / the temporary file's name
+    };
+
 private:
     using IFileSystem = Varno::Common::Streams::IFileSystem;
     // What the name leads to, looked at as opening it for writing would.
@@ -98,9 +106,13 @@ private:
     void PutInPlace();
     // The unnamed file takes the name if it is free; true when the picture is in place.
     bool PutUnnamedInPlace();
-    // The old file is held open by another program: the picture is copied into it.
-    bool WriteInPlace();
+    // The old file is held open by another program: the picture is copied into
+    // it. False when that is refused too, with the refusal's code in errorCode:
+    // it names the cause, where Windows says only "access denied" to the rename.
+    bool WriteInPlace(uint32_t& errorCode);
     void Discard() noexcept;
+    // The temporary file is gone or in place: its name and its record go too.
+    void ForgetTemporary() noexcept;
 
     std::filesystem::path FFileName;
     // The file that gets the picture: FFileName, or the file its link leads to.
@@ -108,6 +120,7 @@ private:
     // Where the picture is written: an unnamed file (Linux) that gets its name
     // only when complete, or a named temporary file beside FPlace.
     std::filesystem::path FTemporaryName;
+    TRecord FRecord; // FTemporaryName's, when made
     // The picture's buffer; it owns FFile, and drops what it holds unless committed.
     std::unique_ptr<Varno::Common::FileTools::TBufferedStream> FStream;
     Varno::Common::Streams::TFileStream* FFile = nullptr;

@@ -14,12 +14,14 @@
 //       and (_vs_fsync) against that floor with the file flushed to the disk
 //       before the rename, the floor of a save that survives a power loss;
 //       and (_new) to a new file each time against the same bytes written to
-//       a new file and renamed onto a new name.
+//       a new file and renamed onto a new name; and (_crowded) the same into
+//       a folder of 100,000 files, each save the first of its process there.
 //
 // Usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]
 // (all groups by default; DIR: where the file group writes, default /tmp).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <qrencode.h>
 #include <unistd.h>
@@ -224,6 +226,61 @@ void RunPng(int samples) {
 
 // ---- file
 
+// One picture of kUrl saved to name through the C API, a generator of its own.
+void SaveThroughApi(const std::string& name) {
+    tessera_generator* generator = tessera_generator_new();
+    if (!generator) Fail("tessera_generator_new failed");
+    Check(tessera_set_data_utf8(generator, kUrl.data(), kUrl.size()), "tessera_set_data_utf8");
+    Check(tessera_save_png_file(generator, name.c_str()), "tessera_save_png_file");
+    tessera_generator_free(generator);
+}
+
+// folder/<prefix><n>.png, built so that GCC 12 sees no overlap in it (-Wrestrict).
+std::string NumberedName(const std::filesystem::path& folder, char prefix, uint64_t n) {
+    std::string name(1, prefix);
+    name += std::to_string(n);
+    name += ".png";
+    return (folder / name).string();
+}
+
+// The floor of a save to a new name: bytes to a new file, renamed onto name.
+void SaveFloor(const std::string& temporary, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(file) != 0 || ::rename(temporary.c_str(), name.c_str()) != 0)
+        Fail("the floor's save failed");
+}
+
+// A new file each time into a folder of 100,000 files, the way a shell loop
+// of single saves meets it: each save is its process's first into that
+// folder, which the library tells by the folder's name, so each goes through
+// a link to the folder that it has not seen before. Against the floor of a
+// new file written and renamed onto a new name in the same folder.
+void RunCrowded(int samples, const std::filesystem::path& folder, const std::vector<uint8_t>& bytes,
+                const std::string& fields) {
+    constexpr int kFiles = 100000;
+    constexpr int kLinks = 4096; // more than the calls of batches of 100 us at the cost of a save
+    const std::filesystem::path crowded = folder / "crowded";
+    const std::filesystem::path links = folder / "links";
+    std::filesystem::create_directory(crowded);
+    std::filesystem::create_directory(links);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = (crowded / ("picture-" + std::to_string(i) + ".png")).string();
+        if (::mknod(name.c_str(), S_IFREG | 0644, 0) != 0) Fail("cannot make " + name);
+    }
+    for (int i = 0; i < kLinks; ++i) std::filesystem::create_directory_symlink(crowded, links / std::to_string(i));
+    const std::string floorTemporary = (crowded / ".floor.png.tmp").string();
+    uint64_t ourCount = 0, floorCount = 0;
+    auto ours = [&] {
+        const std::filesystem::path through = links / std::to_string(ourCount % kLinks);
+        SaveThroughApi(NumberedName(through, 'p', ourCount++));
+    };
+    auto floor = [&] { SaveFloor(floorTemporary, NumberedName(crowded, 'f', floorCount++), bytes); };
+    const Bench::TPairMedians medians = Bench::CompareInterleaved(ours, floor, samples, 100);
+    if (ourCount > static_cast<uint64_t>(kLinks)) Fail("more saves than links: raise kLinks");
+    Bench::PrintCase("capi_png_file_200x200_crowded", medians, fields + " files=" + std::to_string(kFiles));
+}
+
 void RunFile(int samples, const std::filesystem::path& parent) {
     std::string pattern = (parent / "tessera-bench-capi-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make a folder in " + parent.string());
@@ -235,13 +292,7 @@ void RunFile(int samples, const std::filesystem::path& parent) {
     std::vector<uint8_t> bytes;
     TesseraPng(kUrl, 200, bytes);
 
-    auto ours = [&] {
-        tessera_generator* generator = tessera_generator_new();
-        if (!generator) Fail("tessera_generator_new failed");
-        Check(tessera_set_data_utf8(generator, kUrl.data(), kUrl.size()), "tessera_set_data_utf8");
-        Check(tessera_save_png_file(generator, target.c_str()), "tessera_save_png_file");
-        tessera_generator_free(generator);
-    };
+    auto ours = [&] { SaveThroughApi(target); };
     // durable: the file's data reach the disk before the rename (fsync), as a
     // save that survives a power loss needs.
     auto save = [&](bool durable) {
@@ -266,22 +317,10 @@ void RunFile(int samples, const std::filesystem::path& parent) {
     const std::filesystem::path fresh = folder / "new";
     std::filesystem::create_directory(fresh);
     uint64_t ourCount = 0, floorCount = 0;
-    auto oursNew = [&] {
-        const std::string name = (fresh / ("p" + std::to_string(ourCount++) + ".png")).string();
-        tessera_generator* generator = tessera_generator_new();
-        if (!generator) Fail("tessera_generator_new failed");
-        Check(tessera_set_data_utf8(generator, kUrl.data(), kUrl.size()), "tessera_set_data_utf8");
-        Check(tessera_save_png_file(generator, name.c_str()), "tessera_save_png_file");
-        tessera_generator_free(generator);
-    };
-    auto floorNew = [&] {
-        const std::string name = (fresh / ("f" + std::to_string(floorCount++) + ".png")).string();
-        const int file = ::open(floorTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            ::close(file) != 0 || ::rename(floorTemporary.c_str(), name.c_str()) != 0)
-            Fail("the floor's save failed");
-    };
+    auto oursNew = [&] { SaveThroughApi(NumberedName(fresh, 'p', ourCount++)); };
+    auto floorNew = [&] { SaveFloor(floorTemporary, NumberedName(fresh, 'f', floorCount++), bytes); };
     Bench::PrintCase("capi_png_file_200x200_new", Bench::CompareInterleaved(oursNew, floorNew, samples, 10000), fields);
+    RunCrowded(samples, folder, bytes, fields);
     std::filesystem::remove_all(folder);
 }
 

@@ -105,6 +105,8 @@ public:
     virtual bool Rename(const std::filesystem::path& source, const std::filesystem::path& target,
                         uint32_t& errorCode) = 0;
     virtual bool RemoveFile(const std::filesystem::path& path) = 0;
+    // Removes a folder that is empty; false when it holds anything or cannot go.
+    virtual bool RemoveFolder(const std::filesystem::path& path) = 0;
     // The names of the entries of folder, without "." and "..".
     virtual bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
                             uint32_t& errorCode) = 0;

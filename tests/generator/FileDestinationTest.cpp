@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FailingFileSystem.h"
@@ -42,6 +43,9 @@ struct stat Status(const fs::path& path) {
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info;
 }
+
+// Where saves record their temporary files, one empty entry each.
+const std::string kRecords = ".tessera-saving";
 
 std::string Hex8(uint32_t value) {
     char text[16];
@@ -490,17 +494,24 @@ TEST_P(FileDestinationTest, OnlyAReplacedFileIsFlushedToDiskBeforeItTakesTheOldP
 }
 
 TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
-    // Our temporary names: "." NAME ".~" process id and counter (8 hexadecimal digits each) ".tmp".
-    // 0x7FFFFFF0 is above any process id the system hands out.
+    // Our temporary names: "." NAME ".~" process id and counter (8 hexadecimal digits each) ".tmp",
+    // each with its record in the records folder. 0x7FFFFFF0 is above any process id the system hands out.
     const std::string ended = Hex8(0x7FFFFFF0);
     const std::string living = Hex8(static_cast<uint32_t>(::getppid()));
     const std::vector<std::string> removed{".x.png.~" + ended + "00000001.tmp",
                                            ".other.png.~" + ended + "0000002A.tmp"};
     const std::vector<std::string> kept{".x.png.~" + living + "00000000.tmp", "x.png.~" + ended + "00000000.tmp",
-                                        ".x.png.~" + ended + "0000000g.tmp", ".x.png.~" + ended + "00000000.bak",
-                                        "picture.png"};
-    for (const std::string& name : removed) TesseraTest::WriteFile(Folder / name, "complete but never renamed");
-    for (const std::string& name : kept) TesseraTest::WriteFile(Folder / name, "not a left-over");
+                                        ".x.png.~" + ended + "0000000g.tmp", ".x.png.~" + ended + "00000000.bak"};
+    fs::create_directory(Folder / kRecords);
+    for (const std::string& name : removed) {
+        TesseraTest::WriteFile(Folder / name, "complete but never renamed");
+        TesseraTest::WriteFile(Folder / kRecords / name, "");
+    }
+    for (const std::string& name : kept) {
+        TesseraTest::WriteFile(Folder / name, "not a left-over");
+        TesseraTest::WriteFile(Folder / kRecords / name, "");
+    }
+    TesseraTest::WriteFile(Folder / "picture.png", "");
     {
         TFileDestination destination(Folder / "x.png", FileSystem);
         destination.Open().WriteBuffer("new", 3);
@@ -511,9 +522,66 @@ TEST_P(FileDestinationTest, LeftOversOfEndedProcessesAreRemovedByALaterSave) {
         destination.Commit();
     }
     std::vector<std::string> expected = kept;
-    expected.push_back("x.png");
+    expected.insert(expected.end(), {"picture.png", "x.png", kRecords});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(Folder), expected);
+    std::vector<std::string> records = kept;
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(Entries(Folder / kRecords), records);
+}
+
+TEST_P(FileDestinationTest, ASaveKilledPartWayIsClearedByTheNextSaveOfAnotherProcess) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) { // killed after writing part of its picture: nothing ends it
+        TFileDestination destination(Folder / "x.png", FileSystem);
+        destination.Open().WriteBuffer("partial", 7);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (GetParam()) {
+        EXPECT_EQ(Entries(Folder), std::vector<std::string>{}); // an unnamed file ends with its process
+    } else {
+        const std::vector<std::string> entries = Entries(Folder);
+        ASSERT_EQ(entries.size(), 2u);
+        const std::string& leftOver = entries[1]; // the records folder sorts first
+        EXPECT_EQ(entries[0], kRecords);
+        EXPECT_EQ(leftOver.substr(0, 16), ".x.png.~" + Hex8(static_cast<uint32_t>(child)));
+        EXPECT_EQ(Entries(Folder / kRecords), std::vector<std::string>{leftOver});
+    }
+    {
+        TFileDestination destination(Folder / "y.png", FileSystem);
+        WritePicture(destination, "next");
+    }
+    EXPECT_EQ(Entries(Folder), std::vector<std::string>{"y.png"});
+}
+
+// One case, not one per way of writing: the look for left-overs is the same.
+class FolderOfPictures : public FileDestinationTest {};
+INSTANTIATE_TEST_SUITE_P(NamedTemporaryFiles, FolderOfPictures, ::testing::Values(false));
+
+TEST_P(FolderOfPictures, TheLookForLeftOversReadsTheRecordsNotAHundredThousandPictures) {
+    std::string name = (Folder / "picture-000000.png").string();
+    const std::size_t digits = name.size() - 10;
+    for (int i = 0; i < 100000; ++i) { // empty files, made without opening them
+        std::snprintf(name.data() + digits, 7, "%06d", i);
+        name[digits + 6] = '.';
+        ASSERT_EQ(::mknod(name.c_str(), S_IFREG | 0644, 0), 0) << name;
+    }
+    const std::string leftOver = ".x.png.~" + Hex8(0x7FFFFFF0) + "00000000.tmp";
+    TesseraTest::WriteFile(Folder / leftOver, "complete but never renamed");
+    fs::create_directory(Folder / kRecords);
+    TesseraTest::WriteFile(Folder / kRecords / leftOver, "");
+    {
+        TFileDestination destination(Folder / "x.png", FileSystem);
+        WritePicture(destination, "new");
+    }
+    EXPECT_EQ(FileSystem.ListedEntries, 1); // the one record, and no other listing
+    EXPECT_FALSE(fs::exists(Folder / leftOver));
+    EXPECT_FALSE(fs::exists(Folder / kRecords));
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "x.png"), "new");
 }
 
 TEST_P(FileDestinationTest, NamesCloseToTheSystemLimitAreReplacedThroughShortenedTemporaryNames) {
@@ -559,11 +627,12 @@ TEST_P(FileDestinationTest, AFileInUseIsWrittenInPlaceWhenOnlyThatStopsTheRename
     EXPECT_EQ(Entries(Folder), std::vector<std::string>{"held.png"});
     EXPECT_EQ(FileSystem.SyncCalls, 2); // the new file, then the old one written in place
 
-    // A file that cannot be written in place either: the rename's refusal stands.
+    // A file that cannot be written in place either: that refusal is the one
+    // told, as the rename's says less (on Windows "access denied" for a file in use).
     FileSystem.OpenExistingError = EACCES;
     TFileDestination destination(target, FileSystem);
     ASSERT_TRUE(TesseraTest::Throws<Varno::Common::Streams::EFCreateError>(
         [&] { WritePicture(destination, "refused"); },
-        "Cannot create file \"" + target.string() + "\". Device or resource busy"));
+        "Cannot create file \"" + target.string() + "\". Permission denied"));
     EXPECT_EQ(TesseraTest::ReadFile(target), "in place");
 }

@@ -95,8 +95,12 @@ bool TFailingFileSystem::Rename(const fs::path& source, const fs::path& target, 
 
 bool TFailingFileSystem::RemoveFile(const fs::path& path) { return Real().RemoveFile(path); }
 
+bool TFailingFileSystem::RemoveFolder(const fs::path& path) { return Real().RemoveFolder(path); }
+
 bool TFailingFileSystem::ListFolder(const fs::path& folder, std::vector<fs::path>& names, uint32_t& errorCode) {
-    return Real().ListFolder(folder, names, errorCode);
+    const bool listed = Real().ListFolder(folder, names, errorCode);
+    if (listed) ListedEntries += static_cast<int64_t>(names.size());
+    return listed;
 }
 
 bool TFailingFileSystem::IsAlreadyExists(uint32_t errorCode) { return Real().IsAlreadyExists(errorCode); }

@@ -26,6 +26,7 @@ public:
     uint32_t InUseError = 0; // IsInUse says yes to this code (as Windows does for a file held open)
     uint32_t SyncError = 0;  // the flush to disk reports this
     int WriteCalls = 0;
+    int64_t ListedEntries = 0; // names that folder listings returned, all folders together
     int SyncCalls = 0;
 
     THandle Open(const std::filesystem::path& name, const TOpenRequest& request, uint32_t& errorCode) override;
@@ -44,6 +45,7 @@ public:
     bool MakeDirectory(const std::filesystem::path& path, uint32_t& errorCode) override;
     bool Rename(const std::filesystem::path& source, const std::filesystem::path& target, uint32_t& errorCode) override;
     bool RemoveFile(const std::filesystem::path& path) override;
+    bool RemoveFolder(const std::filesystem::path& path) override;
     bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
                     uint32_t& errorCode) override;
     bool IsAlreadyExists(uint32_t errorCode) override;

@@ -43,11 +43,22 @@ def _tag():
     return f"{python}-{python}-{platform}"
 
 
+def _build_folder():
+    """This interpreter's CMake folder, kept between builds. One per interpreter
+    (its real file, version and headers): two interpreters with the same ABI tag,
+    such as Debian's 3.11.2 and a 3.11.7 of one's own, never share a cache, while
+    the venvs of one interpreter share its folder."""
+    identity = "\n".join([os.path.realpath(sys.executable), sys.version,
+                          sysconfig.get_paths()["include"], sys.base_prefix])
+    digest = hashlib.sha256(identity.encode()).hexdigest()[:16]
+    return HERE / "build" / f"cmake-{sysconfig.get_config_var('SOABI') or _tag()}-{digest}"
+
+
 def _build_package(into):
     """Builds and installs the package folder tessera/ into the folder into."""
     if not (ROOT / "library" / "capi" / "tessera.h").is_file():
         raise RuntimeError(f"{ROOT} is not a Tessera checkout: build the package from its bindings/python folder")
-    build = HERE / "build" / f"cmake-{sysconfig.get_config_var('SOABI') or _tag()}"
+    build = _build_folder()
     configure = ["cmake", "-S", str(ROOT), "-B", str(build),
                  "-DCMAKE_BUILD_TYPE=Release", "-DTESSERA_PYTHON=ON",
                  "-DTESSERA_TESTS=OFF", "-DTESSERA_BENCH=OFF",

@@ -241,6 +241,9 @@ public:
         uint8_t* cells = nullptr;
         Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TPythonErrorKind::Encode);
         FCells.reset(cells);
+        FShape[0] = FRows;
+        FShape[1] = FColumns;
+        FStrides[0] = FColumns;
     }
 
     int32_t Rows() const { return FRows; }
@@ -277,10 +280,28 @@ public:
         return FMatrix;
     }
 
-    py::buffer_info Buffer() {
-        const auto columns = static_cast<py::ssize_t>(FColumns);
-        return py::buffer_info(FCells.get(), 1, py::format_descriptor<uint8_t>::format(), 2,
-                               {static_cast<py::ssize_t>(FRows), columns}, {columns, py::ssize_t{1}}, true);
+    // The grid as a read-only buffer of Rows x Columns bytes, C-contiguous, so
+    // that any request a reader may make is met.
+    int FillBuffer(PyObject* owner, Py_buffer* view, int flags) {
+        if ((flags & PyBUF_WRITABLE) == PyBUF_WRITABLE) {
+            PyErr_SetString(PyExc_BufferError, "the module grid is read-only");
+            view->obj = nullptr;
+            return -1;
+        }
+        const bool shaped = (flags & PyBUF_ND) == PyBUF_ND;
+        Py_INCREF(owner);
+        view->obj = owner;
+        view->buf = FCells.get();
+        view->len = FShape[0] * FShape[1];
+        view->itemsize = 1;
+        view->readonly = 1;
+        view->ndim = shaped ? 2 : 1;
+        view->format = (flags & PyBUF_FORMAT) == PyBUF_FORMAT ? const_cast<char*>("B") : nullptr;
+        view->shape = shaped ? FShape : nullptr;
+        view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? FStrides : nullptr;
+        view->suboffsets = nullptr;
+        view->internal = nullptr;
+        return 0;
     }
 
     py::object Picture(TPictureKind kind, long long size, long long color, long long background) const {
@@ -345,7 +366,47 @@ private:
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
     py::object FMatrix;
+    Py_ssize_t FShape[2] = {0, 0}; // what buffer views point at while they live
+    Py_ssize_t FStrides[2] = {0, 1};
 };
+
+// A QRCode made by __new__ alone has memory for its C++ object but no object
+// in it; every member goes through this check before it touches the object.
+TQRCode& Initialised(py::handle self) {
+    if (!py::isinstance<TQRCode>(self)) throw py::type_error("not a tessera.QRCode");
+    auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+    if (!instance->get_value_and_holder().holder_constructed())
+        throw py::type_error("this tessera.QRCode was never initialised (QRCode.__init__ did not run)");
+    return self.cast<TQRCode&>();
+}
+
+// A member function of TQRCode as a Python method that checks its object first.
+template <auto Member>
+struct TChecked;
+template <typename R, typename... A, R (TQRCode::*Member)(A...) const>
+struct TChecked<Member> {
+    static R Call(py::handle self, A... args) { return (Initialised(self).*Member)(std::forward<A>(args)...); }
+};
+template <typename R, typename... A, R (TQRCode::*Member)(A...)>
+struct TChecked<Member> {
+    static R Call(py::handle self, A... args) { return (Initialised(self).*Member)(std::forward<A>(args)...); }
+};
+
+// The type's buffer slot: it sets a Python error rather than letting a C++
+// exception reach the interpreter.
+int GetGridBuffer(PyObject* self, Py_buffer* view, int flags) {
+    try {
+        return Initialised(self).FillBuffer(self, view, flags);
+    } catch (py::error_already_set& failure) {
+        failure.restore();
+    } catch (const py::builtin_exception& failure) {
+        failure.set_error();
+    } catch (const std::exception& failure) {
+        PyErr_SetString(PyExc_BufferError, failure.what());
+    }
+    view->obj = nullptr;
+    return -1;
+}
 
 PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
     py::dict attributes;
@@ -385,42 +446,32 @@ PYBIND11_MODULE(_tessera, m) {
         .value("SVG", TPictureKind::Svg)
         .value("EPS", TPictureKind::Eps);
 
-    py::class_<TQRCode>(m, "QRCode", py::buffer_protocol())
-        .def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
+    py::class_<TQRCode> code(m, "QRCode", py::buffer_protocol());
+    code.def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
              py::arg("quiet_zone") = 4)
-        .def_property_readonly("rows", &TQRCode::Rows)
-        .def_property_readonly("columns", &TQRCode::Columns)
-        .def_property_readonly("matrix", &TQRCode::Matrix)
-        .def_property_readonly("version", &TQRCode::Version)
-        .def_property_readonly("data", &TQRCode::Data)
-        .def_property_readonly("encoding", &TQRCode::Encoding)
-        .def_property_readonly("quiet_zone", &TQRCode::QuietZone)
-        .def_buffer(&TQRCode::Buffer)
-        .def(
-            "png",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Png, size, color, background);
+        .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call)
+        .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call)
+        .def_property_readonly("matrix", &TChecked<&TQRCode::Matrix>::Call)
+        .def_property_readonly("version", &TChecked<&TQRCode::Version>::Call)
+        .def_property_readonly("data", &TChecked<&TQRCode::Data>::Call)
+        .def_property_readonly("encoding", &TChecked<&TQRCode::Encoding>::Call)
+        .def_property_readonly("quiet_zone", &TChecked<&TQRCode::QuietZone>::Call);
+    for (const auto& [name, kind] : {std::pair{"png", TPictureKind::Png}, std::pair{"bmp", TPictureKind::Bmp},
+                                     std::pair{"svg", TPictureKind::Svg}, std::pair{"eps", TPictureKind::Eps}}) {
+        const bool text = kind == TPictureKind::Svg || kind == TPictureKind::Eps;
+        code.def(
+            name,
+            [kind, text](py::handle self, long long size, long long color, long long background) {
+                py::object picture = Initialised(self).Picture(kind, size, color, background);
+                return text ? picture.attr("decode")("ascii") : picture;
             },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "bmp",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Bmp, size, color, background);
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "svg",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Svg, size, color, background).attr("decode")("ascii");
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "eps",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Eps, size, color, background).attr("decode")("ascii");
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def("_picture", &TQRCode::Picture)
-        .def("_save_file", &TQRCode::SaveFile)
-        .def("__repr__", &TQRCode::Repr);
+            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF);
+    }
+    code.def("_picture", &TChecked<&TQRCode::Picture>::Call)
+        .def("_save_file", &TChecked<&TQRCode::SaveFile>::Call)
+        .def("__repr__", &TChecked<&TQRCode::Repr>::Call);
+    // pybind11's own buffer slot would hand an uninitialised object to C++.
+    PyBufferProcs* buffer = reinterpret_cast<PyTypeObject*>(code.ptr())->tp_as_buffer;
+    buffer->bf_getbuffer = GetGridBuffer;
+    buffer->bf_releasebuffer = nullptr;
 }

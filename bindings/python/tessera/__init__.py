@@ -8,7 +8,10 @@ A QRCode is made once and never changes; its grid, pictures and saves may be
 used from several threads at once, and libtessera runs without the GIL.
 """
 
+import io
 import os
+import select
+import time
 
 from ._tessera import EncodeError, Error, SaveError, __version__
 from ._tessera import PictureKind as _PictureKind
@@ -44,8 +47,10 @@ class QRCode(_QRCode):
         """Writes the picture to a path or to a binary file object.
 
         A path is replaced only by a complete picture (missing folders are
-        made); a file object gets the whole picture in one write, after it
-        was made, so a failure leaves it untouched.
+        made); a file object gets the picture after it was made, so a failed
+        picture leaves it untouched, and it gets all of it: short writes are
+        continued, a non-blocking file is waited on (up to 30 s without
+        progress), and a write that takes nothing raises SaveError.
         """
         if hasattr(destination, "write"):
             picture = self._picture(_picture_kind(kind, getattr(destination, "name", None)), size, color, background)
@@ -55,13 +60,91 @@ class QRCode(_QRCode):
         self._save_file(_picture_kind(kind, path), os.fsencode(path), size, color, background)
 
 
+# How long a save waits for a non-blocking file that takes no bytes.
+_WRITE_TIMEOUT = 30.0
+
+
 def _write_all(file, picture):
+    """Hands the whole picture to file.write, however much each call takes.
+
+    A non-blocking file that would block (write() returns None, or a buffered
+    one raises BlockingIOError) is waited on until it takes bytes again, for
+    at most _WRITE_TIMEOUT seconds without progress. A writer that returns
+    None without being non-blocking follows the old convention of writers that
+    return nothing: it took everything. Any other count that is not 1 to the
+    bytes offered is an error, never a retry.
+    """
     view = memoryview(picture)
+    total = len(view)
+    deadline = time.monotonic() + _WRITE_TIMEOUT
+    trouble = ""  # what the last wait saw besides writability
     try:
         while view:
-            written = file.write(view)
-            if written is None or written >= len(view):
-                return
+            try:
+                written = file.write(view)
+            except BlockingIOError as blocked:
+                # Part of the chunk may have gone into the writer's buffer;
+                # the rest waits until the file can take it.
+                taken = getattr(blocked, "characters_written", 0)
+                if taken:
+                    view = view[taken:]
+                    deadline = time.monotonic() + _WRITE_TIMEOUT
+                    trouble = ""
+                written = None
+            else:
+                if written is None and not _is_non_blocking(file):
+                    return
+            if written is None:
+                if trouble:  # the write that was to tell why would block again
+                    raise SaveError(f"cannot write the picture: {trouble} ({total - len(view)} of {total} bytes written)")
+                trouble = _wait_writable(file, deadline, total - len(view), total)
+                continue
+            if not isinstance(written, int) or not 0 < written <= len(view):
+                raise SaveError(f"cannot write the picture: write() returned {written!r} "
+                                f"for {len(view)} bytes ({total - len(view)} of {total} bytes written)")
             view = view[written:]
+            deadline = time.monotonic() + _WRITE_TIMEOUT
+            trouble = ""
     except OSError as failure:
+        if isinstance(failure, SaveError):
+            raise
         raise SaveError(f"cannot write the picture: {failure}") from failure
+
+
+def _descriptor(file):
+    try:
+        return file.fileno()
+    except (AttributeError, OSError, ValueError):
+        return None
+
+
+def _is_non_blocking(file):
+    # A raw stream's None means "would block", whatever its descriptor.
+    if isinstance(file, io.RawIOBase):
+        return True
+    descriptor = _descriptor(file)
+    return descriptor is not None and not os.get_blocking(descriptor)
+
+
+_POLL_TROUBLES = ((select.POLLERR, "has an error"), (select.POLLHUP, "was hung up"))
+
+
+def _wait_writable(file, deadline, done, total):
+    """Waits until the file's descriptor is writable, or reports what poll saw
+    instead ("descriptor N has an error"): the next write tells the reason."""
+    progress = f"({done} of {total} bytes written)"
+    descriptor = _descriptor(file)
+    if descriptor is None:
+        raise SaveError(f"cannot write the picture: the file would block and has no descriptor to wait on {progress}")
+    poller = select.poll()
+    poller.register(descriptor, select.POLLOUT)
+    remaining = deadline - time.monotonic()
+    events = poller.poll(remaining * 1000) if remaining > 0 else []
+    if not events:
+        raise SaveError(f"cannot write the picture: the file took no bytes for {_WRITE_TIMEOUT:g} s {progress}")
+    happened = events[0][1]
+    if happened & select.POLLNVAL:
+        raise SaveError(f"cannot write the picture: descriptor {descriptor} is not open {progress}")
+    if happened & select.POLLOUT:
+        return ""
+    return f"descriptor {descriptor} " + " and ".join(text for flag, text in _POLL_TROUBLES if happened & flag)

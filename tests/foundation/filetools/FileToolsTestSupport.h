@@ -55,6 +55,7 @@ public:
         Record(RemovedFiles, path);
         return Next().RemoveFile(path);
     }
+    bool RemoveFolder(const std::filesystem::path& path) override { return Next().RemoveFolder(path); }
     uint32_t ProcessId() override { return Pid ? *Pid : Next().ProcessId(); }
 
     int64_t Read(THandle handle, void* buffer, int32_t count, uint32_t& errorCode) override {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/streams/FileSystem.h"
 #include "foundation/streams/Stream.h"
 #include "generator/Destination.h"
 
@@ -92,16 +93,27 @@ TEST_F(FileDestinationWindows, AFileHeldOpenWithReadAndWriteSharingIsWrittenInPl
     EXPECT_EQ(Entries(), std::vector<std::wstring>{L"held.png"});
 }
 
-TEST_F(FileDestinationWindows, AFileHeldOpenWithoutWriteSharingIsRefusedAndKept) {
+TEST_F(FileDestinationWindows, AFileHeldOpenWithoutWriteSharingIsRefusedAndKeptAsASharingViolation) {
     const fs::path target = Folder / L"locked.png";
-    WriteFileText(target, "old");
-    const HANDLE owner = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(owner, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(Save(target, "new"), Varno::Common::Streams::EFCreateError);
-    CloseHandle(owner);
-    EXPECT_EQ(ReadFileText(target), "old");
-    EXPECT_EQ(Entries(), std::vector<std::wstring>{L"locked.png"});
+    const std::string expected = "Cannot create file \"" + target.string() + "\". " +
+                                 Varno::Common::Streams::SystemFileSystem().ErrorText(ERROR_SHARING_VIOLATION);
+    // Holders that let others read only, or nothing at all.
+    for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+        SCOPED_TRACE("share " + std::to_string(share));
+        WriteFileText(target, "old");
+        const HANDLE owner =
+            CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(owner, INVALID_HANDLE_VALUE);
+        try {
+            Save(target, "new");
+            ADD_FAILURE() << "no failure";
+        } catch (const Varno::Common::Streams::EFCreateError& error) {
+            EXPECT_EQ(std::string(error.what()), expected); // the real cause, not "access denied"
+        }
+        CloseHandle(owner);
+        EXPECT_EQ(ReadFileText(target), "old");
+        EXPECT_EQ(Entries(), std::vector<std::wstring>{L"locked.png"});
+    }
 }
 
 TEST_F(FileDestinationWindows, AReplacedFileKeepsItsAttributesAndAReadOnlyOneIsRefused) {
@@ -136,8 +148,15 @@ TEST_F(FileDestinationWindows, LeftOversOfEndedProcessesAreRemovedByALaterSave) 
     // 0xFFFFFFF0 names no process; this process's own files may be saves in flight.
     const std::wstring ended = L".x.png.~FFFFFFF000000001.tmp";
     const std::wstring inFlight = L".x.png.~" + std::wstring(own, own + 8) + L"00000000.tmp";
-    WriteFileText(Folder / ended, "complete but never renamed");
-    WriteFileText(Folder / inFlight, "being written");
+    // Each with its record, as a save leaves them.
+    const fs::path records = Folder / L".tessera-saving";
+    ASSERT_TRUE(CreateDirectoryW(records.c_str(), nullptr));
+    for (const std::wstring& name : {ended, inFlight}) {
+        WriteFileText(Folder / name, "complete but never renamed");
+        WriteFileText(records / name, "");
+    }
     Save(Folder / L"x.png", "new");
-    EXPECT_EQ(Entries(), (std::vector<std::wstring>{inFlight, L"x.png"}));
+    EXPECT_EQ(Entries(), (std::vector<std::wstring>{L".tessera-saving", inFlight, L"x.png"}));
+    EXPECT_FALSE(fs::exists(records / ended));
+    EXPECT_TRUE(fs::exists(records / inFlight));
 }

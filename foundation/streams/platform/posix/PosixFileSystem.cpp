@@ -270,6 +270,8 @@ public:
 
     bool RemoveFile(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0; }
 
+    bool RemoveFolder(const std::filesystem::path& path) override { return ::rmdir(path.c_str()) == 0; }
+
     bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
                     uint32_t& errorCode) override {
         DIR* const listing = ::opendir(folder.c_str());

@@ -209,6 +209,8 @@ public:
 
     bool RemoveFile(const std::filesystem::path& path) override { return ::DeleteFileW(path.c_str()) != 0; }
 
+    bool RemoveFolder(const std::filesystem::path& path) override { return ::RemoveDirectoryW(path.c_str()) != 0; }
+
     bool ListFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& names,
                     uint32_t& errorCode) override {
         WIN32_FIND_DATAW found;
