@@ -17,6 +17,7 @@
 #include "foundation/strings/Utf16.h"
 #include "raster/Raster.h"
 #include "raster/input/IconReader.h"
+#include "raster/decoding/PictureLimits.h"
 #include "raster/input/PlatformDecoders.h"
 #include "raster/webp/LibWEBP.h"
 
@@ -37,9 +38,19 @@ enum : uint16_t {
 
 constexpr uint8_t kApp14[2] = {0xFF, 0xEE};
 
-// Loads decoder from the stream; an error after the size is known becomes
-// a kind 2 debug message, any other propagates.
-void LoadWithDecoder(IPictureDecoder& decoder, Streams::TStream& stream, const char* title) {
+// Blocks of a pane's size that a load holds at once beside its decoder (see
+// TLoadPanes): a picture drawn into its pane through a bitmap takes two; a
+// PNG or WebP picture with alpha its colour, opacity and background panes;
+// the JPEG channel exchange the colour pane and the three channel panes.
+constexpr int32_t kDrawnPanes = 2;
+constexpr int32_t kAlphaPanes = 3;
+constexpr int32_t kExchangedPanes = 4;
+
+// Loads decoder from the stream, its picture refused unless it fits the
+// memory limit beside paneBlocks panes; an error after the size is known
+// becomes a kind 2 debug message, any other propagates.
+void LoadWithDecoder(IPictureDecoder& decoder, Streams::TStream& stream, const char* title, int32_t paneBlocks) {
+    const TLoadPanes panes(paneBlocks);
     try {
         decoder.LoadFromStream(stream);
     } catch (const std::exception& error) {
@@ -93,14 +104,15 @@ void TRaster::LoadFromStream(Streams::TStream& Stream) {
     default: RefuseSignature(signature, size);
     }
     const auto decoder = CreatePlatformDecoder(format);
-    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(format));
+    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(format), kDrawnPanes);
     SetSize(decoder->GetWidth(), decoder->GetHeight(), false);
     LoadPaneFromGraphic(rpRGB, *decoder);
 }
 
 void TRaster::LoadPngFromStream(Streams::TStream& Stream) {
     const auto decoder = CreatePlatformPngDecoder();
-    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(TPlatformPicture::ppPng));
+    // Grey and palette pictures are drawn (two blocks); with alpha three panes.
+    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(TPlatformPicture::ppPng), kAlphaPanes);
     SetSize(decoder->GetWidth(), decoder->GetHeight(), false);
     InitPane(rpRGB);
     const int32_t colorType = decoder->GetColorType();
@@ -147,12 +159,14 @@ void TRaster::LoadJpegFromStream(Streams::TStream& Stream) {
     Stream.Seek(start + 2, Streams::TSeekOrigin::soBeginning);
     Stream.Read(marker, 2);
     Stream.Seek(start, Streams::TSeekOrigin::soBeginning);
+    const bool exchange = marker[0] == kApp14[0] && marker[1] == kApp14[1];
 
     const auto decoder = CreatePlatformDecoder(TPlatformPicture::ppJpeg);
-    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(TPlatformPicture::ppJpeg));
+    LoadWithDecoder(*decoder, Stream, PartialDecodeTitle(TPlatformPicture::ppJpeg),
+                    exchange ? kExchangedPanes : kDrawnPanes);
     SetSize(decoder->GetWidth(), decoder->GetHeight(), false);
     LoadPaneFromGraphic(rpRGB, *decoder);
-    if (marker[0] != kApp14[0] || marker[1] != kApp14[1]) return;
+    if (!exchange) return;
     SplitRGBPanes();
     std::swap(FPanes[rpR], FPanes[rpB]);
     ForRowRanges(&TRaster::MergeRows, this, FHeight);
@@ -161,7 +175,7 @@ void TRaster::LoadJpegFromStream(Streams::TStream& Stream) {
 void TRaster::LoadWebPFromStream(Streams::TStream& Stream) {
     // Creating the picture loads libwebp; a library that cannot be had raises here.
     TLibWEBPImage decoder;
-    LoadWithDecoder(decoder, Stream, "WEBPImage.Load error");
+    LoadWithDecoder(decoder, Stream, "WEBPImage.Load error", kAlphaPanes);
     SetSize(decoder.GetWidth(), decoder.GetHeight(), false);
     if (!HasImage()) return; // a WebP picture of width or height 0 is empty, not an error
     InitPane(rpRGB);

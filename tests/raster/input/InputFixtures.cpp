@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "RasterFixtures.h"
+#include "raster/decoding/PictureLimits.h"
 
 namespace Testing {
 
@@ -397,6 +398,10 @@ TIconImage IconImage24(const TPicture& picture, const std::vector<bool>& transpa
     }
     return image;
 }
+
+TMemoryLimit::TMemoryLimit(int64_t bytes) : FPrevious(Varno::Common::Raster::SetDecoderMemoryLimit(bytes)) {}
+
+TMemoryLimit::~TMemoryLimit() { Varno::Common::Raster::SetDecoderMemoryLimit(FPrevious); }
 
 void Load(Varno::Common::Raster::TRaster& raster, const TBytes& bytes) {
     TBytes copy = bytes;

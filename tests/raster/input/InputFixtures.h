@@ -98,6 +98,18 @@ TBytes BuildIcon(const std::vector<TIconImage>& images, uint16_t type = 1);
 // A 24-bit entry of the picture (given top-down) with a mask bit 1 where mask(x, y) says so.
 TIconImage IconImage24(const TPicture& picture, const std::vector<bool>& transparent);
 
+// The process-wide picture memory limit, changed for as long as this lives.
+class TMemoryLimit {
+public:
+    explicit TMemoryLimit(int64_t bytes);
+    ~TMemoryLimit();
+    TMemoryLimit(const TMemoryLimit&) = delete;
+    TMemoryLimit& operator=(const TMemoryLimit&) = delete;
+
+private:
+    int64_t FPrevious;
+};
+
 // Loads bytes into raster through a memory stream.
 void Load(Varno::Common::Raster::TRaster& raster, const TBytes& bytes);
 

@@ -12,16 +12,6 @@ using namespace Testing;
 
 namespace {
 
-// Restores the process-wide limit after a test changes it.
-class TLimit {
-public:
-    explicit TLimit(int64_t bytes) : FPrevious(SetDecoderMemoryLimit(bytes)) {}
-    ~TLimit() { SetDecoderMemoryLimit(FPrevious); }
-
-private:
-    int64_t FPrevious;
-};
-
 void PutBe32(TBytes& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
@@ -110,7 +100,7 @@ TEST(PictureLimits, HugeDeclaredSizesAreRefusedBeforeAllocation) {
 
 TEST(PictureLimits, ThePaneSizeIsAlsoABound) {
     // With the decoder's limit out of the way, a pane of 3 x 30000 x 30000 bytes still cannot be.
-    TLimit limit(int64_t{1} << 40);
+    TMemoryLimit limit(int64_t{1} << 40);
     TRaster raster;
     EXPECT_TRUE(TesseraTest::Throws<EPictureTooLarge>(
         [&] {
@@ -121,17 +111,18 @@ TEST(PictureLimits, ThePaneSizeIsAlsoABound) {
     EXPECT_FALSE(raster.HasImage());
 }
 
-TEST(PictureLimits, TheLimitCountsSamplesAndRowBuffersExactly) {
-    // A 10 x 10 BMP of 24 bits: 300 bytes of samples and one stored row of 32 bytes.
+TEST(PictureLimits, TheLimitCountsSamplesRowBuffersAndPanesExactly) {
+    // A 10 x 10 BMP of 24 bits: 300 bytes of samples, one stored row of 32
+    // bytes, and the colour pane and the bitmap drawn into it (374 bytes each).
     const TBytes bmp = BuildBmp({10, 10, 24, 0, {}, {}, TBytes(320, 7)});
     {
-        TLimit limit(332);
+        TMemoryLimit limit(1080);
         TRaster raster;
         EXPECT_NO_THROW(Load(raster, bmp));
         EXPECT_EQ(raster.GetWidth(), 10);
     }
     {
-        TLimit limit(331);
+        TMemoryLimit limit(1079);
         TRaster raster;
         EXPECT_THROW(Load(raster, bmp), EPictureTooLarge);
     }

@@ -127,7 +127,7 @@ TEST(LibImage, PicturesBeyondTheLimitsAreRefusedBeforeAllocation) {
         EXPECT_NO_THROW(TTestImage(32, 8, 15, 16));
         EXPECT_TRUE(TesseraTest::Throws<EPictureTooLarge>(
             [&] { TTestImage(32, 8, 16, 16); },
-            "LibImage picture of 16 x 16 pixels is too large: decoding it needs more than the "
+            "LibImage picture of 16 x 16 pixels is too large: loading it needs more than the "
             "limit of 1000 bytes."));
     }
     {

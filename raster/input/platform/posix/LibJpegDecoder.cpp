@@ -165,6 +165,9 @@ void TLibJpegDecoder::LoadFromStream(Streams::TStream& stream) {
     const bool cmyk = info.out_color_space == JCS_CMYK;
     const int64_t rowBytes = int64_t{info.output_width} * (cmyk ? 4 : 3);
     FPicture.Allocate("JPEG", info.output_width, info.output_height, 3, TAlphaKind::akNone, cmyk ? rowBytes : 0);
+    // libjpeg's coefficient buffers (progressive files) get what the limit leaves beside the picture and its panes.
+    info.mem->max_memory_to_use = static_cast<long>(std::max<int64_t>(
+        1, GetDecoderMemoryLimit() - LoadBytes(info.output_width, info.output_height, 3, cmyk ? rowBytes : 0)));
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<size_t>(rowBytes) : 0);
     job.Picture = &FPicture;
     job.CmykRow = cmyk ? cmykRow.data() : nullptr;
