@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,54 +47,100 @@ void ConvertRows(const TDibFormat& format, const uint8_t* rows, int64_t rowSize,
                       picture.SampleRow(y));
 }
 
-void LoadBitmapEntry(TRaster& raster, const std::vector<uint8_t>& data) {
-    const uint32_t headerSize = Bytes::LoadLittle<uint32_t>(data.data());
-    if (headerSize < kInfoHeaderSize || headerSize > data.size())
-        Refuse("the image data has an info header of " + std::to_string(headerSize) + " bytes.");
-    const auto width = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(data.data() + 4));
-    const auto doubleHeight = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(data.data() + 8));
-    const int32_t bitCount = Bytes::LoadLittle<uint16_t>(data.data() + 14);
-    const uint32_t compression = Bytes::LoadLittle<uint32_t>(data.data() + 16);
-    const uint32_t colorsUsed = Bytes::LoadLittle<uint32_t>(data.data() + 32);
+// What the info header of a bitmap entry says, checked against the entry's size.
+struct TBitmapEntry {
+    TDibFormat Format;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    uint32_t HeaderSize = 0;
+    int64_t TableSize = 0;
+    int64_t ColourRow = 0;
+    int64_t MaskRow = 0;
+    bool HasMask = true;
+};
+
+// header: the first 40 bytes of an entry of entrySize bytes. The picture is
+// refused here, before any of its pixels (or the rest of the entry) are
+// read, when it does not fit the memory limit beside the entry.
+TBitmapEntry ReadBitmapHeader(const uint8_t* header, uint32_t entrySize) {
+    TBitmapEntry entry;
+    entry.HeaderSize = Bytes::LoadLittle<uint32_t>(header);
+    if (entry.HeaderSize < kInfoHeaderSize || entry.HeaderSize > entrySize)
+        Refuse("the image data has an info header of " + std::to_string(entry.HeaderSize) + " bytes.");
+    entry.Width = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(header + 4));
+    const auto doubleHeight = static_cast<int32_t>(Bytes::LoadLittle<uint32_t>(header + 8));
+    const int32_t bitCount = Bytes::LoadLittle<uint16_t>(header + 14);
+    const uint32_t compression = Bytes::LoadLittle<uint32_t>(header + 16);
+    const uint32_t colorsUsed = Bytes::LoadLittle<uint32_t>(header + 32);
     if (!IsDibBitCount(bitCount) || compression != 0)
         Refuse("entries of " + std::to_string(bitCount) + " bits per pixel with compression " +
                std::to_string(compression) + " are not supported.");
     // The height counts the colour rows and the mask rows.
-    const int32_t height = doubleHeight / 2;
-    CheckPictureSize("Icon", width, height, 3, static_cast<int64_t>(data.size()));
+    entry.Height = doubleHeight / 2;
+    CheckPictureSize("Icon", entry.Width, entry.Height, 3, entrySize);
 
-    TDibFormat format;
-    format.BitCount = bitCount;
-    format.SetDefaultMasks();
-    int64_t tableSize = 0;
+    entry.Format.BitCount = bitCount;
+    entry.Format.SetDefaultMasks();
     if (bitCount <= 8) {
         const uint32_t entries = colorsUsed != 0 ? colorsUsed : 1u << bitCount;
-        tableSize = int64_t{entries} * 4;
-        format.PaletteSize = static_cast<int32_t>(std::min<uint32_t>(entries, 256));
+        entry.TableSize = int64_t{entries} * 4;
+        entry.Format.PaletteSize = static_cast<int32_t>(std::min<uint32_t>(entries, 256));
     }
-    const int64_t colourRow = DibRowSize(width, bitCount);
-    const int64_t maskRow = DibRowSize(width, 1);
-    const int64_t needed = int64_t{headerSize} + tableSize + (colourRow + maskRow) * height;
-    if (needed > static_cast<int64_t>(data.size()))
-        Refuse("the image data holds " + std::to_string(data.size()) + " bytes; its " + std::to_string(width) + " x " +
-               std::to_string(height) + " pixels need " + std::to_string(needed) + ".");
-    const uint8_t* table = data.data() + headerSize;
-    for (size_t i = 0; i < static_cast<size_t>(format.PaletteSize); ++i)
-        format.Palette[i] = {table[4 * i], table[4 * i + 1], table[4 * i + 2]};
-    const uint8_t* colour = table + tableSize;
-    const uint8_t* mask = colour + colourRow * height;
+    entry.ColourRow = DibRowSize(entry.Width, bitCount);
+    entry.MaskRow = DibRowSize(entry.Width, 1);
+    const int64_t colourEnd = int64_t{entry.HeaderSize} + entry.TableSize + entry.ColourRow * entry.Height;
+    const int64_t needed = colourEnd + entry.MaskRow * entry.Height;
+    // Some programs write 32-bit entries without the mask, which their alpha bytes make redundant.
+    if (needed > entrySize && bitCount == 32 && colourEnd <= entrySize) {
+        entry.HasMask = false;
+    } else if (needed > entrySize) {
+        Refuse("the image data holds " + std::to_string(entrySize) + " bytes; its " + std::to_string(entry.Width) +
+               " x " + std::to_string(entry.Height) + " pixels need " + std::to_string(needed) + ".");
+    }
+    return entry;
+}
+
+// The opacity of a 32-bit entry without a mask: its alpha bytes as grey, or
+// opaque everywhere when every alpha byte is 0 (the channel is not in use).
+void AlphaBytesAsGrey(const TBitmapEntry& entry, const uint8_t* colour, TPictureSamples& rows) {
+    bool used = false;
+    for (int32_t y = 0; y < rows.GetHeight(); ++y) {
+        const uint8_t* row = colour + static_cast<size_t>(y) * static_cast<size_t>(entry.ColourRow);
+        uint8_t* grey = rows.SampleRow(y);
+        for (size_t x = 0; x < static_cast<size_t>(rows.GetWidth()); ++x) {
+            grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = row[4 * x + 3];
+            used = used || row[4 * x + 3] != 0;
+        }
+    }
+    if (!used)
+        for (int32_t y = 0; y < rows.GetHeight(); ++y)
+            std::memset(rows.SampleRow(y), 255, 3 * static_cast<size_t>(rows.GetWidth()));
+}
+
+void LoadBitmapEntry(TRaster& raster, TBitmapEntry entry, const std::vector<uint8_t>& data) {
+    const uint8_t* table = data.data() + entry.HeaderSize;
+    for (size_t i = 0; i < static_cast<size_t>(entry.Format.PaletteSize); ++i)
+        entry.Format.Palette[i] = {table[4 * i], table[4 * i + 1], table[4 * i + 2]};
+    const uint8_t* colour = table + entry.TableSize;
+    const uint8_t* mask = colour + entry.ColourRow * entry.Height;
 
     TPictureSamples rows;
-    rows.Allocate("Icon", width, height, 3, TAlphaKind::akNone);
-    ConvertRows(format, colour, colourRow, rows);
+    rows.Allocate("Icon", entry.Width, entry.Height, 3, TAlphaKind::akNone);
+    ConvertRows(entry.Format, colour, entry.ColourRow, rows);
     TRowsGraphic graphic(rows);
     raster.LoadPaneFromGraphic(rpRGB, graphic);
+    if (!entry.HasMask) {
+        AlphaBytesAsGrey(entry, colour, rows);
+        raster.LoadPaneFromGraphic(rpAlpha, graphic);
+        raster.FlipVertical();
+        return;
+    }
     // Mask bit 1 (transparent) is drawn white and inverted to opacity 0.
     TDibFormat maskFormat;
     maskFormat.BitCount = 1;
     maskFormat.PaletteSize = 2;
     maskFormat.Palette[1] = {255, 255, 255};
-    ConvertRows(maskFormat, mask, maskRow, rows);
+    ConvertRows(maskFormat, mask, entry.MaskRow, rows);
     raster.LoadPaneFromGraphic(rpAlpha, graphic);
     TRaster::TPaneRows alpha{&raster, rpAlpha};
     raster.ForRowRanges(&TRaster::InvertRows, &alpha, raster.GetHeight());
@@ -146,7 +193,7 @@ void LoadIconFromStream(TRaster& Raster, Streams::TStream& Stream) {
     const TIconDirEntry& entry = entries[index];
 
     const int64_t offset = start + entry.ImageOffset;
-    if (entry.BytesInRes < sizeof kPngSignature || offset + int64_t{entry.BytesInRes} > size)
+    if (offset + int64_t{entry.BytesInRes} > size)
         Refuse("the image data of entry " + std::to_string(index) + " (" + std::to_string(entry.BytesInRes) +
                " bytes at offset " + std::to_string(entry.ImageOffset) + ") does not lie inside the stream of " +
                std::to_string(size - start) + " bytes.");
@@ -154,17 +201,29 @@ void LoadIconFromStream(TRaster& Raster, Streams::TStream& Stream) {
         Raise(EPictureTooLarge("Icon image data of " + std::to_string(entry.BytesInRes) +
                                " bytes is larger than the decoder memory limit of " +
                                std::to_string(GetDecoderMemoryLimit()) + " bytes."));
+    // The entry's start first: a PNG, or a bitmap's info header that says what the rest may hold.
+    uint8_t head[kInfoHeaderSize] = {};
+    const uint32_t headSize = std::min(entry.BytesInRes, kInfoHeaderSize);
+    Stream.SetPosition(offset);
+    ReadExactly(Stream, head, headSize, "Invalid icon file: the image data");
+    const bool png = headSize >= sizeof kPngSignature && std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0;
+    if (!png && entry.BytesInRes < kInfoHeaderSize)
+        Refuse("the image data of entry " + std::to_string(index) + " holds " + std::to_string(entry.BytesInRes) +
+               " bytes, less than an info header of " + std::to_string(kInfoHeaderSize) + ".");
+    std::optional<TBitmapEntry> bitmap;
+    // The entry's bytes, the colour rows, the colour pane, the opacity pane and the bitmap each is drawn on.
+    const TLoadPanes panes(3);
+    if (!png) bitmap = ReadBitmapHeader(head, entry.BytesInRes);
+
     std::vector<uint8_t> data(entry.BytesInRes);
     Stream.SetPosition(offset);
     ReadExactly(Stream, data.data(), static_cast<int64_t>(data.size()), "Invalid icon file: the image data");
-
-    if (std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
-        Streams::TCustomMemoryStream png(data.data(), static_cast<int64_t>(data.size()));
-        Raster.LoadFromStream(png);
+    if (bitmap) {
+        LoadBitmapEntry(Raster, *bitmap, data);
         return;
     }
-    if (data.size() < kInfoHeaderSize) Refuse("the image data is shorter than its info header.");
-    LoadBitmapEntry(Raster, data);
+    Streams::TCustomMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
+    Raster.LoadFromStream(stream);
 }
 
 } // namespace Varno::Common::Raster

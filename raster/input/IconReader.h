@@ -4,10 +4,15 @@
 // bitmap layout (colour rows, then the 1-bit mask), or PNG data. The result
 // is the colour pane and, for bitmap entries, rpAlpha from the mask (255
 // where the mask bit is 0, 0 where it is 1), both upright. The alpha bytes
-// of 32-bit entries are not used: the mask alone gives the opacity.
+// of 32-bit entries are not used: the mask alone gives the opacity. A 32-bit
+// entry written without its mask (as some programs do) takes its opacity
+// from its alpha bytes instead, and is opaque when they are all 0.
 //
-// The whole entry is read into memory first and every row is checked to lie
-// inside it, so a lying directory is an error, never a read past the data.
+// The entry's info header is read first and the picture checked against the
+// memory limit; then the whole entry is read into memory and every row is
+// checked to lie inside it, so a lying directory is an error, never a read
+// past the data. An entry shorter than an info header (40 bytes) that does
+// not start like a PNG is refused.
 
 #include <cstddef>
 #include <cstdint>

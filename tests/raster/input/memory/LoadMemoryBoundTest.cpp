@@ -69,7 +69,6 @@ int64_t SmallestAdmittingLimit(const TBytes& file) {
     return admitted;
 }
 
-
 TPngLayout PngLayout(int32_t width, int32_t height, int colorType, int bitDepth) {
     TPngLayout layout{width, height, colorType, bitDepth, false, {}, {}, {}};
     const int channels = colorType == 0 || colorType == 3 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : 4;
@@ -80,7 +79,8 @@ TPngLayout PngLayout(int32_t width, int32_t height, int colorType, int bitDepth)
         layout.Rows.push_back(row);
     }
     if (colorType == 3)
-        for (int i = 0; i < 256; ++i) layout.PaletteRgb.insert(layout.PaletteRgb.end(), {uint8_t(i), 7, uint8_t(255 - i)});
+        for (int i = 0; i < 256; ++i)
+            layout.PaletteRgb.insert(layout.PaletteRgb.end(), {uint8_t(i), 7, uint8_t(255 - i)});
     return layout;
 }
 
@@ -118,6 +118,7 @@ TEST(LoadMemoryBound, TheSmallestAdmittingLimitCoversEverythingTheLoadTakes) {
         {"BMP 24 bits", BuildBmp({kWidth, kHeight, 24, 0, {}, {}, TBytes(size_t{kWidth} * 3 * kHeight, 9)})},
         {"BMP 1 bit", BuildBmp({kWidth, kHeight, 1, 0, {0, 0xFFFFFF}, {}, TBytes(size_t{kWidth} / 8 * kHeight, 0x5A)})},
         {"BMP RLE8", RleBmp(kWidth, kHeight)},
+        {"icon 24 bits", BuildIcon({IconImage24(picture, std::vector<bool>(size_t{kWidth} * kHeight, false))})},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
