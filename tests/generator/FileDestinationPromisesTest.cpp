@@ -54,7 +54,8 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wait{fd, POLLIN, 0};
         // Without a writer yet, poll waits (no hang-up is reported before a writer came and went).
         if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
@@ -98,7 +99,8 @@ TEST_P(FileDestinationPromises, AFifoWhoseReaderComesLateGetsTheWholePicture) {
     struct stat info {};
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1) << "a file was left beside it";
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1)
+        << "a file was left beside it";
 }
 
 TEST_P(FileDestinationPromises, AReplacedFileKeepsItsOwnerGroupAndEverySpecialModeBit) {
@@ -108,10 +110,10 @@ TEST_P(FileDestinationPromises, AReplacedFileKeepsItsOwnerGroupAndEverySpecialMo
         uid_t Owner; // 0: the same owner as the saving process
         gid_t Group;
     } cases[] = {
-        {0644, 0, 12345},     // only the group differs from what a new file gets
-        {04755, 0, 12345},    // set-user-id
-        {02755, 0, 12345},    // set-group-id
-        {01644, 0, 0},        // sticky
+        {0644, 0, 12345},      // only the group differs from what a new file gets
+        {04755, 0, 12345},     // set-user-id
+        {02755, 0, 12345},     // set-group-id
+        {01644, 0, 0},         // sticky
         {06755, 12345, 23456}, // both set-id bits on a file of another user and group
         {07777, 0, 12345},
     };
