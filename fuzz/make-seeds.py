@@ -424,6 +424,9 @@ def icon_seeds():
         "two-entries": icon([(8, 8, 24, icon_bitmap(8, 24)), (16, 16, 32, icon_bitmap(16, 32))]),
         "cursor": icon([(8, 8, 24, icon_bitmap(8, 24))], kind=2),
         "lying-size": icon([(16, 16, 24, icon_bitmap(16, 24)[:300])]),
+        # 32 bits without the mask, as some programs write them: the alpha bytes give the opacity.
+        "32-bit-no-mask": icon([(16, 16, 32, icon_bitmap(16, 32)[: 40 + 16 * 16 * 4])]),
+        "shorter-than-its-header": icon([(16, 16, 32, icon_bitmap(16, 32)[:20])]),
     }
     for name, data in seeds.items():
         write("icon_reader", name, data)
