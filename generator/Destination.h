@@ -54,7 +54,8 @@ private:
 // - a link is followed; the file it leads to is replaced in its own folder
 //   and the link stays as it is.
 // - a device, FIFO or socket is written directly, with no temporary file (a
-//   FIFO waits for its reader, a socket must be listening for a stream).
+//   FIFO waits for its reader, a socket must be listening for a stream); a
+//   reader that leaves early is a write error, never a SIGPIPE.
 // - on Windows, a file that another program holds open (with read and write
 //   sharing) cannot be renamed over; it is then written in place, as creating
 //   it anew would: readers may see the picture half-written, and a failure

@@ -1,12 +1,15 @@
 // What the README promises of a save into a name that already holds
 // something: a FIFO is written directly, also when its reader comes only
-// after the save began; a replaced file keeps its owner, group and mode,
-// its set-id and sticky bits included.
+// after the save began, and a reader that leaves early is an error of the
+// save, not the end of the process; a replaced file keeps its owner, group
+// and mode, its set-id and sticky bits included.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -101,6 +104,33 @@ TEST_P(FileDestinationPromises, AFifoWhoseReaderComesLateGetsTheWholePicture) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1)
         << "a file was left beside it";
+}
+
+TEST_P(FileDestinationPromises, AFifoReaderThatLeavesEarlyFailsTheSaveAndNotTheProcess) {
+    // The signal a write to a FIFO without a reader raises would end this process (the default action).
+    ASSERT_EQ(std::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+    const fs::path fifo = Folder / "leaving.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The save fills the pipe and waits; the reader leaves without reading.
+    std::thread leaving([reader] {
+        std::this_thread::sleep_for(200ms);
+        ::close(reader);
+    });
+    try {
+        Save(fifo, std::string(1 << 20, 'p'));
+        ADD_FAILURE() << "saved";
+    } catch (const Varno::Common::Streams::EWriteError& error) {
+        EXPECT_EQ(error.Message(), "Cannot write file \"" + fifo.string() + "\". " + std::strerror(EPIPE));
+    }
+    leaving.join();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the signal waits to be delivered";
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_P(FileDestinationPromises, AReplacedFileKeepsItsOwnerGroupAndEverySpecialModeBit) {

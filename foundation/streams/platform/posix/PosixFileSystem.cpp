@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,6 +45,42 @@ bool FinalNameOf(int fd, const std::filesystem::path& name, const struct stat& o
     }
     return ::realpath(name.c_str(), found) != nullptr && ::stat(found, &info) == 0 && SameFile(info, opened);
 }
+
+// A FIFO or socket whose reader has gone makes a write fail with EPIPE and
+// raises SIGPIPE, whose default action ends the process: the host
+// application, when this is its library. While one lives, SIGPIPE is held
+// back on this thread, and one that a write raised meanwhile is taken back,
+// so that the failure is the write's error alone. A SIGPIPE that was pending
+// before is left to be delivered.
+class TPipeSignalHeld {
+public:
+    TPipeSignalHeld() noexcept {
+        sigemptyset(&FPipe);
+        sigaddset(&FPipe, SIGPIPE);
+        sigset_t pending;
+        FWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        FHeld = ::pthread_sigmask(SIG_BLOCK, &FPipe, &FPrevious) == 0;
+    }
+    ~TPipeSignalHeld() {
+        if (!FHeld) return;
+        const int error = errno; // the write's error stays what the caller reads
+        sigset_t pending;
+        if (!FWasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (::sigtimedwait(&FPipe, nullptr, &now) < 0 && errno == EINTR) {}
+        }
+        ::pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr);
+        errno = error;
+    }
+    TPipeSignalHeld(const TPipeSignalHeld&) = delete;
+    TPipeSignalHeld& operator=(const TPipeSignalHeld&) = delete;
+
+private:
+    sigset_t FPipe;
+    sigset_t FPrevious;
+    bool FWasPending = false;
+    bool FHeld = false;
+};
 
 // A connection to the stream socket at name, or -1 with errno.
 int ConnectSocket(const std::filesystem::path& name) {
@@ -110,6 +147,7 @@ public:
     }
 
     int64_t Write(THandle handle, const void* buffer, int32_t count, uint32_t& errorCode) override {
+        const TPipeSignalHeld held;
         ssize_t n;
         do {
             n = ::write(static_cast<int>(handle), buffer, static_cast<size_t>(count));
