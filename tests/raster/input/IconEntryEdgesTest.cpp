@@ -16,29 +16,10 @@ namespace {
 // An icon of one entry whose data is the given bytes, ending the file: the
 // loader's buffer (a copy of exactly these bytes) ends where the entry does.
 TBytes IconOfEntry(const TBytes& entry) {
-    const auto size = static_cast<uint32_t>(entry.size());
-    TBytes icon = {0,
-                   0,
-                   1,
-                   0,
-                   1,
-                   0, // an icon of one entry
-                   32,
-                   32,
-                   0,
-                   0,
-                   1,
-                   0,
-                   32,
-                   0, // 32 x 32, 1 plane, 32 bits
-                   uint8_t(size),
-                   uint8_t(size >> 8),
-                   0,
-                   0,
-                   6 + 16,
-                   0,
-                   0,
-                   0}; // its size, at offset 22
+    const auto size = static_cast<uint8_t>(entry.size());
+    TBytes icon = {0, 0, 1, 0, 1, 0};                                                     // an icon of one entry
+    const TBytes directory = {32, 32, 0, 0, 1, 0, 32, 0, size, 0, 0, 0, 6 + 16, 0, 0, 0}; // 32 x 32, 32 bits, at 22
+    icon.insert(icon.end(), directory.begin(), directory.end());
     icon.insert(icon.end(), entry.begin(), entry.end());
     return icon;
 }
