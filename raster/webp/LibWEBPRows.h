@@ -13,7 +13,7 @@ void StopLibWEBPRow();
 } // namespace Detail
 
 constexpr TModuleEntry LibImageRow{"Varno.Common.LibImage", nullptr, nullptr};
-constexpr TModuleEntry LibWEBPRow{"Varno.Common.LibWEBP", &Detail::StartLibWEBPRow, &Detail::StopLibWEBPRow};
+inline constexpr TModuleEntry LibWEBPRow{"Varno.Common.LibWEBP", &Detail::StartLibWEBPRow, &Detail::StopLibWEBPRow};
 
 constexpr TModuleEntry EmptyLibImageRow{"Varno.Common.LibImage", nullptr, nullptr};
 constexpr TModuleEntry EmptyLibWEBPRow{"Varno.Common.LibWEBP", nullptr, nullptr};
