@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -154,7 +155,7 @@ bool FindViewer(TChannel& channel) {
 void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, uint32_t size) {
     const Shared::TWaitResult writer = viewer.Writer->Wait(WriterMutexMilliseconds);
     if (writer != Shared::TWaitResult::wrSignalled && writer != Shared::TWaitResult::wrAbandoned) return;
-    uint8_t* const view = viewer.Buffer->Data();
+    Shared::TSharedMemory& view = *viewer.Buffer;
     size_t remaining = size_t{size} + 4;
     size_t offset = 0;
     bool first = true;
@@ -171,12 +172,16 @@ void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, u
         size_t chunk = std::min(remaining, ViewSize);
         size_t at = 0;
         if (first) {
-            for (int shift = 0; shift < 32; shift += 8) view[at++] = static_cast<uint8_t>(size >> shift);
+            uint8_t sizeField[4];
+            for (int shift = 0; shift < 32; shift += 8) sizeField[at++] = static_cast<uint8_t>(size >> shift);
+            view.Write(0, sizeField);
             chunk -= 4;
             remaining -= 4;
             first = false;
         }
-        std::memcpy(view + at, record + offset, chunk);
+        // A buffer that cannot be written still gets its Write signal: the
+        // viewer takes what is there, and the message ends as it would.
+        view.Write(at, std::span<const uint8_t>(record + offset, chunk));
         offset += chunk;
         remaining -= chunk;
         viewer.Write->Set();

@@ -1,5 +1,7 @@
 #include "BufferServer.h"
 
+#include <vector>
+
 namespace Tessera::Tool::DebugView {
 
 using namespace Varno::Common::DebugTools::Shared;
@@ -56,7 +58,9 @@ bool TBufferServer::Open(std::string& error) {
 bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::milliseconds pollInterval) {
     if (!FBuffer) return false;
     const auto poll = static_cast<uint32_t>(pollInterval.count());
-    const std::span<const uint8_t> buffer(FBuffer->Data(), kViewerBufferSize);
+    // The chunks are copied out of the buffer before they are looked at: a
+    // writer (or anyone else) may change or cut the buffer at any time.
+    std::vector<uint8_t> chunk(kViewerBufferSize);
     FRead->Set();
     while (keepGoing()) {
         const TWaitResult written = FWrite->Wait(poll);
@@ -68,7 +72,11 @@ bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::m
             FOnNote(std::string("waiting for ") + ViewerWriteEventName + " failed");
             return false;
         }
-        const TChunkOutcome outcome = FAssembler.TakeChunk(buffer);
+        if (!FBuffer->Read(0, chunk)) {
+            FOnNote(std::string("reading ") + ViewerBufferName + " failed");
+            return false;
+        }
+        const TChunkOutcome outcome = FAssembler.TakeChunk(chunk);
         // The chunk is copied out: the writer may fill the buffer again while the record is shown.
         FRead->Set();
         if (outcome == TChunkOutcome::Complete)
