@@ -152,8 +152,16 @@ bool FindViewer(TChannel& channel) {
 
 // The viewer hands the buffer over with Read, the writer hands it back with
 // Write; the first chunk starts with the record size.
-void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, uint32_t size) {
+void DeliverThroughSharedBuffer(TChannel& channel, const uint8_t* record, uint32_t size) {
+    TViewerObjects& viewer = channel.Viewer;
     const Shared::TWaitResult writer = viewer.Writer->Wait(WriterMutexMilliseconds);
+    if (writer == Shared::TWaitResult::wrFailed) {
+        // A writer mutex that can never be had (its owner is gone): the
+        // objects are made again with the next message, which replaces it.
+        CloseViewerObjects(channel);
+        channel.ViewerObjectsAttempted = false;
+        return;
+    }
     if (writer != Shared::TWaitResult::wrSignalled && writer != Shared::TWaitResult::wrAbandoned) return;
     Shared::TSharedMemory& view = *viewer.Buffer;
     size_t remaining = size_t{size} + 4;
@@ -219,7 +227,7 @@ void SendThroughChannel(int32_t kind, const std::u16string& title, const std::u1
         if (!Platform::SendRecordToWindow(channel.Window, record, recordSize)) channel.Window = 0;
     } else if (channel.Viewer.Buffer) {
         try {
-            DeliverThroughSharedBuffer(channel.Viewer, record, recordSize);
+            DeliverThroughSharedBuffer(channel, record, recordSize);
         } catch (...) {
             // No application-wide handler here: the sender never hears of it.
         }

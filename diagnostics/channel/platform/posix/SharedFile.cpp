@@ -57,7 +57,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // The name still leads to the file open on fd.
 bool StillNamed(int fd, const std::string& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(open, named);
 }
 
@@ -67,9 +68,7 @@ long Futex(void* word, int operation, uint32_t value, const timespec* timeout, v
 
 } // namespace
 
-std::string SharedObjectPath(const std::string& name) {
-    return ShmFolder + name + ".uid" + std::to_string(geteuid());
-}
+std::string SharedObjectPath(const std::string& name) { return ShmFolder + name + ".uid" + std::to_string(geteuid()); }
 
 bool TryLockRange(int fd, TLockRange range) noexcept { return SetLock(fd, F_WRLCK, range); }
 
@@ -78,6 +77,15 @@ bool LockRangeBy(int fd, TLockRange range, Clock::time_point deadline) noexcept 
 }
 
 void UnlockRange(int fd, TLockRange range) noexcept { SetLock(fd, F_UNLCK, range); }
+
+bool LockedElsewhere(int fd, TLockRange range) noexcept {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(range);
+    lock.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
 
 std::unique_ptr<TSharedFile> TSharedFile::Open(const std::string& name, bool mayCreate, bool& created) {
     const std::string path = SharedObjectPath(name);
@@ -98,8 +106,7 @@ std::unique_ptr<TSharedFile> TSharedFile::Open(const std::string& name, bool may
         }
         if (fd < 0) return nullptr;
         struct stat status {};
-        if (!Trusted(fd, status) ||
-            !LockTypeBy(fd, F_RDLCK, TLockRange::Presence, Clock::now() + PresenceTimeout)) {
+        if (!Trusted(fd, status) || !LockTypeBy(fd, F_RDLCK, TLockRange::Presence, Clock::now() + PresenceTimeout)) {
             close(fd);
             return nullptr;
         }
@@ -107,8 +114,8 @@ std::unique_ptr<TSharedFile> TSharedFile::Open(const std::string& name, bool may
             close(fd);
             continue;
         }
-        void* page = mmap(nullptr, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                          0);
+        void* page =
+            mmap(nullptr, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         return std::unique_ptr<TSharedFile>(new TSharedFile(fd, path, page == MAP_FAILED ? nullptr : page));
     }
     return nullptr;
@@ -122,6 +129,10 @@ TSharedFile::~TSharedFile() {
     // else holds the object, and nobody can start to until we close.
     if (SetLock(FFd, F_WRLCK, TLockRange::Presence) && StillNamed(FFd, FPath)) unlink(FPath.c_str());
     close(FFd);
+}
+
+void TSharedFile::Unname() noexcept {
+    if (StillNamed(FFd, FPath)) unlink(FPath.c_str());
 }
 
 bool TSharedFile::Read(uint64_t offset, std::span<uint8_t> bytes) const noexcept {
@@ -174,7 +185,8 @@ bool TSharedFile::EnsureSize(uint64_t size) noexcept {
 int TSharedFile::Reopen() const noexcept {
     const int fd = open(FPath.c_str(), OpenFlags);
     if (fd < 0) return -1;
-    struct stat mine {}, other {};
+    struct stat mine {
+    }, other{};
     if (fstat(FFd, &mine) != 0 || fstat(fd, &other) != 0 || !SameFile(mine, other)) {
         close(fd);
         return -1;
@@ -190,8 +202,7 @@ void TSharedFile::WaitWhile(uint64_t offset, uint32_t seen, Clock::duration wait
     relative.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
     // Process-shared: no FUTEX_PRIVATE_FLAG.
     if (FPage != nullptr &&
-        (Futex(static_cast<uint8_t*>(FPage) + offset, FUTEX_WAIT, seen, &relative, nullptr, 0) == 0 ||
-         errno != EFAULT))
+        (Futex(static_cast<uint8_t*>(FPage) + offset, FUTEX_WAIT, seen, &relative, nullptr, 0) == 0 || errno != EFAULT))
         return;
     std::this_thread::sleep_for(std::min<Clock::duration>(wait, GonePageStep));
 }

@@ -65,6 +65,10 @@ public:
     // Grows the file to size when it is smaller.
     bool EnsureSize(uint64_t size) noexcept;
 
+    // Removes the name if it still leads to this file: the next Open makes
+    // a new one; holders of this one keep it until they close.
+    void Unname() noexcept;
+
     // A new descriptor (its own open file description, so its locks are its
     // own) for the same file; -1 when the name no longer leads to it.
     int Reopen() const noexcept;
@@ -90,5 +94,7 @@ bool TryLockRange(int fd, TLockRange range) noexcept;
 // Tries until the deadline, a millisecond apart.
 bool LockRangeBy(int fd, TLockRange range, Clock::time_point deadline) noexcept;
 void UnlockRange(int fd, TLockRange range) noexcept;
+// Another open file description holds a lock on range.
+bool LockedElsewhere(int fd, TLockRange range) noexcept;
 
 } // namespace Varno::Common::DebugTools::Shared::Posix

@@ -78,6 +78,14 @@ bool EnsureBlock(TSharedFile& file, uint32_t kind, std::span<const uint32_t> wor
     return usable;
 }
 
+// The owner a mutex's file names is a thread that has ended in another
+// process that lives on: nothing will release its lock.
+bool OwnerGone(const TSharedFile& file) {
+    const auto process = static_cast<pid_t>(file.ReadWord(OwnerProcessOffset));
+    const auto thread = static_cast<pid_t>(file.ReadWord(OwnerThreadOffset));
+    return process > 0 && thread > 0 && process != getpid() && ProcessAlive(process) && !ThreadAlive(process, thread);
+}
+
 // Which thread of this process owns a mutex and how often, for every object
 // of the process on the same file, and the process's hold of its lock range
 // (a descriptor of its own, so that closing one object keeps the hold).
@@ -180,14 +188,6 @@ private:
         FFile->Write(OwnerProcessOffset, bytes);
     }
 
-    // The owner the file names is a thread that has ended in a process that
-    // lives on: nothing will release the lock.
-    bool OwnerGone() const {
-        const auto process = static_cast<pid_t>(FFile->ReadWord(OwnerProcessOffset));
-        const auto thread = static_cast<pid_t>(FFile->ReadWord(OwnerThreadOffset));
-        return process > 0 && thread > 0 && ProcessAlive(process) && !ThreadAlive(process, thread);
-    }
-
     // The lock range between processes; the owner named in the file when it
     // is taken says whether the last owner ended without releasing it.
     TWaitResult TakeRange(pid_t me, Clock::time_point deadline) {
@@ -201,7 +201,7 @@ private:
                 return abandoned ? TWaitResult::wrAbandoned : TWaitResult::wrSignalled;
             }
             if (errno != EAGAIN && errno != EACCES) return TWaitResult::wrFailed;
-            if (OwnerGone()) return TWaitResult::wrFailed;
+            if (OwnerGone(*FFile)) return TWaitResult::wrFailed;
             if (Clock::now() >= deadline) return TWaitResult::wrTimeout;
             FFile->WaitWhile(ReleasesOffset, seen, SliceUntil(deadline));
         }
@@ -300,6 +300,12 @@ std::unique_ptr<TNamedMutex> TNamedMutex::Create(const std::string& name) {
     auto file = TSharedFile::Open(name, true, created);
     const std::array<uint32_t, 3> words{0, 0, 0};
     if (!file || !EnsureBlock(*file, MutexBlockKind, words, true, ValidMutex)) return nullptr;
+    if (LockedElsewhere(file->Descriptor(), TLockRange::Hold) && OwnerGone(*file)) {
+        // Held for ever: the name gets a new mutex, the stuck one stays with its holder.
+        file->Unname();
+        file = TSharedFile::Open(name, true, created);
+        if (!file || !EnsureBlock(*file, MutexBlockKind, words, true, ValidMutex)) return nullptr;
+    }
     auto hold = HoldOf(*file);
     if (!hold) return nullptr;
     return std::make_unique<TPosixMutex>(std::move(file), std::move(hold));

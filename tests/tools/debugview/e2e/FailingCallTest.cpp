@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessWaits.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const fs::path& path) { return Tessera::Tool::DebugView::Testing::ReadText(path); }
+using Tessera::Tool::DebugView::Testing::WaitFor;
 
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
     const pid_t child = fork();
@@ -42,16 +40,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
         _exit(127);
     }
     return child;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // The viewer's blocks begin with "TIME  kind K  process P  thread T  TITLE".

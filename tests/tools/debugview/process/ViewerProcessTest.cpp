@@ -24,6 +24,7 @@
 #include "diagnostics/DebugMessage.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "MessageBlock.h"
+#include "ProcessWaits.h"
 #include "ViewerWriter.h"
 
 extern char** environ;
@@ -37,23 +38,6 @@ using namespace Tessera::Tool::DebugView::Testing;
 using Varno::Common::DebugTools::TDebugMessage;
 using Varno::Common::DebugTools::Shared::TNamedMutex;
 using Varno::Common::DebugTools::Shared::TWaitResult;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Runs part of a test that a broken shared object could block forever in a
 // child process: its exit status, or 128 + the signal that ended it (SIGALRM

@@ -1,0 +1,273 @@
+// The channel's objects in /dev/shm are files that any process of the user
+// can cut short or overwrite. Whatever happens to them, a process that sends
+// debug messages goes on sending (its messages are stored as always), and the
+// real viewer goes on running. Everything here runs in a /dev/shm of its own
+// (support/private-shm.sh), with real processes.
+#include "ProcessWaits.h"
+#include "diagnostics/DebugMessage.h"
+#include "diagnostics/channel/ChannelObservation.h"
+#include "diagnostics/channel/DebugChannel.h"
+#include "diagnostics/channel/ViewerObjectNames.h"
+#include "diagnostics/channel/platform/posix/SharedFile.h"
+#include "diagnostics/channel/platform/posix/SharedObjectLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Varno::Common::DebugTools;
+using Shared::Posix::SharedObjectPath;
+using Tessera::Tool::DebugView::Testing::ReadText;
+using Tessera::Tool::DebugView::Testing::WaitFor;
+using Clock = std::chrono::steady_clock;
+
+// Exit code of the child, or 128 + the signal that ended it.
+int Join(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ProcessRunning(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// The real viewer, printing to a file of the test's folder.
+class TViewerProcess {
+public:
+    explicit TViewerProcess(const fs::path& folder) : FOutput(folder / "viewer.txt") {
+        const fs::path ready = folder / "ready";
+        fs::remove(ready);
+        FPid = fork();
+        if (FPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int out = open(FOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            execl(TESSERA_DEBUGVIEW, TESSERA_DEBUGVIEW, "--follow", "--ready-file", ready.c_str(), nullptr);
+            _exit(127);
+        }
+        FReady = WaitFor([&] { return fs::exists(ready); }, std::chrono::seconds(10));
+    }
+    ~TViewerProcess() {
+        if (FPid > 0 && ProcessRunning(FPid)) {
+            kill(FPid, SIGKILL);
+            Join(FPid);
+        }
+    }
+    bool Ready() const { return FReady; }
+    bool Running() const { return ProcessRunning(FPid); }
+    std::string Output() const { return ReadText(FOutput); }
+    // SIGTERM: the viewer's own exit status.
+    int Stop() {
+        kill(FPid, SIGTERM);
+        const int code = Join(FPid);
+        FPid = -1;
+        return code;
+    }
+
+private:
+    fs::path FOutput;
+    pid_t FPid = -1;
+    bool FReady = false;
+};
+
+// A process that starts the channel as a loaded library does and sends
+// messages until told to stop, one byte on its progress pipe per message.
+class TSender {
+public:
+    TSender() {
+        int progress[2], stop[2];
+        EXPECT_EQ(pipe(progress), 0);
+        EXPECT_EQ(pipe(stop), 0);
+        FPid = fork();
+        if (FPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(progress[0]);
+            close(stop[1]);
+            _exit(Run(progress[1], stop[0]));
+        }
+        close(progress[1]);
+        close(stop[0]);
+        FProgress = progress[0];
+        FStop = stop[1];
+    }
+    ~TSender() {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            Join(FPid);
+        }
+        close(FProgress);
+        close(FStop);
+    }
+    // Waits until count more messages have been sent.
+    bool Sent(int count, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+        const auto end = Clock::now() + limit;
+        while (count > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd entry{FProgress, POLLIN, 0};
+            if (left <= 0 || poll(&entry, 1, static_cast<int>(left)) != 1) return false;
+            char notes[64];
+            const ssize_t got = read(FProgress, notes, sizeof notes);
+            if (got <= 0) return false; // the sender has ended
+            count -= static_cast<int>(got);
+        }
+        return true;
+    }
+    // Stops the sender; its exit code (0: it stopped as asked, its messages all stored).
+    int Stop() {
+        const char note = 1;
+        (void)!write(FStop, &note, 1);
+        const int code = Join(FPid);
+        FPid = -1;
+        return code;
+    }
+
+private:
+    static int Run(int progress, int stop) {
+        StartDebugChannel(true, 0x7F0000);
+        for (int i = 0;; ++i) {
+            pollfd entry{stop, POLLIN, 0};
+            if (poll(&entry, 1, 0) == 1) break;
+            SendDebugMessage(2, u"Hostile", u"message " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+            const char note = 1;
+            if (write(progress, &note, 1) != 1) return 3;
+        }
+        size_t stored = 0;
+        VisitLocalMessageStore([&](const TDebugMessageStore* store) { stored = store ? store->Count() : 0; });
+        StopDebugChannel();
+        return stored > 0 ? 0 : 4;
+    }
+
+    pid_t FPid = -1;
+    int FProgress = -1, FStop = -1;
+};
+
+bool ShmEmpty() { return fs::is_empty("/dev/shm"); }
+
+class HostileObjects : public testing::Test {
+protected:
+    void SetUp() override {
+        Folder = fs::path(testing::TempDir()) / ("channel-hostile-" + std::to_string(getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    fs::path Folder;
+};
+
+enum class TDamage { Truncated, Scrambled };
+
+// Overwrites the first bytes of the file (a fixed seed: a failure replays).
+void Damage(const std::string& path, TDamage damage, size_t bytes) {
+    if (damage == TDamage::Truncated) {
+        ASSERT_EQ(truncate(path.c_str(), 0), 0) << path;
+        return;
+    }
+    std::mt19937 random(20261231);
+    std::vector<uint8_t> noise(bytes);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, noise.data(), noise.size(), 0), static_cast<ssize_t>(noise.size()));
+    close(fd);
+}
+
+TEST_F(HostileObjects, SendersAndTheViewerOutliveEachObjectCutShortOrOverwritten) {
+    const struct {
+        const char* Name;
+        size_t Bytes; // overwritten when scrambled
+    } objects[] = {
+        {ViewerExclusiveMutexName, 64}, {ViewerAliveEventName, 64}, {ViewerReadEventName, 64},
+        {ViewerWriteEventName, 64},     {ViewerWriterMutexName, 64}, {ViewerBufferName, ViewerBufferSize},
+    };
+    for (const auto& object : objects) {
+        for (const TDamage damage : {TDamage::Truncated, TDamage::Scrambled}) {
+            SCOPED_TRACE(std::string(object.Name) + (damage == TDamage::Truncated ? " truncated" : " scrambled"));
+            TViewerProcess viewer(Folder);
+            ASSERT_TRUE(viewer.Ready()) << viewer.Output();
+            TSender first, second;
+            ASSERT_TRUE(first.Sent(3) && second.Sent(3)) << "the senders are at work";
+            ASSERT_TRUE(WaitFor([&] { return viewer.Output().find("message C") != std::string::npos; },
+                                std::chrono::seconds(10)))
+                << "the viewer has shown messages";
+
+            Damage(SharedObjectPath(object.Name), damage, object.Bytes);
+            EXPECT_TRUE(first.Sent(3)) << "the first sender goes on";
+            EXPECT_TRUE(second.Sent(3)) << "the second sender goes on";
+            EXPECT_TRUE(viewer.Running()) << viewer.Output();
+            EXPECT_EQ(first.Stop(), 0);
+            EXPECT_EQ(second.Stop(), 0);
+            EXPECT_EQ(viewer.Stop(), 0) << viewer.Output();
+            EXPECT_TRUE(ShmEmpty()) << "the last holder of each object removed it";
+        }
+    }
+}
+
+// A writer mutex whose lock a living process holds while the owner it names
+// is a thread that has ended: nothing will ever release it. Senders stop
+// waiting on it at once and the next message replaces it.
+TEST_F(HostileObjects, AWriterMutexThatNobodyWillReleaseCostsNoWaitAndIsReplaced) {
+    TViewerProcess viewer(Folder);
+    ASSERT_TRUE(viewer.Ready()) << viewer.Output();
+    TSender sender;
+    ASSERT_TRUE(sender.Sent(2));
+
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const std::string path = SharedObjectPath(ViewerWriterMutexName);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        pid_t ended = 0;
+        std::thread([&] { ended = static_cast<pid_t>(syscall(SYS_gettid)); }).join();
+        const int fd = open(path.c_str(), O_RDWR);
+        using namespace Shared::Posix;
+        if (fd < 0 || !LockRangeBy(fd, TLockRange::Hold, Clock::now() + std::chrono::seconds(5))) _exit(1);
+        const uint32_t owner[2] = {static_cast<uint32_t>(getpid()), static_cast<uint32_t>(ended)};
+        if (pwrite(fd, owner, sizeof owner, OwnerProcessOffset) != sizeof owner) _exit(2);
+        const char note = 1;
+        (void)!write(held[1], &note, 1);
+        pause();
+        _exit(0);
+    }
+    char note = 0;
+    ASSERT_EQ(read(held[0], &note, 1), 1);
+    close(held[0]);
+    close(held[1]);
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(sender.Sent(40));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "no message waited out the writer mutex's second";
+    const size_t before = viewer.Output().size();
+    EXPECT_TRUE(sender.Sent(5));
+    EXPECT_TRUE(WaitFor([&] { return viewer.Output().size() > before; }, std::chrono::seconds(5)))
+        << "messages reach the viewer again, through the new writer mutex";
+    EXPECT_EQ(sender.Stop(), 0);
+    kill(holder, SIGKILL);
+    EXPECT_EQ(Join(holder), 128 + SIGKILL);
+    EXPECT_EQ(viewer.Stop(), 0);
+    EXPECT_TRUE(ShmEmpty());
+}
+
+} // namespace
