@@ -3,10 +3,8 @@
 // debug messages goes on sending (its messages are stored as always), and the
 // real viewer goes on running. Everything here runs in a /dev/shm of its own
 // (support/private-shm.sh), with real processes.
+#include "ChannelProcesses.h"
 #include "ProcessWaits.h"
-#include "diagnostics/DebugMessage.h"
-#include "diagnostics/channel/ChannelObservation.h"
-#include "diagnostics/channel/DebugChannel.h"
 #include "diagnostics/channel/ViewerObjectNames.h"
 #include "diagnostics/channel/platform/posix/SharedFile.h"
 #include "diagnostics/channel/platform/posix/SharedObjectLayout.h"
@@ -14,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -35,146 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Varno::Common::DebugTools;
 using Shared::Posix::SharedObjectPath;
-using Tessera::Tool::DebugView::Testing::ReadText;
+using namespace Varno::Common::DebugTools::Testing;
 using Tessera::Tool::DebugView::Testing::WaitFor;
 using Clock = std::chrono::steady_clock;
 
-// Exit code of the child, or 128 + the signal that ended it.
-int Join(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool ProcessRunning(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-// The real viewer, printing to a file of the test's folder.
-class TViewerProcess {
-public:
-    explicit TViewerProcess(const fs::path& folder) : FOutput(folder / "viewer.txt") {
-        const fs::path ready = folder / "ready";
-        fs::remove(ready);
-        FPid = fork();
-        if (FPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int out = open(FOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            execl(TESSERA_DEBUGVIEW, TESSERA_DEBUGVIEW, "--follow", "--ready-file", ready.c_str(), nullptr);
-            _exit(127);
-        }
-        FReady = WaitFor([&] { return fs::exists(ready); }, std::chrono::seconds(10));
-    }
-    ~TViewerProcess() {
-        if (FPid > 0 && ProcessRunning(FPid)) {
-            kill(FPid, SIGKILL);
-            Join(FPid);
-        }
-    }
-    bool Ready() const { return FReady; }
-    bool Running() const { return ProcessRunning(FPid); }
-    std::string Output() const { return ReadText(FOutput); }
-    // SIGTERM: the viewer's own exit status.
-    int Stop() {
-        kill(FPid, SIGTERM);
-        const int code = Join(FPid);
-        FPid = -1;
-        return code;
-    }
-
-private:
-    fs::path FOutput;
-    pid_t FPid = -1;
-    bool FReady = false;
-};
-
-// A process that starts the channel as a loaded library does and sends
-// messages until told to stop, one byte on its progress pipe per message.
-class TSender {
-public:
-    TSender() {
-        int progress[2], stop[2];
-        EXPECT_EQ(pipe(progress), 0);
-        EXPECT_EQ(pipe(stop), 0);
-        FPid = fork();
-        if (FPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(progress[0]);
-            close(stop[1]);
-            _exit(Run(progress[1], stop[0]));
-        }
-        close(progress[1]);
-        close(stop[0]);
-        FProgress = progress[0];
-        FStop = stop[1];
-    }
-    ~TSender() {
-        if (FPid > 0) {
-            kill(FPid, SIGKILL);
-            Join(FPid);
-        }
-        close(FProgress);
-        close(FStop);
-    }
-    // Waits until count more messages have been sent.
-    bool Sent(int count, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-        const auto end = Clock::now() + limit;
-        while (count > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            pollfd entry{FProgress, POLLIN, 0};
-            if (left <= 0 || poll(&entry, 1, static_cast<int>(left)) != 1) return false;
-            char notes[64];
-            const ssize_t got = read(FProgress, notes, sizeof notes);
-            if (got <= 0) return false; // the sender has ended
-            count -= static_cast<int>(got);
-        }
-        return true;
-    }
-    // Stops the sender; its exit code (0: it stopped as asked, its messages all stored).
-    int Stop() {
-        const char note = 1;
-        (void)!write(FStop, &note, 1);
-        const int code = Join(FPid);
-        FPid = -1;
-        return code;
-    }
-
-private:
-    static int Run(int progress, int stop) {
-        StartDebugChannel(true, 0x7F0000);
-        for (int i = 0;; ++i) {
-            pollfd entry{stop, POLLIN, 0};
-            if (poll(&entry, 1, 0) == 1) break;
-            SendDebugMessage(2, u"Hostile", u"message " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
-            const char note = 1;
-            if (write(progress, &note, 1) != 1) return 3;
-        }
-        size_t stored = 0;
-        VisitLocalMessageStore([&](const TDebugMessageStore* store) { stored = store ? store->Count() : 0; });
-        StopDebugChannel();
-        return stored > 0 ? 0 : 4;
-    }
-
-    pid_t FPid = -1;
-    int FProgress = -1, FStop = -1;
-};
-
-bool ShmEmpty() { return fs::is_empty("/dev/shm"); }
-
-class HostileObjects : public testing::Test {
-protected:
-    void SetUp() override {
-        Folder = fs::path(testing::TempDir()) / ("channel-hostile-" + std::to_string(getpid()));
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    fs::path Folder;
-};
+using HostileObjects = TProcessTest;
 
 enum class TDamage { Truncated, Scrambled };
 
@@ -198,7 +60,7 @@ TEST_F(HostileObjects, SendersAndTheViewerOutliveEachObjectCutShortOrOverwritten
         const char* Name;
         size_t Bytes; // overwritten when scrambled
     } objects[] = {
-        {ViewerExclusiveMutexName, 64}, {ViewerAliveEventName, 64}, {ViewerReadEventName, 64},
+        {ViewerExclusiveMutexName, 64}, {ViewerAliveEventName, 64},  {ViewerReadEventName, 64},
         {ViewerWriteEventName, 64},     {ViewerWriterMutexName, 64}, {ViewerBufferName, ViewerBufferSize},
     };
     for (const auto& object : objects) {
