@@ -78,12 +78,42 @@ bool EnsureBlock(TSharedFile& file, uint32_t kind, std::span<const uint32_t> wor
     return usable;
 }
 
+// How long the state lock is waited for around a mutex's owner record.
+constexpr auto OwnerRecordTimeout = std::chrono::milliseconds(100);
+
+// A mutex's owner record: process and thread, (0, 0) when free. Written and
+// read under the state lock, so that nobody sees half of one owner and half
+// of the next.
+struct TOwner {
+    pid_t Process = 0, Thread = 0;
+};
+
+bool ReadOwner(TSharedFile& file, TOwner& owner) {
+    if (!LockRangeBy(file.Descriptor(), TLockRange::State, Clock::now() + OwnerRecordTimeout)) return false;
+    uint8_t bytes[8];
+    const bool read = file.Read(OwnerProcessOffset, bytes);
+    UnlockRange(file.Descriptor(), TLockRange::State);
+    uint32_t words[2];
+    std::memcpy(words, bytes, sizeof words);
+    owner = {static_cast<pid_t>(words[0]), static_cast<pid_t>(words[1])};
+    return read;
+}
+
+void WriteOwner(TSharedFile& file, TOwner owner) {
+    const bool locked = LockRangeBy(file.Descriptor(), TLockRange::State, Clock::now() + OwnerRecordTimeout);
+    const uint32_t words[2] = {static_cast<uint32_t>(owner.Process), static_cast<uint32_t>(owner.Thread)};
+    uint8_t bytes[sizeof words];
+    std::memcpy(bytes, words, sizeof words);
+    file.Write(OwnerProcessOffset, bytes);
+    if (locked) UnlockRange(file.Descriptor(), TLockRange::State);
+}
+
 // The owner a mutex's file names is a thread that has ended in another
 // process that lives on: nothing will release its lock.
-bool OwnerGone(const TSharedFile& file) {
-    const auto process = static_cast<pid_t>(file.ReadWord(OwnerProcessOffset));
-    const auto thread = static_cast<pid_t>(file.ReadWord(OwnerThreadOffset));
-    return process > 0 && thread > 0 && process != getpid() && ProcessAlive(process) && !ThreadAlive(process, thread);
+bool OwnerGone(TSharedFile& file) {
+    TOwner owner;
+    return ReadOwner(file, owner) && owner.Process > 0 && owner.Thread > 0 && owner.Process != getpid() &&
+           ProcessAlive(owner.Process) && !ThreadAlive(owner.Process, owner.Thread);
 }
 
 // Which thread of this process owns a mutex and how often, for every object
@@ -181,12 +211,7 @@ private:
         return result;
     }
 
-    void RecordOwner(pid_t process, pid_t thread) {
-        const std::array<uint32_t, 2> owner{static_cast<uint32_t>(process), static_cast<uint32_t>(thread)};
-        uint8_t bytes[sizeof owner];
-        std::memcpy(bytes, owner.data(), sizeof owner);
-        FFile->Write(OwnerProcessOffset, bytes);
-    }
+    void RecordOwner(pid_t process, pid_t thread) { WriteOwner(*FFile, {process, thread}); }
 
     // The lock range between processes; the owner named in the file when it
     // is taken says whether the last owner ended without releasing it.
@@ -195,8 +220,8 @@ private:
         for (;;) {
             const uint32_t seen = FFile->ReadWord(ReleasesOffset);
             if (TryLockRange(fd, TLockRange::Hold)) {
-                const bool abandoned =
-                    FFile->ReadWord(OwnerProcessOffset) != 0 || FFile->ReadWord(OwnerThreadOffset) != 0;
+                TOwner last;
+                const bool abandoned = ReadOwner(*FFile, last) && (last.Process != 0 || last.Thread != 0);
                 RecordOwner(getpid(), me);
                 return abandoned ? TWaitResult::wrAbandoned : TWaitResult::wrSignalled;
             }
