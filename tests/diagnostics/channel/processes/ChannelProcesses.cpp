@@ -53,8 +53,8 @@ TViewerProcess::TViewerProcess(const fs::path& folder, uid_t user) : FOutput(fol
         execl(TESSERA_DEBUGVIEW, TESSERA_DEBUGVIEW, "--follow", "--ready-file", ready.c_str(), nullptr);
         _exit(127);
     }
-    FReady = Tessera::Tool::DebugView::Testing::WaitFor(
-        [&] { return fs::exists(ready) || !ProcessRunning(FPid); }, std::chrono::seconds(10)) &&
+    FReady = Tessera::Tool::DebugView::Testing::WaitFor([&] { return fs::exists(ready) || !ProcessRunning(FPid); },
+                                                        std::chrono::seconds(10)) &&
              fs::exists(ready);
 }
 

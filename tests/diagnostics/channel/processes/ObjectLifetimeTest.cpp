@@ -103,8 +103,8 @@ TEST_F(ObjectLifetime, ObjectsLastWhileAProcessHoldsThemAndCarryTheirUsersId) {
         ASSERT_TRUE(next.Ready()) << next.Output();
         TSender sender;
         ASSERT_TRUE(sender.Sent(3));
-        EXPECT_TRUE(WaitFor([&] { return next.Output().find("message C") != std::string::npos; },
-                            std::chrono::seconds(10)))
+        EXPECT_TRUE(
+            WaitFor([&] { return next.Output().find("message C") != std::string::npos; }, std::chrono::seconds(10)))
             << next.Output();
         EXPECT_EQ(sender.Stop(), 0);
         EXPECT_EQ(next.Stop(), 0);

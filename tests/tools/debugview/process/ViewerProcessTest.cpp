@@ -25,6 +25,7 @@
 #include "diagnostics/channel/DebugChannel.h"
 #include "MessageBlock.h"
 #include "ProcessWaits.h"
+#include "diagnostics/channel/platform/posix/SharedFile.h"
 #include "ViewerWriter.h"
 
 extern char** environ;
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         for (const char* name : {ViewerExclusiveMutexName, ViewerAliveEventName, ViewerReadEventName,
                                  ViewerWriteEventName, ViewerWriterMutexName, ViewerBufferName})
-            ::shm_unlink((std::string("/") + name).c_str());
+            ::unlink(Varno::Common::DebugTools::Shared::Posix::SharedObjectPath(name).c_str());
     }
 };
 
@@ -317,6 +318,77 @@ TEST_F(ViewerProcessTest, TheLibrarysChannelReachesTheViewer) {
         message.ThreadId = threadId;
     }
     ExpectMessageBlocks(viewer.Output(), expected);
+}
+
+// The limits of the channel, each exactly, one byte under and one over: a
+// record that fills the first chunk (its size field and 65,532 bytes), or a
+// later one, and the viewer's largest record. The library's channel sends
+// records of even size (UTF-16 texts); the odd ones come from a writer that
+// follows the same protocol and are no messages, which the viewer says with
+// their size.
+TEST_F(ViewerProcessTest, RecordsAtEachLimitOfTheChannelArriveWholeOrAreDroppedWithANote) {
+    namespace Tools = Varno::Common::DebugTools;
+    constexpr std::size_t first = kViewerBufferSize - 4, second = first + kViewerBufferSize;
+    const struct {
+        std::size_t Size;
+        bool Shown; // printed as a message; else dropped as larger than the limit
+    } cases[] = {
+        // Those not shown come before the last message: with it the viewer has its count and ends.
+        {first - 2, true},
+        {first - 1, true},
+        {first, true},
+        {first + 1, true},
+        {first + 2, true},
+        {second - 1, true},
+        {second, true},
+        {second + 1, true},
+        {kMaxRecordSize + 1, false},
+        {kMaxRecordSize + 2, false},
+        {kMaxRecordSize - 1, true},
+        {kMaxRecordSize - 2, true},
+        {kMaxRecordSize, true},
+    };
+    std::vector<TDebugMessage> shown(1); // the library's first message, its instance log line
+    std::string notes;
+    for (const auto& c : cases) {
+        if (c.Size % 2 != 0) {
+            notes += c.Shown ? "tessera-debugview: dropped " + std::to_string(c.Size) +
+                                   " bytes that are no debug message record\n"
+                             : "tessera-debugview: dropped a record larger than 67108864 bytes\n";
+        } else if (c.Shown) {
+            shown.push_back(MessageOfRecordSize(c.Size, u"Limit"));
+        } else {
+            notes += "tessera-debugview: dropped a record larger than 67108864 bytes\n";
+        }
+    }
+    TViewerProcess viewer({"--count", std::to_string(shown.size()), "--timeout", "60", "--no-window"});
+    ASSERT_TRUE(viewer.WaitReady()) << viewer.Errors();
+    TViewerWriter writer;
+    ASSERT_TRUE(writer.Open());
+    Tools::StartDebugChannel(true, 0x7FF612340000);
+    shown[0].Kind = 7;
+    shown[0].Title = u"Instance info log";
+    shown[0].Text = u"Instance shared procs are not obtained";
+    auto next = shown.begin() + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        if (c.Size % 2 != 0) {
+            EXPECT_EQ(writer.Send(std::vector<uint8_t>(c.Size, 0xA5)), TSendResult::Delivered);
+        } else {
+            const TDebugMessage message = c.Shown ? *next++ : MessageOfRecordSize(c.Size, u"Limit");
+            Tools::SendDebugMessage(message.Kind, message.Title, message.Text);
+        }
+    }
+    const uint32_t threadId = Tools::CurrentThreadIdentifier();
+    Tools::StopDebugChannel();
+    EXPECT_EQ(viewer.Wait(60s), 0) << viewer.Errors();
+    for (TDebugMessage& message : shown) {
+        message.ProcessId = static_cast<uint32_t>(::getpid());
+        message.ThreadId = threadId;
+        message.Module = 0x7FF612340000;
+    }
+    ExpectMessageBlocks(viewer.Output(), shown);
+    EXPECT_EQ(viewer.Errors(), notes);
 }
 
 TEST_F(ViewerProcessTest, WrongCommandLinesExitWithTwo) {
