@@ -109,6 +109,16 @@ public:
     }
     std::string Output() const { return ReadText(FFolder / "out"); }
     std::string Errors() const { return ReadText(FFolder / "err"); }
+    // Waits until the viewer has printed this many bytes on its output and its errors.
+    bool WaitPrinted(std::size_t output, std::size_t errors, std::chrono::milliseconds limit) const {
+        return WaitFor(
+            [&] {
+                std::error_code error;
+                return fs::file_size(FFolder / "out", error) >= output &&
+                       fs::file_size(FFolder / "err", error) >= errors;
+            },
+            limit);
+    }
 
 private:
     bool FRunning() {
@@ -369,14 +379,25 @@ TEST_F(ViewerProcessTest, RecordsAtEachLimitOfTheChannelArriveWholeOrAreDroppedW
     shown[0].Kind = 7;
     shown[0].Title = u"Instance info log";
     shown[0].Text = u"Instance shared procs are not obtained";
+    // Each record is sent once the viewer has printed the one before: a
+    // viewer busy printing a large record for longer than a writer waits for
+    // it (500 ms a chunk) makes the writer drop its message.
+    constexpr std::size_t timeText = 23; // "YYYY-MM-DD HH:MM:SS.mmm"
+    std::size_t printed = timeText + FormatMessageBlock(shown[0], "").size(), noted = 0;
     auto next = shown.begin() + 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Size);
+        ASSERT_TRUE(viewer.WaitPrinted(printed, noted, 60s)) << viewer.Errors();
         if (c.Size % 2 != 0) {
             EXPECT_EQ(writer.Send(std::vector<uint8_t>(c.Size, 0xA5)), TSendResult::Delivered);
+            noted = notes.find('\n', noted) + 1;
         } else {
             const TDebugMessage message = c.Shown ? *next++ : MessageOfRecordSize(c.Size, u"Limit");
             Tools::SendDebugMessage(message.Kind, message.Title, message.Text);
+            if (c.Shown)
+                printed += timeText + FormatMessageBlock(message, "").size();
+            else
+                noted = notes.find('\n', noted) + 1;
         }
     }
     const uint32_t threadId = Tools::CurrentThreadIdentifier();
