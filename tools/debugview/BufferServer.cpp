@@ -6,6 +6,13 @@ namespace Tessera::Tool::DebugView {
 
 using namespace Varno::Common::DebugTools::Shared;
 
+namespace {
+
+// Longer than a writer waits for Read before it gives up (500 ms).
+constexpr uint32_t kLostReadWaitMilliseconds = 600;
+
+} // namespace
+
 TBufferServer::TBufferServer(TRecordHandler onRecord, TNoteHandler onNote)
     : FOnRecord(std::move(onRecord)), FOnNote(std::move(onNote)) {}
 
@@ -88,9 +95,17 @@ bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::m
 }
 
 void TBufferServer::RecoverFromGoneWriter() {
+    // Alive says so again if anyone cleared it (a damaged object): a writer
+    // itself clears it only once it could take Exclusive, which this viewer holds.
+    if (!FAlive->IsSignalled()) FAlive->Set();
     // A writer holds the writer mutex until its message is through: if it can
     // be taken now, no writer is at work, and a message begun will never end.
-    const TWaitResult free = FWriterMutex->Wait(0);
+    // Read not set while no chunk comes means it was lost (a writer that died
+    // having taken it, a damaged object): then the viewer waits its turn for
+    // the mutex, since writers that find no Read give up after their 500 ms
+    // and one of them would otherwise take the mutex after the other for ever.
+    const bool readLost = !FRead->IsSignalled();
+    const TWaitResult free = FWriterMutex->Wait(readLost ? kLostReadWaitMilliseconds : 0);
     if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) return;
     if (FAssembler.InMessage()) {
         FAssembler.DropMessage();

@@ -78,6 +78,9 @@ TEST_F(HostileObjects, SendersAndTheViewerOutliveEachObjectCutShortOrOverwritten
             EXPECT_TRUE(first.Sent(3)) << "the first sender goes on";
             EXPECT_TRUE(second.Sent(3)) << "the second sender goes on";
             EXPECT_TRUE(viewer.Running()) << viewer.Output();
+            const size_t shown = viewer.Output().size();
+            EXPECT_TRUE(WaitFor([&] { return viewer.Output().size() > shown; }, std::chrono::seconds(10)))
+                << "messages reach the viewer again";
             EXPECT_EQ(first.Stop(), 0);
             EXPECT_EQ(second.Stop(), 0);
             EXPECT_EQ(viewer.Stop(), 0) << viewer.Output();
