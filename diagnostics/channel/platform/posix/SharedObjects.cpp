@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace Varno::Common::DebugTools::Shared {
 namespace {
@@ -126,6 +127,7 @@ struct TProcessHold {
     TProcessHold& operator=(const TProcessHold&) = delete;
 
     const int Fd;
+    const pid_t Process = getpid(); // a forked child shares Fd's locks with its parent: it makes a hold of its own
     std::mutex Lock;
     std::condition_variable Released;
     pid_t OwnerThread = 0; // a thread taking or holding it
@@ -156,12 +158,14 @@ public:
         : FFile(std::move(file)), FHold(std::move(hold)) {}
 
     ~TPosixMutex() override {
-        while (FDepth > 0 && Owner() == CurrentThread()) Release();
+        if (FHold && FHold->Process != getpid()) LeaveParentsHold();
+        while (FHold && FDepth > 0 && Owner() == CurrentThread()) Release();
     }
 
     TWaitResult Wait(uint32_t milliseconds) override {
         const pid_t me = CurrentThread();
         const auto deadline = DeadlineAfter(milliseconds);
+        if (!OwnHold()) return TWaitResult::wrFailed;
         TProcessHold& hold = *FHold;
         std::unique_lock lock(hold.Lock);
         if (hold.OwnerThread == me && hold.Depth > 0) return Taken(hold, hold.Depth + 1, TWaitResult::wrSignalled);
@@ -187,6 +191,7 @@ public:
     }
 
     void Release() override {
+        if (!OwnHold()) return;
         TProcessHold& hold = *FHold;
         const std::lock_guard lock(hold.Lock);
         if (hold.OwnerThread != CurrentThread() || hold.Depth == 0 || FDepth == 0) return;
@@ -200,6 +205,23 @@ public:
     }
 
 private:
+    // The hold of this process: after a fork the parent's is left to the
+    // parent (kept, never destroyed here: a parent's thread may have held its
+    // lock at the fork) and the child makes its own. False without one.
+    bool OwnHold() {
+        if (FHold && FHold->Process != getpid()) {
+            LeaveParentsHold();
+            FHold = HoldOf(*FFile);
+        }
+        return FHold != nullptr;
+    }
+
+    void LeaveParentsHold() {
+        static auto* const left = new std::vector<std::shared_ptr<TProcessHold>>;
+        left->push_back(std::move(FHold));
+        FDepth = 0;
+    }
+
     pid_t Owner() {
         const std::lock_guard lock(FHold->Lock);
         return FHold->OwnerThread;
