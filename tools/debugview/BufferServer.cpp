@@ -8,8 +8,9 @@ using namespace Varno::Common::DebugTools::Shared;
 
 namespace {
 
-// Longer than a writer waits for Read before it gives up (500 ms).
-constexpr uint32_t kLostReadWaitMilliseconds = 600;
+// Polls without Read after which it counts as lost: shorter together than a
+// writer waits for it (500 ms at the 100 ms poll).
+constexpr uint32_t kLostReadPolls = 3;
 
 } // namespace
 
@@ -100,13 +101,19 @@ void TBufferServer::RecoverFromGoneWriter() {
     if (!FAlive->IsSignalled()) FAlive->Set();
     // A writer holds the writer mutex until its message is through: if it can
     // be taken now, no writer is at work, and a message begun will never end.
-    // Read not set while no chunk comes means it was lost (a writer that died
-    // having taken it, a damaged object): then the viewer waits its turn for
-    // the mutex, since writers that find no Read give up after their 500 ms
-    // and one of them would otherwise take the mutex after the other for ever.
-    const bool readLost = !FRead->IsSignalled();
-    const TWaitResult free = FWriterMutex->Wait(readLost ? kLostReadWaitMilliseconds : 0);
-    if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) return;
+    FPollsWithoutRead = FRead->IsSignalled() ? 0 : FPollsWithoutRead + 1;
+    const TWaitResult free = FWriterMutex->Wait(0);
+    if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) {
+        // Read has been gone for several polls while a writer holds the mutex:
+        // it was lost (a damaged object, a Write lost with it), and the writer
+        // waits for it in vain, as would the next one for ever. No writer takes
+        // that long between taking Read and signalling Write: Read is given again.
+        if (FPollsWithoutRead >= kLostReadPolls && !FAssembler.InMessage()) {
+            FRead->Set();
+            FPollsWithoutRead = 0;
+        }
+        return;
+    }
     if (FAssembler.InMessage()) {
         FAssembler.DropMessage();
         FOnNote("dropped a message whose writer stopped in the middle of it");

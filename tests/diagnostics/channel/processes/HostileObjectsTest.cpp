@@ -80,7 +80,8 @@ TEST_F(HostileObjects, SendersAndTheViewerOutliveEachObjectCutShortOrOverwritten
             EXPECT_TRUE(viewer.Running()) << viewer.Output();
             const size_t shown = viewer.Output().size();
             EXPECT_TRUE(WaitFor([&] { return viewer.Output().size() > shown; }, std::chrono::seconds(10)))
-                << "messages reach the viewer again";
+                << "messages reach the viewer again; the viewer's last lines:\n"
+                << viewer.Output().substr(shown > 600 ? shown - 600 : 0);
             EXPECT_EQ(first.Stop(), 0);
             EXPECT_EQ(second.Stop(), 0);
             EXPECT_EQ(viewer.Stop(), 0) << viewer.Output();
