@@ -201,9 +201,12 @@ void TSharedFile::WaitWhile(uint64_t offset, uint32_t seen, Clock::duration wait
     relative.tv_sec = static_cast<time_t>(nanoseconds / 1000000000LL);
     relative.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
     // Process-shared: no FUTEX_PRIVATE_FLAG.
-    if (FPage != nullptr &&
-        (Futex(static_cast<uint8_t*>(FPage) + offset, FUTEX_WAIT, seen, &relative, nullptr, 0) == 0 || errno != EFAULT))
-        return;
+    if (FPage != nullptr) {
+        if (Futex(static_cast<uint8_t*>(FPage) + offset, FUTEX_WAIT, seen, &relative, nullptr, 0) == 0) return;
+        // The word changed: unless the file ends before it, where a read
+        // gives 0 whatever the page holds, and the word would always differ.
+        if (errno != EFAULT && (errno != EAGAIN || CurrentSize() >= offset + sizeof(uint32_t))) return;
+    }
     std::this_thread::sleep_for(std::min<Clock::duration>(wait, GonePageStep));
 }
 
