@@ -7,7 +7,7 @@
 set(TESSERA_FUZZ_TARGETS
   utf8_strict capi_utf8 command_line deflate_round_trip
   picture_load picture_bmp picture_png picture_jpeg picture_gif picture_tiff picture_webp
-  icon_reader webp debug_view)
+  icon_reader webp debug_view url_passwords)
 
 set(utf8_strict_SOURCES Utf8StrictFuzz.cpp)
 set(utf8_strict_LIBS tessera_foundation)
@@ -46,6 +46,10 @@ set(webp_LIBS tessera_raster_input)
 # The debug viewer's chunk reassembly and record decoding.
 set(debug_view_SOURCES DebugViewFuzz.cpp)
 set(debug_view_LIBS tessera_debugview)
+
+# The masking of URL passwords in the process report's environment values.
+set(url_passwords_SOURCES UrlPasswordsFuzz.cpp)
+set(url_passwords_LIBS tessera_debugtools)
 
 foreach(name IN LISTS TESSERA_FUZZ_TARGETS)
   if(NOT DEFINED ${name}_CORPUS)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -152,10 +153,18 @@ bool FindViewer(TChannel& channel) {
 
 // The viewer hands the buffer over with Read, the writer hands it back with
 // Write; the first chunk starts with the record size.
-void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, uint32_t size) {
+void DeliverThroughSharedBuffer(TChannel& channel, const uint8_t* record, uint32_t size) {
+    TViewerObjects& viewer = channel.Viewer;
     const Shared::TWaitResult writer = viewer.Writer->Wait(WriterMutexMilliseconds);
+    if (writer == Shared::TWaitResult::wrFailed) {
+        // A writer mutex that can never be had (its owner is gone): the
+        // objects are made again with the next message, which replaces it.
+        CloseViewerObjects(channel);
+        channel.ViewerObjectsAttempted = false;
+        return;
+    }
     if (writer != Shared::TWaitResult::wrSignalled && writer != Shared::TWaitResult::wrAbandoned) return;
-    uint8_t* const view = viewer.Buffer->Data();
+    Shared::TSharedMemory& view = *viewer.Buffer;
     size_t remaining = size_t{size} + 4;
     size_t offset = 0;
     bool first = true;
@@ -172,12 +181,16 @@ void DeliverThroughSharedBuffer(TViewerObjects& viewer, const uint8_t* record, u
         size_t chunk = std::min(remaining, ViewSize);
         size_t at = 0;
         if (first) {
-            for (int shift = 0; shift < 32; shift += 8) view[at++] = static_cast<uint8_t>(size >> shift);
+            uint8_t sizeField[4];
+            for (int shift = 0; shift < 32; shift += 8) sizeField[at++] = static_cast<uint8_t>(size >> shift);
+            view.Write(0, sizeField);
             chunk -= 4;
             remaining -= 4;
             first = false;
         }
-        std::memcpy(view + at, record + offset, chunk);
+        // A buffer that cannot be written still gets its Write signal: the
+        // viewer takes what is there, and the message ends as it would.
+        view.Write(at, std::span<const uint8_t>(record + offset, chunk));
         offset += chunk;
         remaining -= chunk;
         viewer.Write->Set();
@@ -215,7 +228,7 @@ void SendThroughChannel(int32_t kind, const std::u16string& title, const std::u1
         if (!Platform::SendRecordToWindow(channel.Window, record, recordSize)) channel.Window = 0;
     } else if (channel.Viewer.Buffer) {
         try {
-            DeliverThroughSharedBuffer(channel.Viewer, record, recordSize);
+            DeliverThroughSharedBuffer(channel, record, recordSize);
         } catch (...) {
             // No application-wide handler here: the sender never hears of it.
         }

@@ -2,16 +2,18 @@
 // Named objects shared between processes: the viewer channel's mutexes,
 // events and transfer buffer.
 //
-// Windows: kernel objects (CreateMutexW, CreateEventW, file mappings).
-// Linux: our own layer on POSIX shared memory ("/" + name in the shm
-// namespace): robust process-shared pthread mutexes, and events made of futex
-// words that no dead process can leave held. Objects persist in the shm
-// namespace after the processes that made them have ended.
+// Windows: kernel objects (CreateMutexW, CreateEventW, file mappings), which
+// end with their last handle.
+// Linux: files of the current user in /dev/shm, named "<name>.uid<user id>"
+// (platform/posix/SharedFile.h): no mapping that another process can cut
+// short and no lock word that it can corrupt; every value read is checked,
+// every wait bounded. The last process that holds an object removes it.
 //
 // Every object is made for the current user only: on Windows its DACL grants
-// the process token's user alone; on Linux the shm object has mode 0600 and an
-// existing object owned by another user, or writable by others, is refused
-// (the factory returns null).
+// the process token's user alone; on Linux the file has mode 0600 and an
+// existing one owned by another user, writable by others or not a regular
+// file is refused (the factory returns null). An object whose bytes are
+// damaged (or whose creator never finished it) is made anew by Create.
 // Handles are not inherited by child processes.
 //
 // A mutex is owned by the thread that acquired it, as a Windows mutex is: the
@@ -25,13 +27,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace Varno::Common::DebugTools::Shared {
 
 enum class TWaitResult { wrSignalled, wrAbandoned, wrTimeout, wrFailed };
 
-class TNamedMutex { // Windows: CreateMutexW; Linux: robust process-shared pthread mutex in shm
+class TNamedMutex { // Windows: CreateMutexW; Linux: a lock range of its file
 public:
     static std::unique_ptr<TNamedMutex> Create(const std::string& name); // create or open, not owned; null on failure
     virtual ~TNamedMutex() = default;
@@ -39,7 +42,7 @@ public:
     virtual void Release() = 0;
 };
 
-class TNamedEvent { // Windows: CreateEventW; Linux: robust mutex + condition variable + state in shm
+class TNamedEvent { // Windows: CreateEventW; Linux: a state flag and a futex word in its file
 public:
     static std::unique_ptr<TNamedEvent> Create(const std::string& name,
                                                bool manualReset);      // create or open; not signalled when created
@@ -56,8 +59,12 @@ public:
     static std::unique_ptr<TSharedMemory> Create(const std::string& name, size_t size);              // viewer side
     static std::unique_ptr<TSharedMemory> Open(const std::string& name, size_t size, bool writable); // null if absent
     virtual ~TSharedMemory() = default;
-    virtual uint8_t* Data() = 0;
     virtual size_t Size() const = 0;
+    // Copies bytes out of or into the object at offset; false when they do
+    // not lie within Size(), the object was opened read-only, or it cannot be
+    // reached. (Linux: what another process cut off reads as zeros.)
+    virtual bool Read(size_t offset, std::span<uint8_t> bytes) = 0;
+    virtual bool Write(size_t offset, std::span<const uint8_t> bytes) = 0;
 };
 
 } // namespace Varno::Common::DebugTools::Shared

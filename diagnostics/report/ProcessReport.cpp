@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/channel/DebugChannel.h"
+#include "diagnostics/report/UrlPasswords.h"
 #include "diagnostics/report/ReportPlatform.h"
 #include "foundation/core/Exception.h"
 #include "foundation/filetools/VersionInfo.h"
@@ -152,7 +153,7 @@ std::string EnvironmentInfo() {
         if (equals != std::string::npos && SecretName(entry.substr(0, equals)))
             text.append(entry, 0, equals + 1).append("********\r\n");
         else
-            text.append(entry).append("\r\n");
+            text.append(MaskUrlPasswords(entry)).append("\r\n");
     }
     return text;
 }

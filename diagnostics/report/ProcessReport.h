@@ -10,7 +10,8 @@
 // StartProcessReport to StopProcessReport, the process start time is read
 // once in that span; outside it the report is built without the caches.
 // Environment values whose names look secret (PASS, SECRET, TOKEN, KEY,
-// CREDENTIAL, AUTH, COOKIE, any case) are written as "********".
+// CREDENTIAL, AUTH, COOKIE, any case) are written as "********", and so is the
+// password of a URL's user information in any value (UrlPasswords.h).
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,18 @@
 #include "BufferServer.h"
 
+#include <vector>
+
 namespace Tessera::Tool::DebugView {
 
 using namespace Varno::Common::DebugTools::Shared;
+
+namespace {
+
+// Polls without Read after which it counts as lost: shorter together than a
+// writer waits for it (500 ms at the 100 ms poll).
+constexpr uint32_t kLostReadPolls = 3;
+
+} // namespace
 
 TBufferServer::TBufferServer(TRecordHandler onRecord, TNoteHandler onNote)
     : FOnRecord(std::move(onRecord)), FOnNote(std::move(onNote)) {}
@@ -56,7 +66,9 @@ bool TBufferServer::Open(std::string& error) {
 bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::milliseconds pollInterval) {
     if (!FBuffer) return false;
     const auto poll = static_cast<uint32_t>(pollInterval.count());
-    const std::span<const uint8_t> buffer(FBuffer->Data(), kViewerBufferSize);
+    // The chunks are copied out of the buffer before they are looked at: a
+    // writer (or anyone else) may change or cut the buffer at any time.
+    std::vector<uint8_t> chunk(kViewerBufferSize);
     FRead->Set();
     while (keepGoing()) {
         const TWaitResult written = FWrite->Wait(poll);
@@ -68,7 +80,11 @@ bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::m
             FOnNote(std::string("waiting for ") + ViewerWriteEventName + " failed");
             return false;
         }
-        const TChunkOutcome outcome = FAssembler.TakeChunk(buffer);
+        if (!FBuffer->Read(0, chunk)) {
+            FOnNote(std::string("reading ") + ViewerBufferName + " failed");
+            return false;
+        }
+        const TChunkOutcome outcome = FAssembler.TakeChunk(chunk);
         // The chunk is copied out: the writer may fill the buffer again while the record is shown.
         FRead->Set();
         if (outcome == TChunkOutcome::Complete)
@@ -80,10 +96,24 @@ bool TBufferServer::Serve(const std::function<bool()>& keepGoing, std::chrono::m
 }
 
 void TBufferServer::RecoverFromGoneWriter() {
+    // Alive says so again if anyone cleared it (a damaged object): a writer
+    // itself clears it only once it could take Exclusive, which this viewer holds.
+    if (!FAlive->IsSignalled()) FAlive->Set();
     // A writer holds the writer mutex until its message is through: if it can
     // be taken now, no writer is at work, and a message begun will never end.
+    FPollsWithoutRead = FRead->IsSignalled() ? 0 : FPollsWithoutRead + 1;
     const TWaitResult free = FWriterMutex->Wait(0);
-    if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) return;
+    if (free != TWaitResult::wrSignalled && free != TWaitResult::wrAbandoned) {
+        // Read has been gone for several polls while a writer holds the mutex:
+        // it was lost (a damaged object, a Write lost with it), and the writer
+        // waits for it in vain, as would the next one for ever. No writer takes
+        // that long between taking Read and signalling Write: Read is given again.
+        if (FPollsWithoutRead >= kLostReadPolls && !FAssembler.InMessage()) {
+            FRead->Set();
+            FPollsWithoutRead = 0;
+        }
+        return;
+    }
     if (FAssembler.InMessage()) {
         FAssembler.DropMessage();
         FOnNote("dropped a message whose writer stopped in the middle of it");

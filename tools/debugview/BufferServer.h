@@ -64,6 +64,7 @@ private:
     std::unique_ptr<Varno::Common::DebugTools::Shared::TNamedMutex> FWriterMutex;
     std::unique_ptr<Varno::Common::DebugTools::Shared::TSharedMemory> FBuffer;
     bool FHoldsExclusive = false;
+    uint32_t FPollsWithoutRead = 0; // polls in a row that found Read not set
     TChunkAssembler FAssembler;
 };
 

@@ -328,6 +328,7 @@ TEST_F(ProcessReport, SecretLookingVariablesAreMasked) {
         const char* Name;
         const char* Value;
         bool Masked;
+        const char* Shown = nullptr; // what the report shows when not the whole value
     };
     const TVariable variables[] = {
         {"TESSERA_TEST_DB_PASSWORD", "hunter2-pw", true},
@@ -338,6 +339,7 @@ TEST_F(ProcessReport, SecretLookingVariablesAreMasked) {
         {"TESSERA_TEST_AUTH_HEADER", "Bearer x.y.z", true},
         {"TESSERA_TEST_SESSION_COOKIE", "sid=42", true},
         {"TESSERA_TEST_PLAIN", "visible=value", false},
+        {"TESSERA_TEST_DATABASE_URL", "postgres://u:pw1@h/db", false, "postgres://u:********@h/db"},
         {"TESSERA_TEST_EMPTY", "", false},
     };
     for (const TVariable& v : variables) SetVariable(v.Name, v.Value);
@@ -349,9 +351,9 @@ TEST_F(ProcessReport, SecretLookingVariablesAreMasked) {
     const std::string report = BuildProcessReport(nullptr, nullptr);
     const std::vector<std::string> environment = Section(report, "Environment:");
     for (const TVariable& v : variables) {
-        const std::string expected = std::string(v.Name) + "=" + (v.Masked ? "********" : v.Value);
+        const std::string expected = std::string(v.Name) + "=" + (v.Masked ? "********" : v.Shown ? v.Shown : v.Value);
         EXPECT_NE(std::find(environment.begin(), environment.end(), expected), environment.end()) << expected;
-        if (v.Masked) {
+        if (v.Masked || v.Shown) {
             EXPECT_EQ(report.find(v.Value), std::string::npos) << v.Value;
         }
     }

@@ -57,7 +57,8 @@ TEST(LibraryLoad, TheHostSeesTheFirstMessageAndEveryRaiseWithItsReport) {
     for (const char* name :
          {"Global\\DebugInfoViewerMutex.Exclusive", "Global\\DebugInfoViewerEvent.Alive",
           "Global\\DebugInfoViewerEvent.Read", "Global\\DebugInfoViewerEvent.Write", "Global\\DebugInfoViewerMutex"}) {
-        const std::filesystem::path object = std::filesystem::path("/dev/shm") / name;
+        const std::filesystem::path object =
+            std::filesystem::path("/dev/shm") / (std::string(name) + ".uid" + std::to_string(geteuid()));
         ASSERT_TRUE(std::filesystem::exists(object)) << name;
         EXPECT_EQ(std::filesystem::status(object).permissions(),
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)

@@ -78,6 +78,7 @@ protected:
     Testing::TDecodedPng Converted(const std::vector<std::string>& arguments) {
         const TRun run = Run(arguments);
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "") << "a successful conversion says nothing on standard error";
         const Testing::TDecodedPng png = Testing::DecodePng(ReadBytes(Folder / arguments[1]));
         EXPECT_TRUE(png.Ok) << png.Error;
         return png;
@@ -178,6 +179,21 @@ TEST_F(ToolsConvert, BmpToBmpGivesTheSameFile) {
     WriteBytes(Folder / "in.png", PngOf(source));
     ASSERT_EQ(Run({"--", "in.png", "again.bmp"}).ExitCode, 0);
     EXPECT_EQ(ReadBytes(Folder / "again.bmp"), bmp);
+}
+
+// The start-up log and WebP's library-loading and version notes are no news
+// for the user: a successful run is silent.
+TEST_F(ToolsConvert, ASuccessfulWebPConversionIsSilent) {
+    // 2 x 2 lossless (cwebp -lossless): red, green / blue, white.
+    const std::vector<uint8_t> webp = {0x52, 0x49, 0x46, 0x46, 0x2c, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56,
+                                       0x50, 0x38, 0x4c, 0x1f, 0x00, 0x00, 0x00, 0x2f, 0x01, 0x40, 0x00, 0x00, 0x1f,
+                                       0x20, 0x10, 0x48, 0xde, 0x1f, 0x3a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xfc, 0x1f,
+                                       0xdd, 0xfc, 0x47, 0x64, 0x0f, 0xe0, 0x06, 0x0c, 0x11, 0xfd, 0x0f, 0x01, 0x00};
+    WriteBytes(Folder / "in.webp", webp);
+    const Testing::TDecodedPng png = Converted({"in.webp", "out.png"});
+    ASSERT_EQ(png.Width, 2u);
+    EXPECT_EQ(PngPixel(png, 0, 0), (TBgr{0, 0, 255}));
+    EXPECT_EQ(PngPixel(png, 1, 1), (TBgr{255, 255, 255}));
 }
 
 TEST_F(ToolsConvert, APartialDecodeIsWrittenWithItsNoteOnStandardError) {

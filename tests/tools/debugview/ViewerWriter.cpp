@@ -74,16 +74,16 @@ TSendResult TViewerWriter::Send(std::span<const uint8_t> record, const TPlan& pl
             break;
         }
         std::size_t chunk = std::min(remaining, kViewerBufferSize);
-        uint8_t* at = FBuffer->Data();
+        std::size_t at = 0;
         if (offset == 0) {
             const auto size = static_cast<uint32_t>(record.size());
             const uint8_t sizeBytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
-            std::memcpy(at, sizeBytes, 4);
-            at += 4;
+            FBuffer->Write(0, sizeBytes);
+            at = 4;
             chunk -= 4;
             remaining -= 4;
         }
-        std::memcpy(at, record.data() + offset, chunk);
+        FBuffer->Write(at, std::span<const uint8_t>(record.data() + offset, chunk));
         offset += chunk;
         remaining -= chunk;
         ++chunks;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h> // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,17 +36,13 @@ bool ReadHostEntryPoints(uint32_t processId, THostEntryPoints& points) noexcept 
     if (descriptor < 0) return false;
     bool read = false;
     struct stat status {};
+    // Read, not mapped: a mapping cut short by another process would end this one with SIGBUS.
+    THostEntryPoints published;
     if (fstat(descriptor, &status) == 0 && Trustworthy(status) &&
-        status.st_size >= static_cast<off_t>(sizeof(points))) {
-        void* view = mmap(nullptr, sizeof(points), PROT_READ, MAP_SHARED, descriptor, 0);
-        if (view != MAP_FAILED) {
-            THostEntryPoints published;
-            std::memcpy(&published, view, sizeof(published));
-            munmap(view, sizeof(published));
-            read = InsideALoadedModule(published.StoreMessage) && InsideALoadedModule(published.AppendInstanceLog) &&
-                   InsideALoadedModule(published.ReadInstanceLog) && InsideALoadedModule(published.ReadMessageLog);
-            if (read) points = published;
-        }
+        pread(descriptor, &published, sizeof(published), 0) == static_cast<ssize_t>(sizeof(published))) {
+        read = InsideALoadedModule(published.StoreMessage) && InsideALoadedModule(published.AppendInstanceLog) &&
+               InsideALoadedModule(published.ReadInstanceLog) && InsideALoadedModule(published.ReadMessageLog);
+        if (read) points = published;
     }
     close(descriptor);
     return read;

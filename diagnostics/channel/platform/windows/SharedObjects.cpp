@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -158,15 +159,30 @@ private:
 
 class TWindowsSharedMemory final : public TSharedMemory {
 public:
-    TWindowsSharedMemory(HANDLE mapping, void* view, size_t size) : FMapping(mapping), FView(view), FSize(size) {}
+    TWindowsSharedMemory(HANDLE mapping, void* view, size_t size, bool writable)
+        : FMapping(mapping), FView(view), FSize(size), FWritable(writable) {}
     ~TWindowsSharedMemory() override { UnmapViewOfFile(FView); }
-    uint8_t* Data() override { return static_cast<uint8_t*>(FView); }
     size_t Size() const override { return FSize; }
 
+    bool Read(size_t offset, std::span<uint8_t> bytes) override {
+        if (!Fits(offset, bytes.size())) return false;
+        if (!bytes.empty()) std::memcpy(bytes.data(), static_cast<const uint8_t*>(FView) + offset, bytes.size());
+        return true;
+    }
+
+    bool Write(size_t offset, std::span<const uint8_t> bytes) override {
+        if (!FWritable || !Fits(offset, bytes.size())) return false;
+        if (!bytes.empty()) std::memcpy(static_cast<uint8_t*>(FView) + offset, bytes.data(), bytes.size());
+        return true;
+    }
+
 private:
+    bool Fits(size_t offset, size_t count) const { return offset <= FSize && count <= FSize - offset; }
+
     THandle FMapping;
     void* FView;
     size_t FSize;
+    bool FWritable;
 };
 
 std::unique_ptr<TSharedMemory> MapView(HANDLE mapping, DWORD access, size_t size) {
@@ -176,7 +192,7 @@ std::unique_ptr<TSharedMemory> MapView(HANDLE mapping, DWORD access, size_t size
         CloseHandle(mapping);
         return nullptr;
     }
-    return std::make_unique<TWindowsSharedMemory>(mapping, view, size);
+    return std::make_unique<TWindowsSharedMemory>(mapping, view, size, (access & FILE_MAP_WRITE) != 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The named shared objects on POSIX, across real processes (fork). The
 // executable runs under support/private-shm.sh, with a /dev/shm of its own.
 #include "diagnostics/channel/SharedObjects.h"
+#include "diagnostics/channel/platform/posix/SharedFile.h"
 #include "diagnostics/channel/platform/posix/SharedObjectLayout.h"
 #include "ChildProcess.h"
 
@@ -18,12 +19,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace Varno::Common::DebugTools::Shared;
+using Varno::Common::DebugTools::Shared::Posix::SharedObjectPath;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t Forever = 0xFFFFFFFF;
@@ -40,6 +43,18 @@ pid_t Spawn(F body) {
         _exit(body());
     }
     return pid;
+}
+
+template <class T>
+T ReadValue(TSharedMemory& memory, size_t offset = 0) {
+    T value{};
+    memory.Read(offset, std::span<uint8_t>(reinterpret_cast<uint8_t*>(&value), sizeof value));
+    return value;
+}
+
+template <class T>
+void WriteValue(TSharedMemory& memory, T value, size_t offset = 0) {
+    memory.Write(offset, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
 // One-way "I am there" notes between processes.
@@ -69,10 +84,8 @@ long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-std::string ShmPath(const std::string& name) { return "/" + name; }
-
 mode_t ShmMode(const std::string& name) {
-    const int fd = shm_open(ShmPath(name).c_str(), O_RDONLY, 0);
+    const int fd = open(SharedObjectPath(name).c_str(), O_RDONLY);
     if (fd < 0) return 0;
     struct stat status {};
     fstat(fd, &status);
@@ -84,7 +97,7 @@ TEST(SharedMutex, ProcessesRacingToCreateShareOneMutexThatExcludes) {
     // Four processes create the same new name at once, then count in shared
     // memory under the mutex; a lost update or an overlap shows a fault.
     struct TCounter {
-        std::atomic<int> Inside;
+        int Inside;
         int Overlaps;
         int Count;
     };
@@ -99,14 +112,17 @@ TEST(SharedMutex, ProcessesRacingToCreateShareOneMutexThatExcludes) {
             auto mutex = TNamedMutex::Create("Global\\ObjectsTest.Exclusion");
             auto counter = TSharedMemory::Open("Global\\ObjectsTest.Counter", sizeof(TCounter), true);
             if (!mutex || !counter) return 11;
-            auto* shared = reinterpret_cast<TCounter*>(counter->Data());
             for (int round = 0; round < rounds; ++round) {
                 if (mutex->Wait(Forever) != TWaitResult::wrSignalled) return 12;
-                if (shared->Inside.fetch_add(1) != 0) ++shared->Overlaps;
-                const int seen = shared->Count;
+                TCounter shared = ReadValue<TCounter>(*counter);
+                if (shared.Inside != 0) ++shared.Overlaps;
+                shared.Inside = 1;
+                WriteValue(*counter, shared);
                 if (round % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
-                shared->Count = seen + 1;
-                shared->Inside.fetch_sub(1);
+                shared = ReadValue<TCounter>(*counter);
+                ++shared.Count;
+                shared.Inside = 0;
+                WriteValue(*counter, shared);
                 mutex->Release();
             }
             return 0;
@@ -114,10 +130,12 @@ TEST(SharedMutex, ProcessesRacingToCreateShareOneMutexThatExcludes) {
     }
     for (int i = 0; i < processes; ++i) start.Signal();
     for (pid_t child : children) EXPECT_EQ(TesseraTest::WaitChild(child), 0);
-    const auto* shared = reinterpret_cast<const TCounter*>(memory->Data());
-    EXPECT_EQ(shared->Overlaps, 0);
-    EXPECT_EQ(shared->Count, processes * rounds);
-    EXPECT_EQ(ShmMode("Global\\ObjectsTest.Exclusion"), 0600u);
+    const TCounter shared = ReadValue<TCounter>(*memory);
+    EXPECT_EQ(shared.Overlaps, 0);
+    EXPECT_EQ(shared.Count, processes * rounds);
+    EXPECT_EQ(ShmMode("Global\\ObjectsTest.Counter"), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(SharedObjectPath("Global\\ObjectsTest.Exclusion")))
+        << "the last process that held it removed it";
 }
 
 TEST(SharedMutex, DeadOwnerLeavesItAbandonedToTheNextWaiterWhoThenOwnsIt) {
@@ -284,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(ManualAndAuto, SharedEventReset, testing::Bool(),
 
 TEST(SharedEvent, OpenFindsOnlyExistingEvents) {
     EXPECT_EQ(TNamedEvent::Open("Global\\ObjectsTest.Absent"), nullptr);
-    ASSERT_NE(TNamedMutex::Create("Global\\ObjectsTest.AMutex"), nullptr);
+    const auto mutex = TNamedMutex::Create("Global\\ObjectsTest.AMutex");
+    ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(TNamedEvent::Open("Global\\ObjectsTest.AMutex"), nullptr) << "a mutex is no event";
     EXPECT_EQ(TNamedEvent::Create("Global\\ObjectsTest.AMutex", true), nullptr);
     auto event = TNamedEvent::Create("Global\\ObjectsTest.Present", true);
@@ -299,7 +318,6 @@ TEST(SharedEvent, OpenFindsOnlyExistingEvents) {
 // A process that dies inside Set, after changing the state but before waking
 // anyone, must not strand the waiters, nor stop later Sets.
 TEST(SharedEvent, SurvivesASetterThatDiedBeforeWakingTheWaiters) {
-    using Varno::Common::DebugTools::Shared::Posix::TEventBlock;
     const std::string name = "Global\\ObjectsTest.DiedInSet";
     auto event = TNamedEvent::Create(name, false);
     ASSERT_NE(event, nullptr);
@@ -316,11 +334,10 @@ TEST(SharedEvent, SurvivesASetterThatDiedBeforeWakingTheWaiters) {
     ASSERT_TRUE(waiting.Await());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(TesseraTest::WaitChild(Spawn([&] {
-                  const int fd = shm_open(ShmPath(name).c_str(), O_RDWR, 0);
+                  const int fd = open(SharedObjectPath(name).c_str(), O_RDWR);
                   if (fd < 0) return 1;
-                  void* address = mmap(nullptr, sizeof(TEventBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-                  if (address == MAP_FAILED) return 2;
-                  static_cast<TEventBlock*>(address)->Signalled.store(1);
+                  const uint32_t set = 1;
+                  if (pwrite(fd, &set, sizeof set, Posix::SignalledOffset) != sizeof set) return 2;
                   return 0; // dies here, before the wake-up
               })),
               0);
@@ -394,26 +411,34 @@ TEST(SharedMemory, BothProcessesSeeTheSameBytes) {
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(created->Size(), size);
     EXPECT_EQ(ShmMode("Global\\ObjectsTest.Buffer"), 0600u);
-    for (size_t i = 0; i < size; ++i) created->Data()[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(created->Write(0, bytes));
 
     EXPECT_EQ(TesseraTest::WaitChild(Spawn([&] {
                   auto reader = TSharedMemory::Open("Global\\ObjectsTest.Buffer", size, false);
                   if (!reader || reader->Size() != size) return 1;
-                  for (size_t i = 0; i < size; ++i)
-                      if (reader->Data()[i] != static_cast<uint8_t>(i * 7)) return 2;
+                  std::vector<uint8_t> seen(size);
+                  if (!reader->Read(0, seen) || seen != bytes) return 2;
+                  if (reader->Write(0, std::span<const uint8_t>(bytes.data(), 1))) return 4; // opened read-only
                   auto writer = TSharedMemory::Open("Global\\ObjectsTest.Buffer", size, true);
                   if (!writer) return 3;
-                  std::memcpy(writer->Data() + size - 5, "child", 5);
-                  return 0;
+                  const uint8_t child[] = {'c', 'h', 'i', 'l', 'd'};
+                  return writer->Write(size - 5, child) ? 0 : 5;
               })),
               0);
-    EXPECT_EQ(std::memcmp(created->Data() + size - 5, "child", 5), 0);
+    uint8_t tail[5];
+    ASSERT_TRUE(created->Read(size - 5, tail));
+    EXPECT_EQ(std::memcmp(tail, "child", 5), 0);
+    uint8_t beyond[2];
+    EXPECT_FALSE(created->Read(size - 1, beyond)) << "past the size asked for";
+    EXPECT_FALSE(created->Write(size, std::span<const uint8_t>(beyond, 1)));
 
     EXPECT_EQ(TSharedMemory::Open("Global\\ObjectsTest.NoBuffer", 16, false), nullptr);
     EXPECT_EQ(TSharedMemory::Open("Global\\ObjectsTest.Buffer", size + 1, false), nullptr) << "larger than the object";
     auto again = TSharedMemory::Create("Global\\ObjectsTest.Buffer", 16);
     ASSERT_NE(again, nullptr) << "an existing buffer is opened";
-    EXPECT_EQ(again->Data()[1], 7);
+    EXPECT_EQ(ReadValue<uint8_t>(*again, 1), 7);
 }
 
 // An object that is not ours alone is never used: another user's, or one
@@ -433,7 +458,7 @@ TEST(SharedObjectTrust, ObjectsOfOtherUsersOrWritableByOthersAreRefused) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const int fd = shm_open(ShmPath(c.Name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        const int fd = open(SharedObjectPath(c.Name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, 65536), 0);
         if (fchown(fd, c.Owner, static_cast<gid_t>(-1)) != 0) {
@@ -450,18 +475,54 @@ TEST(SharedObjectTrust, ObjectsOfOtherUsersOrWritableByOthersAreRefused) {
     }
 }
 
-TEST(SharedObjectTrust, ObjectWhoseCreatorNeverFinishedIsGivenUpOnInBoundedTime) {
-    const std::string name = "Global\\ObjectsTest.Unfinished";
-    const int fd = shm_open(ShmPath(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    // A mutex's size, but its ready word stays 0.
-    ASSERT_EQ(ftruncate(fd, sizeof(Varno::Common::DebugTools::Shared::Posix::TMutexBlock)), 0);
-    close(fd);
-    const auto start = Clock::now();
-    EXPECT_EQ(TNamedMutex::Create(name), nullptr);
-    const long long elapsed = MillisecondsSince(start);
-    EXPECT_GE(elapsed, 900) << "the opener waits for a slow creator";
-    EXPECT_LT(elapsed, 3000);
+// A creator holds the block's state lock while it makes the block: an opener
+// waits for it, a bounded time. A creator that ended before it finished left
+// no lock, and its block is made anew at once.
+TEST(SharedObjectTrust, ACreatorAtWorkIsWaitedForABoundedTimeOneThatEndedIsMadeGood) {
+    using namespace Varno::Common::DebugTools::Shared::Posix;
+    const struct {
+        const char* Name;
+        int HoldMilliseconds; // -1: the creator has ended
+        bool Made;
+        long long AtLeast, Below;
+    } cases[] = {
+        {"Global\\ObjectsTest.Unfinished", -1, true, 0, 500},
+        {"Global\\ObjectsTest.Slow", 300, true, 250, 1000},
+        {"Global\\ObjectsTest.Stuck", 5000, false, 900, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int fd = open(SharedObjectPath(c.Name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, MutexBlockSize), 0); // a mutex's size, all zeros
+        TPipe locked;
+        pid_t creator = -1;
+        if (c.HoldMilliseconds >= 0) {
+            creator = Spawn([&] {
+                const int own = open(SharedObjectPath(c.Name).c_str(), O_RDWR);
+                if (own < 0 || !TryLockRange(own, TLockRange::State)) return 1;
+                locked.Signal();
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.HoldMilliseconds));
+                return 0;
+            });
+            ASSERT_TRUE(locked.Await());
+        }
+        close(fd);
+        const auto start = Clock::now();
+        auto mutex = TNamedMutex::Create(c.Name);
+        const long long elapsed = MillisecondsSince(start);
+        EXPECT_EQ(mutex != nullptr, c.Made);
+        EXPECT_GE(elapsed, c.AtLeast);
+        EXPECT_LT(elapsed, c.Below);
+        if (mutex) {
+            EXPECT_EQ(mutex->Wait(0), TWaitResult::wrSignalled);
+            mutex->Release();
+        }
+        if (creator > 0) {
+            kill(creator, SIGKILL);
+            TesseraTest::WaitChild(creator);
+        }
+    }
 }
 
 } // namespace

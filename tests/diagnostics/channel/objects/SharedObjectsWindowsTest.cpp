@@ -20,6 +20,16 @@ namespace {
 using namespace Varno::Common::DebugTools::Shared;
 using Clock = std::chrono::steady_clock;
 
+LONG ReadCounter(TSharedMemory& memory) {
+    LONG value = 0;
+    memory.Read(0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(&value), sizeof value));
+    return value;
+}
+
+void WriteCounter(TSharedMemory& memory, LONG value) {
+    memory.Write(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+}
+
 // Names of this run only, so that parallel or repeated runs do not meet.
 std::string Unique(const char* what) {
     return std::string("Local\\ObjectsTest.") + what + "." + std::to_string(GetCurrentProcessId());
@@ -87,12 +97,11 @@ int ChildMain(const std::string& role, const std::string& name) {
         auto mutex = TNamedMutex::Create(name);
         auto memory = TSharedMemory::Open(name + ".Counter", 8, true);
         if (!mutex || !memory) return 1;
-        auto* counter = reinterpret_cast<volatile LONG*>(memory->Data());
         for (int i = 0; i < 500; ++i) {
             if (mutex->Wait(INFINITE) != TWaitResult::wrSignalled) return 2;
-            const LONG seen = counter[0];
+            const LONG seen = ReadCounter(*memory);
             if (i % 32 == 0) Sleep(0);
-            counter[0] = seen + 1;
+            WriteCounter(*memory, seen + 1);
             mutex->Release();
         }
         return 0;
@@ -108,10 +117,13 @@ int ChildMain(const std::string& role, const std::string& name) {
         auto reader = TSharedMemory::Open(name, 70000, false);
         auto writer = TSharedMemory::Open(name, 70000, true);
         if (!reader || !writer) return 1;
-        for (size_t i = 0; i < 70000 - 5; ++i)
-            if (reader->Data()[i] != static_cast<uint8_t>(i * 7)) return 2;
-        std::memcpy(writer->Data() + 70000 - 5, "child", 5);
-        return 0;
+        std::vector<uint8_t> seen(70000 - 5);
+        if (!reader->Read(0, seen)) return 2;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] != static_cast<uint8_t>(i * 7)) return 2;
+        const uint8_t child[] = {'c', 'h', 'i', 'l', 'd'};
+        if (reader->Write(0, child)) return 3; // opened read-only
+        return writer->Write(70000 - 5, child) ? 0 : 4;
     }
     return 100;
 }
@@ -128,7 +140,7 @@ TEST(WindowsSharedMutex, ExcludesAcrossProcesses) {
         ASSERT_TRUE(child->Started());
         EXPECT_EQ(child->Join(30000), 0u);
     }
-    EXPECT_EQ(*reinterpret_cast<LONG*>(memory->Data()), 1500);
+    EXPECT_EQ(ReadCounter(*memory), 1500);
 }
 
 TEST(WindowsSharedMutex, KilledOwnerAndEndedThreadLeaveItAbandoned) {
@@ -239,10 +251,15 @@ TEST(WindowsSharedMemory, BothProcessesSeeTheSameBytes) {
     auto created = TSharedMemory::Create(name, 70000);
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(created->Size(), 70000u);
-    for (size_t i = 0; i < 70000; ++i) created->Data()[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> bytes(70000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(created->Write(0, bytes));
     TChild child("read-write-memory", name);
     EXPECT_EQ(child.Join(), 0u);
-    EXPECT_EQ(std::memcmp(created->Data() + 70000 - 5, "child", 5), 0);
+    uint8_t tail[5];
+    ASSERT_TRUE(created->Read(70000 - 5, tail));
+    EXPECT_EQ(std::memcmp(tail, "child", 5), 0);
+    EXPECT_FALSE(created->Read(70000 - 4, tail)) << "past the size asked for";
     EXPECT_EQ(TSharedMemory::Open(Unique("NoBuffer"), 16, false), nullptr);
     EXPECT_EQ(TSharedMemory::Open(name, 1 << 20, false), nullptr) << "larger than the mapping";
 }

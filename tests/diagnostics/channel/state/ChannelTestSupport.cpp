@@ -154,7 +154,8 @@ void TTestViewer::Run() {
 }
 
 void TTestViewer::Accept() {
-    const uint8_t* view = FBuffer->Data();
+    std::vector<uint8_t> chunk(65536);
+    const uint8_t* view = chunk.data();
     TRecord current;
     size_t expected = 0;
     FRead->Set();
@@ -164,6 +165,7 @@ void TTestViewer::Accept() {
             if (FStop) return;
         }
         if (FWrite->Wait(20) != Shared::TWaitResult::wrSignalled) continue;
+        FBuffer->Read(0, chunk);
         size_t take = 0;
         if (current.Chunks.empty()) {
             uint32_t size = 0;

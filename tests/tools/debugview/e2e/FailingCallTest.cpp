@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
+#include "Waits.h"
+
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -24,20 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using TesseraTest::ReadFile;
+using TesseraTest::WaitFor;
 
 // The program of arguments[0], its output and errors both into output.
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
     return TesseraTest::StartChild(arguments[0], {arguments.begin() + 1, arguments.end()}, output, output);
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // The viewer's blocks begin with "TIME  kind K  process P  thread T  TITLE".

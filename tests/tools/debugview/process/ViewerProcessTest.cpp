@@ -23,6 +23,9 @@
 #include "diagnostics/DebugMessage.h"
 #include "diagnostics/channel/DebugChannel.h"
 #include "MessageBlock.h"
+#include "FileText.h"
+#include "Waits.h"
+#include "diagnostics/channel/platform/posix/SharedFile.h"
 #include "ViewerWriter.h"
 #include "ChildProcess.h"
 #include "ScratchFolder.h"
@@ -34,19 +37,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace Tessera::Tool::DebugView;
 using namespace Tessera::Tool::DebugView::Testing;
+using TesseraTest::WaitFor;
 using Varno::Common::DebugTools::TDebugMessage;
 using Varno::Common::DebugTools::Shared::TNamedMutex;
 using Varno::Common::DebugTools::Shared::TWaitResult;
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Runs part of a test that a broken shared object could block forever in a
 // child process: its exit status, or 128 + the signal that ended it (SIGALRM
@@ -67,7 +61,7 @@ protected:
     void SetUp() override {
         for (const char* name : {ViewerExclusiveMutexName, ViewerAliveEventName, ViewerReadEventName,
                                  ViewerWriteEventName, ViewerWriterMutexName, ViewerBufferName})
-            ::shm_unlink((std::string("/") + name).c_str());
+            ::unlink(Varno::Common::DebugTools::Shared::Posix::SharedObjectPath(name).c_str());
     }
 };
 
@@ -103,6 +97,16 @@ public:
     }
     std::string Output() const { return TesseraTest::ReadFile(FFolder / "out"); }
     std::string Errors() const { return TesseraTest::ReadFile(FFolder / "err"); }
+    // Waits until the viewer has printed this many bytes on its output and its errors.
+    bool WaitPrinted(std::size_t output, std::size_t errors, std::chrono::milliseconds limit) const {
+        return WaitFor(
+            [&] {
+                std::error_code error;
+                return fs::file_size(FFolder / "out", error) >= output &&
+                       fs::file_size(FFolder / "err", error) >= errors;
+            },
+            limit);
+    }
 
 private:
     bool FRunning() {
@@ -312,6 +316,88 @@ TEST_F(ViewerProcessTest, TheLibrarysChannelReachesTheViewer) {
         message.ThreadId = threadId;
     }
     ExpectMessageBlocks(viewer.Output(), expected);
+}
+
+// The limits of the channel, each exactly, one byte under and one over: a
+// record that fills the first chunk (its size field and 65,532 bytes), or a
+// later one, and the viewer's largest record. The library's channel sends
+// records of even size (UTF-16 texts); the odd ones come from a writer that
+// follows the same protocol and are no messages, which the viewer says with
+// their size.
+TEST_F(ViewerProcessTest, RecordsAtEachLimitOfTheChannelArriveWholeOrAreDroppedWithANote) {
+    namespace Tools = Varno::Common::DebugTools;
+    constexpr std::size_t first = kViewerBufferSize - 4, second = first + kViewerBufferSize;
+    const struct {
+        std::size_t Size;
+        bool Shown; // printed as a message; else dropped as larger than the limit
+    } cases[] = {
+        // Those not shown come before the last message: with it the viewer has its count and ends.
+        {first - 2, true},
+        {first - 1, true},
+        {first, true},
+        {first + 1, true},
+        {first + 2, true},
+        {second - 1, true},
+        {second, true},
+        {second + 1, true},
+        {kMaxRecordSize + 1, false},
+        {kMaxRecordSize + 2, false},
+        {kMaxRecordSize - 1, true},
+        {kMaxRecordSize - 2, true},
+        {kMaxRecordSize, true},
+    };
+    std::vector<TDebugMessage> shown(1); // the library's first message, its instance log line
+    std::string notes;
+    for (const auto& c : cases) {
+        if (c.Size % 2 != 0) {
+            notes += c.Shown ? "tessera-debugview: dropped " + std::to_string(c.Size) +
+                                   " bytes that are no debug message record\n"
+                             : "tessera-debugview: dropped a record larger than 67108864 bytes\n";
+        } else if (c.Shown) {
+            shown.push_back(MessageOfRecordSize(c.Size, u"Limit"));
+        } else {
+            notes += "tessera-debugview: dropped a record larger than 67108864 bytes\n";
+        }
+    }
+    TViewerProcess viewer({"--count", std::to_string(shown.size()), "--timeout", "60", "--no-window"});
+    ASSERT_TRUE(viewer.WaitReady()) << viewer.Errors();
+    TViewerWriter writer;
+    ASSERT_TRUE(writer.Open());
+    Tools::StartDebugChannel(true, 0x7FF612340000);
+    shown[0].Kind = 7;
+    shown[0].Title = u"Instance info log";
+    shown[0].Text = u"Instance shared procs are not obtained";
+    // Each record is sent once the viewer has printed the one before: a
+    // viewer busy printing a large record for longer than a writer waits for
+    // it (500 ms a chunk) makes the writer drop its message.
+    constexpr std::size_t timeText = 23; // "YYYY-MM-DD HH:MM:SS.mmm"
+    std::size_t printed = timeText + FormatMessageBlock(shown[0], "").size(), noted = 0;
+    auto next = shown.begin() + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        ASSERT_TRUE(viewer.WaitPrinted(printed, noted, 60s)) << viewer.Errors();
+        if (c.Size % 2 != 0) {
+            EXPECT_EQ(writer.Send(std::vector<uint8_t>(c.Size, 0xA5)), TSendResult::Delivered);
+            noted = notes.find('\n', noted) + 1;
+        } else {
+            const TDebugMessage message = c.Shown ? *next++ : MessageOfRecordSize(c.Size, u"Limit");
+            Tools::SendDebugMessage(message.Kind, message.Title, message.Text);
+            if (c.Shown)
+                printed += timeText + FormatMessageBlock(message, "").size();
+            else
+                noted = notes.find('\n', noted) + 1;
+        }
+    }
+    const uint32_t threadId = Tools::CurrentThreadIdentifier();
+    Tools::StopDebugChannel();
+    EXPECT_EQ(viewer.Wait(60s), 0) << viewer.Errors();
+    for (TDebugMessage& message : shown) {
+        message.ProcessId = static_cast<uint32_t>(::getpid());
+        message.ThreadId = threadId;
+        message.Module = 0x7FF612340000;
+    }
+    ExpectMessageBlocks(viewer.Output(), shown);
+    EXPECT_EQ(viewer.Errors(), notes);
 }
 
 TEST_F(ViewerProcessTest, WrongCommandLinesExitWithTwo) {
