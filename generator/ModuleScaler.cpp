@@ -46,8 +46,11 @@ void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBg
     FillRow(lightRow, side, light);
     const std::vector<int32_t> starts = ModuleStarts(modules, side);
 
-    for (int32_t moduleRow = 0; moduleRow < modules; ++moduleRow) {
-        const uint8_t* cellRow = cells + static_cast<std::size_t>(moduleRow) * modules;
+    const auto cellsOf = [&](int32_t moduleRow) { return cells + static_cast<std::size_t>(moduleRow) * modules; };
+    for (int32_t moduleRow = 0, next = 1; moduleRow < modules; moduleRow = next++) {
+        const uint8_t* cellRow = cellsOf(moduleRow);
+        // Module rows equal to this one (the quiet zone's, a finder's) make one band.
+        while (next < modules && std::memcmp(cellsOf(next), cellRow, static_cast<std::size_t>(modules)) == 0) ++next;
         // Merge neighbouring modules of one colour into one run.
         int32_t column = 0;
         while (column < modules) {
@@ -59,7 +62,7 @@ void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBg
             std::memcpy(row + offset, (isDark ? darkRow : lightRow) + offset, length);
             column = end;
         }
-        sink(context, row, starts[moduleRow + 1] - starts[moduleRow]);
+        sink(context, row, starts[next] - starts[moduleRow]);
     }
 }
 

@@ -90,7 +90,26 @@ void TTokenEncoder::Require() const {
                                        : "Deflate stream written after it was finished"));
 }
 
-void TTokenEncoder::Literal(uint8_t byte) { Put(TToken{0, byte}); }
+void TTokenEncoder::Literal(uint8_t byte) { Literals(&byte, 1); }
+
+void TTokenEncoder::Literals(const uint8_t* bytes, size_t count) {
+    Require();
+    TState& s = *FState;
+    s.TotalIn += count;
+    try {
+        while (count > 0) {
+            s.MakeRoom();
+            const size_t room = s.Symbols.Capacity - s.Symbols.Count;
+            const size_t n = count < room ? count : room;
+            for (size_t i = 0; i < n; ++i) s.Symbols.AddLiteral(bytes[i]);
+            bytes += n;
+            count -= n;
+        }
+    } catch (...) {
+        s.Broken = true;
+        throw;
+    }
+}
 
 void TTokenEncoder::Copy(uint32_t distance, uint64_t length) {
     if (distance == 0) RefuseCopy(distance, length); // a token of distance 0 is a literal
@@ -124,7 +143,8 @@ void TTokenEncoder::Put(const TToken* tokens, size_t count) {
 void TTokenEncoder::Finish(uint32_t adler) {
     TState& s = *FState;
     if (s.Finished || s.Broken)
-        Raise(Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice"));
+        Raise(
+            Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice"));
     try {
         s.EmitBlock(true);
         PutZlibTrailer(s.Writer, adler);

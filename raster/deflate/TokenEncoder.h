@@ -40,6 +40,7 @@ public:
     static constexpr uint32_t kMaxDistance = 32768;
 
     void Literal(uint8_t byte);
+    void Literals(const uint8_t* bytes, size_t count);
     // Raises EArgumentError unless length >= 3, 1 <= distance <= 32768 and
     // distance <= TotalIn().
     void Copy(uint32_t distance, uint64_t length);

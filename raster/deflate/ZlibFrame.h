@@ -13,8 +13,7 @@ inline void PutZlibHeader(TBitWriter& writer) noexcept { writer.Put(0x78 | 0x5E 
 // every byte to the sink.
 inline void PutZlibTrailer(TBitWriter& writer, uint32_t adler) {
     writer.AlignToByte();
-    writer.Put((adler >> 24) | ((adler >> 8) & 0xFF00) | ((adler << 8) & 0xFF0000) | ((adler << 24) & 0xFF000000u),
-               32);
+    writer.Put((adler >> 24) | ((adler >> 8) & 0xFF00) | ((adler << 8) & 0xFF0000) | ((adler << 24) & 0xFF000000u), 32);
     writer.Drain();
 }
 

@@ -68,27 +68,47 @@ size_t FirstNonZero(const uint8_t* p, size_t from, size_t size) noexcept {
     return from;
 }
 
-// Bytes one by one, but a run of zeros as one copy of the zero before it
+// The first index in [from, size) where p is 0, or size (runs of other
+// bytes are short: a pixel's difference).
+size_t FirstZero(const uint8_t* p, size_t from, size_t size) noexcept {
+    while (from < size && p[from] != 0) ++from;
+    return from;
+}
+
+// Where the tokens of a row go: straight to the encoder, or into a list to be
+// given again for each repeat of a row too long for a copy of the row above.
+struct TTokenList {
+    std::vector<TToken>& Tokens;
+    void Literals(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) Tokens.push_back({0, bytes[i]});
+    }
+    void Copy(uint32_t distance, uint64_t length) { Tokens.push_back({distance, length}); }
+};
+
+// Bytes as literals, but a run of zeros as one copy of the zero before it
 // (the Sub filter turns a run of equal pixels into zeros after its first).
-void AppendBytes(std::vector<TToken>& tokens, const uint8_t* p, size_t size, bool& lastZero) {
+template <class Out>
+void AppendBytes(Out& out, const uint8_t* p, size_t size, bool& lastZero) {
     size_t i = 0;
     while (i < size) {
-        if (p[i] != 0) {
-            tokens.push_back({0, p[i++]});
+        const size_t zero = FirstZero(p, i, size);
+        if (zero > i) {
+            out.Literals(p + i, zero - i);
             lastZero = false;
-            continue;
+            i = zero;
+            if (i == size) break;
         }
         const size_t end = FirstNonZero(p, i, size);
         uint64_t run = end - i;
         if (!lastZero) {
-            tokens.push_back({0, 0});
+            out.Literals(p + i, 1);
             --run;
             lastZero = true;
         }
         if (run >= 3)
-            tokens.push_back({1, run});
-        else
-            for (; run > 0; --run) tokens.push_back({0, 0});
+            out.Copy(1, run);
+        else if (run > 0)
+            out.Literals(p + end - run, size_t(run));
         i = end;
     }
 }
@@ -96,7 +116,10 @@ void AppendBytes(std::vector<TToken>& tokens, const uint8_t* p, size_t size, boo
 } // namespace
 
 TRepeatedRowPngWriter::TRepeatedRowPngWriter(Streams::TStream& stream, int32_t width, int32_t height)
-    : FWidth(width), FHeight(height), FRowLength(1 + 3 * size_t(width > 0 ? width : 0)), FIdat(stream),
+    : FWidth(width),
+      FHeight(height),
+      FRowLength(1 + 3 * size_t(width > 0 ? width : 0)),
+      FIdat(stream),
       FEncoder(&TIdatWriter::Sink, &FIdat) {
     if (width < 1 || height < 1)
         Raise(EArgumentError("PNG picture size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -118,9 +141,7 @@ void TRepeatedRowPngWriter::PutRows(const uint8_t* bgr, int32_t count) {
         // The first row from its own runs; the others from the row above, and
         // their repeats one copy of it.
         if (FRowsDone == 0) {
-            FTokens.clear();
-            AppendBytes(FTokens, FRow.data(), FRowLength, FLastZero);
-            FEncoder.Put(FTokens.data(), FTokens.size());
+            AppendBytes(FEncoder, FRow.data(), FRowLength, FLastZero);
         } else {
             PutAgainstAbove();
         }
@@ -129,7 +150,8 @@ void TRepeatedRowPngWriter::PutRows(const uint8_t* bgr, int32_t count) {
     } else {
         // Every row starts with the filter byte, so its tokens stand alone.
         FTokens.clear();
-        AppendBytes(FTokens, FRow.data(), FRowLength, FLastZero);
+        TTokenList list{FTokens};
+        AppendBytes(list, FRow.data(), FRowLength, FLastZero);
         for (int32_t i = 0; i < count; ++i) FEncoder.Put(FTokens.data(), FTokens.size());
     }
     FRowsDone += count;
@@ -155,9 +177,7 @@ void TRepeatedRowPngWriter::PutAgainstAbove() {
             end = equalEnd;
         }
         FlushPending(i);
-        FTokens.clear();
-        AppendBytes(FTokens, row + i, end - i, FLastZero);
-        FEncoder.Put(FTokens.data(), FTokens.size());
+        AppendBytes(FEncoder, row + i, end - i, FLastZero);
         i = end;
     }
 }
@@ -171,7 +191,7 @@ void TRepeatedRowPngWriter::FlushPending(size_t at) {
     } else {
         for (size_t k = 0; k < FPending; ++k) {
             const std::ptrdiff_t index = std::ptrdiff_t(at) - std::ptrdiff_t(FPending) + std::ptrdiff_t(k);
-            FEncoder.Literal(index >= 0 ? FRow[size_t(index)] : FAbove[FRowLength + index]);
+            FEncoder.Literal(index >= 0 ? FRow[size_t(index)] : FAbove[size_t(std::ptrdiff_t(FRowLength) + index)]);
         }
     }
     const std::ptrdiff_t last = std::ptrdiff_t(at) - 1;

@@ -41,8 +41,8 @@ private:
     int32_t FHeight;
     int32_t FRowsDone = 0;
     size_t FRowLength;
-    std::vector<uint8_t> FRow;   // the filtered row being written
-    std::vector<uint8_t> FAbove; // the filtered row above it
+    std::vector<uint8_t> FRow;          // the filtered row being written
+    std::vector<uint8_t> FAbove;        // the filtered row above it
     std::vector<uint64_t> FDifferences; // one bit per byte of the row: differs from the row above
     std::vector<Deflate::TToken> FTokens;
     uint32_t FAdler = 1;

@@ -19,10 +19,10 @@
 #include "raster/deflate/TokenEncoder.h"
 
 using namespace Varno::Common::Deflate;
-using Varno::Common::EArgumentError;
-using Varno::Common::Exception;
 using Testing::AppendTo;
 using Testing::Inflate;
+using Varno::Common::EArgumentError;
+using Varno::Common::Exception;
 
 namespace {
 
