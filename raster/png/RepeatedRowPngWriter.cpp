@@ -162,6 +162,9 @@ void TRepeatedRowPngWriter::PutAgainstAbove() {
     const size_t size = FRowLength;
     uint64_t* differs = FDifferences.data();
     MarkDifferences(row, FAbove.data(), size, differs);
+    // The row's tokens are gathered and handed over at once.
+    FTokens.clear();
+    TTokenList list{FTokens};
     size_t i = 0;
     while (i < size) {
         const size_t next = NextBit(differs, i, size, false);
@@ -177,21 +180,24 @@ void TRepeatedRowPngWriter::PutAgainstAbove() {
             end = equalEnd;
         }
         FlushPending(i);
-        AppendBytes(FEncoder, row + i, end - i, FLastZero);
+        AppendBytes(list, row + i, end - i, FLastZero);
         i = end;
     }
+    FEncoder.Put(FTokens.data(), FTokens.size());
 }
 
-// The pending bytes end before index at of FRow (those before the row are the
-// end of FAbove, the row above).
+// The pending bytes, as tokens appended to FTokens. They end before index at
+// of FRow (those before the row are the end of FAbove, the row above).
 void TRepeatedRowPngWriter::FlushPending(size_t at) {
     if (FPending == 0) return;
+    TTokenList list{FTokens};
     if (FPending >= 3) {
-        FEncoder.Copy(uint32_t(FRowLength), FPending);
+        list.Copy(uint32_t(FRowLength), FPending);
     } else {
         for (size_t k = 0; k < FPending; ++k) {
             const std::ptrdiff_t index = std::ptrdiff_t(at) - std::ptrdiff_t(FPending) + std::ptrdiff_t(k);
-            FEncoder.Literal(index >= 0 ? FRow[size_t(index)] : FAbove[size_t(std::ptrdiff_t(FRowLength) + index)]);
+            const uint8_t byte = index >= 0 ? FRow[size_t(index)] : FAbove[size_t(std::ptrdiff_t(FRowLength) + index)];
+            list.Literals(&byte, 1);
         }
     }
     const std::ptrdiff_t last = std::ptrdiff_t(at) - 1;
@@ -205,7 +211,9 @@ void TRepeatedRowPngWriter::Finish() {
                              std::to_string(FHeight) + " rows"));
     // The last row was moved above; its end is where the pending bytes end.
     std::swap(FRow, FAbove);
+    FTokens.clear();
     FlushPending(FRowLength);
+    FEncoder.Put(FTokens.data(), FTokens.size());
     FEncoder.Finish(FAdler);
     FIdat.Finish();
 }
