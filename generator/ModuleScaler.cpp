@@ -34,18 +34,23 @@ std::vector<int32_t> ModuleStarts(int32_t modules, int32_t side) {
     return starts;
 }
 
-void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr light, TPictureRows rows) {
+void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr light, TScaledRowSink sink,
+             void* context) {
     const std::size_t rowBytes = static_cast<std::size_t>(side) * 3;
-    // One row per colour: a module's run is copied from the same offset.
-    std::vector<uint8_t> darkRow(rowBytes), lightRow(rowBytes);
-    FillRow(darkRow.data(), side, dark);
-    FillRow(lightRow.data(), side, light);
+    // One row per colour: a module's run is copied from the same offset; and the row being built.
+    std::vector<uint8_t> buffer(3 * rowBytes);
+    uint8_t* const darkRow = buffer.data();
+    uint8_t* const lightRow = darkRow + rowBytes;
+    uint8_t* const row = lightRow + rowBytes;
+    FillRow(darkRow, side, dark);
+    FillRow(lightRow, side, light);
     const std::vector<int32_t> starts = ModuleStarts(modules, side);
 
-    for (int32_t moduleRow = 0; moduleRow < modules; ++moduleRow) {
-        const int32_t firstY = starts[moduleRow], endY = starts[moduleRow + 1];
-        uint8_t* first = rows.TopRow + rows.Step * firstY;
-        const uint8_t* cellRow = cells + static_cast<std::size_t>(moduleRow) * modules;
+    const auto cellsOf = [&](int32_t moduleRow) { return cells + static_cast<std::size_t>(moduleRow) * modules; };
+    for (int32_t moduleRow = 0, next = 1; moduleRow < modules; moduleRow = next++) {
+        const uint8_t* cellRow = cellsOf(moduleRow);
+        // Module rows equal to this one (the quiet zone's, a finder's) make one band.
+        while (next < modules && std::memcmp(cellsOf(next), cellRow, static_cast<std::size_t>(modules)) == 0) ++next;
         // Merge neighbouring modules of one colour into one run.
         int32_t column = 0;
         while (column < modules) {
@@ -54,14 +59,15 @@ void Enlarge(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBg
             while (end < modules && (cellRow[end] != 0) == isDark) ++end;
             const std::size_t offset = static_cast<std::size_t>(starts[column]) * 3;
             const std::size_t length = static_cast<std::size_t>(starts[end] - starts[column]) * 3;
-            std::memcpy(first + offset, (isDark ? darkRow : lightRow).data() + offset, length);
+            std::memcpy(row + offset, (isDark ? darkRow : lightRow) + offset, length);
             column = end;
         }
-        for (int32_t y = firstY + 1; y < endY; ++y) std::memcpy(rows.TopRow + rows.Step * y, first, rowBytes);
+        sink(context, row, starts[next] - starts[moduleRow]);
     }
 }
 
-void Reduce(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr light, TPictureRows rows) {
+void Reduce(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr light, TScaledRowSink sink,
+            void* context) {
     const std::size_t rowBytes = static_cast<std::size_t>(side) * 3;
     std::vector<int32_t> pixelOf(static_cast<std::size_t>(modules));
     for (int32_t m = 0; m < modules; ++m) pixelOf[m] = static_cast<int32_t>(static_cast<int64_t>(m) * side / modules);
@@ -79,19 +85,36 @@ void Reduce(const uint8_t* cells, int32_t modules, int32_t side, TBgr dark, TBgr
                 pixel[2] &= colour.Red;
             }
         }
-        std::memcpy(rows.TopRow + rows.Step * y, combined.data(), rowBytes);
+        sink(context, combined.data(), 1);
     }
 }
 
 } // namespace
 
-void ScaleModules(const uint8_t* cells, int32_t modules, int32_t side, int32_t color, int32_t backgroundColor,
-                  TPictureRows rows) {
+void ScaleModuleRows(const uint8_t* cells, int32_t modules, int32_t side, int32_t color, int32_t backgroundColor,
+                     TScaledRowSink sink, void* context) {
     if (modules <= 0 || side <= 0) return;
     if (side >= modules)
-        Enlarge(cells, modules, side, ToBgr(color), ToBgr(backgroundColor), rows);
+        Enlarge(cells, modules, side, ToBgr(color), ToBgr(backgroundColor), sink, context);
     else
-        Reduce(cells, modules, side, ToBgr(color), ToBgr(backgroundColor), rows);
+        Reduce(cells, modules, side, ToBgr(color), ToBgr(backgroundColor), sink, context);
+}
+
+void ScaleModules(const uint8_t* cells, int32_t modules, int32_t side, int32_t color, int32_t backgroundColor,
+                  TPictureRows rows) {
+    struct TTarget {
+        TPictureRows Rows;
+        std::size_t RowBytes;
+        int32_t Next;
+    } target{rows, static_cast<std::size_t>(side > 0 ? side : 0) * 3, 0};
+    ScaleModuleRows(
+        cells, modules, side, color, backgroundColor,
+        [](void* context, const uint8_t* bgr, int32_t count) {
+            auto& t = *static_cast<TTarget*>(context);
+            for (int32_t i = 0; i < count; ++i, ++t.Next)
+                std::memcpy(t.Rows.TopRow + t.Rows.Step * t.Next, bgr, t.RowBytes);
+        },
+        &target);
 }
 
 } // namespace QRCodeGenerator

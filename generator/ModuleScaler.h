@@ -19,8 +19,19 @@ struct TPictureRows {
     std::ptrdiff_t Step; // bytes from one picture row to the next one down (negative for bottom-up panes)
 };
 
-// cells: modules x modules bytes, row-major, non-zero = dark. Writes exactly
-// side * 3 bytes of each of the side rows; row padding is left alone.
+// Receives the scaled picture from the top, each distinct row once: bgr holds
+// side pixels (side * 3 bytes, valid during the call), shown by count picture
+// rows (1 or more) in a row. The counts add up to side.
+using TScaledRowSink = void (*)(void* context, const uint8_t* bgr, int32_t count);
+
+// cells: modules x modules bytes, row-major, non-zero = dark. The picture row
+// by row, without a picture: a module row's pixel row once with its height
+// (side >= modules), else every pixel row once.
+void ScaleModuleRows(const uint8_t* cells, int32_t modules, int32_t side, int32_t color, int32_t backgroundColor,
+                     TScaledRowSink sink, void* context);
+
+// The same picture into rows: writes exactly side * 3 bytes of each of the
+// side rows; row padding is left alone.
 void ScaleModules(const uint8_t* cells, int32_t modules, int32_t side, int32_t color, int32_t backgroundColor,
                   TPictureRows rows);
 

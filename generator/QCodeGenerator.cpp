@@ -1,5 +1,6 @@
 #include "generator/QCodeGenerator.h"
 
+#include "generator/QRCodePng.h"
 #include "generator/QRCodeRaster.h"
 #include "generator/SymbolGrid.h"
 
@@ -33,10 +34,14 @@ void TQCodeGenerator::SaveBitmap(IDestination& destination) const {
     });
 }
 
+// A PNG is written from the module grid, row by row: it needs no pane. The
+// same order: the picture is checked before the destination is opened.
 void TQCodeGenerator::SavePNG(IDestination& destination) const {
-    SavePicture(*this, destination, [](TQRCodeRaster& raster, Varno::Common::Streams::TStream& stream) {
-        raster.SavePNGImageToStream(stream);
-    });
+    const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, FQuietZone);
+    CheckDrawable(grid, FSize);
+    Varno::Common::Streams::TStream& stream = destination.Open();
+    WriteQRCodePng(stream, grid, FSize, FColor, FBackgroundColor);
+    destination.Commit();
 }
 
 } // namespace QRCodeGenerator

@@ -10,15 +10,19 @@ namespace QRCodeGenerator {
 using Varno::Common::EArgumentError;
 using namespace Varno::Common::Raster;
 
-void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
-                             const std::u16string& Data) {
-    // The symbol first: a text that fits no symbol says so whatever the size.
-    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
+void CheckDrawable(const TModuleGrid& grid, int32_t Size) {
     if (Size <= 0 || Size > kMaxPictureSize)
         Raise(EArgumentError("Picture size " + std::to_string(Size) + " is out of range: it must be 1 to " +
                              std::to_string(kMaxPictureSize) + " pixels."));
     if (grid.Rows == 0 || grid.Columns == 0)
         Raise(EArgumentError("Nothing to draw: the text gives a symbol without modules."));
+}
+
+void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
+                             const std::u16string& Data) {
+    // The symbol first: a text that fits no symbol says so whatever the size.
+    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
+    CheckDrawable(grid, Size);
 
     SetSize(Size, Size, false);
     InitPaneForOverwrite(rpRGB); // the scaler sets every pixel

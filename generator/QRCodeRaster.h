@@ -13,6 +13,12 @@ namespace QRCodeGenerator {
 // The largest picture side whose pane still fits a signed 32-bit size.
 constexpr int32_t kMaxPictureSize = 26754;
 
+struct TModuleGrid;
+
+// Whether grid can be drawn as a Size x Size picture: raises EArgumentError
+// for Size outside 1..26754, then for a grid without modules.
+void CheckDrawable(const TModuleGrid& grid, int32_t Size);
+
 class TQRCodeRaster : public Varno::Common::Raster::TRaster {
 public:
     // Called once on a new, empty raster. Afterwards the raster is Size x Size,

@@ -112,8 +112,9 @@ public:
     TRasterPane ReprestationPane();
 
     // Runs Operation over rows 0 .. Count-1: one range on the calling thread
-    // up to 1,024 rows, else ThreadCount ranges on worker threads, joined
-    // before it returns. Operation receives a TRowRange*. A failing range
+    // up to 1,024 rows or when the ranges would hold fewer than 16,384 pixels
+    // each (Count x Width, so that a worker pays for its start), else
+    // ThreadCount ranges on worker threads, joined before it returns. Operation receives a TRowRange*. A failing range
     // raises its exception here after all ranges have ended.
     void ForRowRanges(const SMP::TDeferredProcedureReference& Operation, void* Context, int32_t Count);
     // Row operation (Context = the raster): rpAlphaBetha := rpRGB over rpBetha by rpAlpha.

@@ -1,5 +1,6 @@
 // ForRowRanges: a row operation over the rows of a picture, split over
-// worker threads for pictures of more than 1,024 rows.
+// worker threads for pictures of more than 1,024 rows that are wide enough
+// for the threads to pay off.
 
 #include <exception>
 #include <vector>
@@ -11,13 +12,20 @@ namespace Varno::Common::Raster {
 
 namespace {
 constexpr int32_t kRowsPerSingleRange = 1024;
-}
+// A worker costs tens of microseconds to start and join; with fewer pixels
+// than this in each range (about 60 us of composition) the split loses
+// against one range on the calling thread (bench/raster: 8 x 1,025 pixels
+// take 37 us on the caller, 150 us on 4 workers; 64 x 1,025 pixels 420 us
+// on the caller, 255 us on 4 workers, 485 us on 8).
+constexpr int64_t kMinPixelsPerWorker = 16384;
+} // namespace
 
 void TRaster::ForRowRanges(const SMP::TDeferredProcedureReference& Operation, void* Context, int32_t Count) {
     if (Count <= 0) return;
     // Below one worker the rows still run, on the calling thread: skipping
     // them would report success for rows never processed.
-    const int32_t threads = Count <= kRowsPerSingleRange ? 1 : GetThreadCount();
+    int32_t threads = Count <= kRowsPerSingleRange ? 1 : GetThreadCount();
+    if (threads > 1 && int64_t{Count} * FWidth < int64_t{threads} * kMinPixelsPerWorker) threads = 1;
     const int32_t n = threads < 1 ? 1 : threads;
     std::vector<TRowRange> ranges;
     std::vector<SMP::PDeferred> workers;

@@ -7,7 +7,10 @@
 //       QRinput_append in the same mode, QRcode_encodeInput, both freed.
 // png   text to a PNG in memory through tessera_save_png_stream, against
 //       libqrencode + the same nearest-neighbour scaling (quiet zone 4) +
-//       libpng (RGB, Sub filter only, zlib level 7).
+//       libpng (RGB) at its default level 6 with the Sub filter only, and
+//       (_vs_fastest) at level 1 without filtering; and (per_pixel) our time
+//       per pixel at 4000 x 4000 against ours at 1000 x 1000 (ratio 1: no
+//       dearer per pixel when the picture grows).
 // file  text to a 200 x 200 PNG file through tessera_save_png_file, replacing
 //       the file each time, against the floor of any atomic save: the same
 //       bytes written to a new file in the same folder, renamed over a target;
@@ -158,9 +161,18 @@ void PeerAppend(png_structp png, png_bytep data, png_size_t length) {
 }
 void PeerFlush(png_structp) {}
 
+// libpng's settings for the peer: zlib level and row filter.
+struct TPeerSettings {
+    int Level;
+    int Filter;
+    const char* Suffix;
+};
+constexpr TPeerSettings kPeerDefault{6, PNG_FILTER_SUB, ""};
+constexpr TPeerSettings kPeerFastest{1, PNG_FILTER_NONE, "_vs_fastest"};
+
 // The peers' way to the same picture: encode, map every pixel to its module
 // (quiet zone 4, module = floor(pixel x modules / size)), write with libpng.
-void PeerPng(const std::string& text, int32_t size, std::vector<uint8_t>& out) {
+void PeerPng(const std::string& text, int32_t size, std::vector<uint8_t>& out, const TPeerSettings& settings) {
     out.clear();
     QRcode* code = PeerSymbol(text, QR_MODE_8);
     const int quiet = 4, modules = code->width + 2 * quiet;
@@ -177,8 +189,8 @@ void PeerPng(const std::string& text, int32_t size, std::vector<uint8_t>& out) {
     png_set_write_fn(png, &out, PeerAppend, PeerFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level(png, 7);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.Filter);
+    png_set_compression_level(png, settings.Level);
     png_write_info(png, info);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -206,22 +218,39 @@ void CheckReadsBack(const std::vector<uint8_t>& file, int32_t size, const char* 
 }
 
 void RunPng(int samples) {
-    for (int32_t size : {200, 1000}) {
+    const struct {
+        int32_t Size;
+        TPeerSettings Peer;
+    } cases[] = {
+        {200, kPeerDefault}, {200, kPeerFastest}, {1000, kPeerDefault}, {1000, kPeerFastest}, {4000, kPeerDefault}};
+    for (const auto& c : cases) {
+        const int32_t size = c.Size;
         std::vector<uint8_t> ours, theirs;
         ours.reserve(1 << 20);
         theirs.reserve(1 << 20);
         TesseraPng(kUrl, size, ours);
-        PeerPng(kUrl, size, theirs);
+        PeerPng(kUrl, size, theirs, c.Peer);
         CheckReadsBack(ours, size, "tessera");
         CheckReadsBack(theirs, size, "the peer");
         // Batches of about 10 ms: each side runs as a loop of pictures would.
-        const Bench::TPairMedians medians =
-            Bench::CompareInterleaved([&] { TesseraPng(kUrl, size, ours); }, [&] { PeerPng(kUrl, size, theirs); },
-                                      size > 500 ? samples / 3 : samples, 10000);
-        Bench::PrintCase("capi_png_" + std::to_string(size) + "x" + std::to_string(size), medians,
+        const int caseSamples = size > 2000 ? std::max(5, samples / 20) : size > 500 ? samples / 3 : samples;
+        const Bench::TPairMedians medians = Bench::CompareInterleaved(
+            [&] { TesseraPng(kUrl, size, ours); }, [&] { PeerPng(kUrl, size, theirs, c.Peer); }, caseSamples, 10000);
+        Bench::PrintCase("capi_png_" + std::to_string(size) + "x" + std::to_string(size) + c.Peer.Suffix, medians,
                          " size_tessera=" + std::to_string(ours.size()) +
                              " size_peer=" + std::to_string(theirs.size()));
     }
+    // Ours against ours: nanoseconds per pixel at 4000 px ("tessera") and at
+    // 1000 px ("peer"); a cliff between the sizes shows as a ratio far below 1.
+    std::vector<uint8_t> large, small;
+    large.reserve(1 << 20);
+    small.reserve(1 << 20);
+    const Bench::TPairMedians medians =
+        Bench::CompareInterleaved([&] { TesseraPng(kUrl, 4000, large); }, [&] { TesseraPng(kUrl, 1000, small); },
+                                  std::max(5, samples / 10), 10000);
+    Bench::PrintCase("capi_png_per_pixel_4000_vs_1000",
+                     {medians.Tessera * 1000 / (4000.0 * 4000), medians.Peer * 1000 / (1000.0 * 1000)},
+                     " unit=ns_per_pixel");
 }
 
 // ---- file

@@ -111,10 +111,12 @@ void BenchPng(const char* name, int32_t side, int runs, Png::TImageDataCompresso
     Bench::PrintCase(name, {a, b}, " size_tessera=" + std::to_string(ours) + " size_peer=" + std::to_string(theirs));
 }
 
-// Work per row that is heavy enough to show the split: the composition of a 4,000-row picture.
-void BenchRows() {
+// The composition split over 1, 2, 4 and 8 workers: a 4,000-row picture
+// (work heavy enough to show the split) and 1,025-row pictures from narrow to
+// wide (where starting threads may cost more than it saves).
+void BenchRows(int32_t width, int32_t height) {
     TRaster raster;
-    raster.SetSize(1500, 4000, false);
+    raster.SetSize(width, height, false);
     raster.LockPane(rpRGB);
     raster.InitPane(rpAlpha);
     raster.InitPane(rpBetha);
@@ -133,7 +135,8 @@ void BenchRows() {
                 TimeMicroseconds([&] { raster.ForRowRanges(&TRaster::ComposeRows, &raster, raster.GetHeight()); }));
         const double median = Median(times);
         if (workers == 1) single = median;
-        std::printf("ROWS workers=%d median_us=%.1f speedup=%.2f\n", workers, median, single / median);
+        std::printf("ROWS %dx%d workers=%d median_us=%.1f speedup=%.2f\n", width, height, workers, median,
+                    single / median);
     }
 }
 
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
         BenchPng("png_200x200_zlib", 200, 301, &Png::CreateZlibCompressor);
         BenchPng("png_2000x2000_zlib", 2000, 21, &Png::CreateZlibCompressor);
     }
-    BenchRows();
+    BenchRows(1500, 4000);
+    for (const int32_t width : {8, 32, 64, 128, 512}) BenchRows(width, 1025);
     return 0;
 }

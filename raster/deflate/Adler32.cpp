@@ -102,4 +102,27 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) noexcept {
 
 #endif
 
+// Count blocks add count·S to a and count·size·a + count·T +
+// size·S·count(count-1)/2 to b.
+uint32_t Adler32OfRepeats(uint32_t adler, uint32_t sums, size_t size, uint64_t count) noexcept {
+    const uint64_t s = sums & 0xFFFF, t = sums >> 16;
+    const uint64_t q = count % kModulus, d = size % kModulus;
+    // count(count-1)/2 taken modulo first: the product would overflow for huge counts.
+    const uint64_t pairs = (count % 2 == 0 ? (count / 2) % kModulus * ((count + kModulus - 1) % kModulus)
+                                           : (count % kModulus) * (((count - 1) / 2) % kModulus)) %
+                           kModulus;
+    const uint64_t a = adler & 0xFFFF, b = adler >> 16;
+    const uint64_t a2 = (a + q * s) % kModulus;
+    const uint64_t b2 = (b + q * d % kModulus * a + q * t + d * s % kModulus * pairs) % kModulus;
+    return uint32_t(b2 << 16 | a2);
+}
+
+// a grew by S, b by size·a + T.
+uint32_t Adler32SumsBetween(uint32_t before, uint32_t after, size_t size) noexcept {
+    const uint64_t a0 = before & 0xFFFF, b0 = before >> 16, a1 = after & 0xFFFF, b1 = after >> 16;
+    const uint64_t s = (a1 + kModulus - a0) % kModulus;
+    const uint64_t t = (b1 + kModulus - b0 + kModulus - size % kModulus * a0 % kModulus) % kModulus;
+    return uint32_t(t << 16 | s);
+}
+
 } // namespace Varno::Common::Deflate

@@ -190,7 +190,7 @@ void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t*
     for (int s = 16; s < 19; ++s) dynamicBits += uint64_t(runs.Frequency[s]) * kRunExtraBits[s - 16];
     const uint64_t fixedBits =
         3 + extra + CodedBits(litLenCount, symbols.DistCount, kTables.FixedLitLenLengths, kTables.FixedDistLengths);
-    const uint64_t storedBits = StoredBits(writer.BitCount(), size);
+    const uint64_t storedBits = raw != nullptr ? StoredBits(writer.BitCount(), size) : UINT64_MAX;
 
     if (storedBits < dynamicBits && storedBits < fixedBits) {
         if (completeRaw) completeRaw(context);

@@ -9,7 +9,8 @@ namespace Varno::Common::Deflate {
 
 // raw holds the size input bytes the symbols stand for (stored form); when
 // completeRaw is given, it is called first if the stored form is chosen, to
-// write what raw still lacks.
+// write what raw still lacks. A null raw leaves the stored form out (for
+// symbols whose bytes were never laid out); size is then ignored.
 void WriteBlock(TBitWriter& writer, const TBlockSymbols& symbols, const uint8_t* raw, size_t size, bool final,
                 void (*completeRaw)(void*) = nullptr, void* context = nullptr);
 

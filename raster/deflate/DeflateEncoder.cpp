@@ -5,7 +5,9 @@
 #include "raster/deflate/Adler32.h"
 #include "raster/deflate/BitWriter.h"
 #include "raster/deflate/BlockWriter.h"
+#include "raster/deflate/CodedOutput.h"
 #include "raster/deflate/MatchFinder.h"
+#include "raster/deflate/ZlibFrame.h"
 
 #include <atomic>
 #include <cstring>
@@ -57,46 +59,10 @@ void FillCopy(uint8_t* window, size_t start, size_t distance, size_t from, size_
     }
 }
 
-constexpr uint64_t kAdlerModulus = 65521;
-
-// Adler-32 continued over count repetitions of a block of size bytes whose
-// own checksum from 0 is sums (a = S, its byte sum; b = T, its weighted
-// sum), without a pass over the bytes: count blocks add count·S to a and
-// count·size·a + count·T + size·S·count(count-1)/2 to b.
-uint32_t Adler32OfRepeats(uint32_t adler, uint32_t sums, size_t size, uint64_t count) noexcept {
-    const uint64_t s = sums & 0xFFFF, t = sums >> 16;
-    const uint64_t q = count % kAdlerModulus, d = size % kAdlerModulus;
-    const uint64_t pairs = (count * (count - 1) / 2) % kAdlerModulus;
-    const uint64_t a = adler & 0xFFFF, b = adler >> 16;
-    const uint64_t a2 = (a + q * s) % kAdlerModulus;
-    const uint64_t b2 = (b + q * d % kAdlerModulus * a + q * t + d * s % kAdlerModulus * pairs) % kAdlerModulus;
-    return uint32_t(b2 << 16 | a2);
-}
-
-// The sums (as Adler32 from 0 gives them) of the size bytes that took the
-// checksum from before to after: a grew by S, b by size·a + T.
-uint32_t SumsBetween(uint32_t before, uint32_t after, size_t size) noexcept {
-    const uint64_t a0 = before & 0xFFFF, b0 = before >> 16, a1 = after & 0xFFFF, b1 = after >> 16;
-    const uint64_t s = (a1 + kAdlerModulus - a0) % kAdlerModulus;
-    const uint64_t t =
-        (b1 + kAdlerModulus - b0 + kAdlerModulus - size % kAdlerModulus * a0 % kAdlerModulus) % kAdlerModulus;
-    return uint32_t(t << 16 | s);
-}
-
-// CM 8 (deflate), CINFO 7 (32 KiB window), FLEVEL 1 (fast), FCHECK making the pair a multiple of 31.
-constexpr uint8_t kZlibFormatHeader[2] = {0x78, 0x5E};
-
 } // namespace
 
-struct TDeflateEncoder::TState {
-    TState()
-        : Window(new uint8_t[kWindowCapacity]),
-          SymbolData(new uint32_t[kMaxBlockSymbols]),
-          Output(new uint8_t[kOutputCapacity]),
-          Writer(nullptr, nullptr, Output.get(), kOutputCapacity) {
-        Symbols.Data = SymbolData.get();
-        Symbols.Capacity = kMaxBlockSymbols;
-    }
+struct TDeflateEncoder::TState : TCodedOutput {
+    TState() : TCodedOutput(kMaxBlockSymbols, kOutputCapacity), Window(new uint8_t[kWindowCapacity]) {}
 
     // Makes the state that of a new stream; everything but the buffers is forgotten.
     void Reset(TSink sink, void* context) noexcept {
@@ -125,11 +91,7 @@ struct TDeflateEncoder::TState {
     }
 
     std::unique_ptr<uint8_t[]> Window;
-    std::unique_ptr<uint32_t[]> SymbolData;
-    std::unique_ptr<uint8_t[]> Output;
-    TBitWriter Writer;
     TMatchFinder Matcher;
-    TBlockSymbols Symbols;
     size_t Fill = 0;          // bytes in the window
     size_t Done = 0;          // bytes of the window already turned into symbols
     size_t BlockStart = 0;    // window offset of the first byte of the pending block
@@ -211,7 +173,7 @@ struct TDeflateEncoder::TState {
                 // checksum before and after it.
                 const uint32_t before = Adler32(Adler, window + at, periodStart - at);
                 Adler = Adler32(before, window + periodStart, distance);
-                sums = SumsBetween(before, Adler, distance);
+                sums = Adler32SumsBetween(before, Adler, distance);
             } else {
                 Adler = Adler32(Adler, window + at, copy.Start - at);
                 sums = Adler32(0, window + periodStart, distance);
@@ -337,7 +299,7 @@ TDeflateEncoder::TDeflateEncoder(TSink sink, void* context) {
         Raise(EOutOfMemory("Not enough memory for the deflate encoder's buffers"));
     }
     FState->Reset(sink, context);
-    FState->Writer.Put(kZlibFormatHeader[0] | kZlibFormatHeader[1] << 8, 16);
+    PutZlibHeader(FState->Writer);
 }
 
 TDeflateEncoder::~TDeflateEncoder() { GiveState(std::move(FState)); }
@@ -365,10 +327,7 @@ void TDeflateEncoder::Finish() {
             Exception(s.Broken ? "Deflate stream is unusable after a failed write" : "Deflate stream finished twice"));
     try {
         s.Compress(true);
-        s.Writer.AlignToByte();
-        const uint32_t a = s.Adler;
-        s.Writer.Put((a >> 24) | ((a >> 8) & 0xFF00) | ((a << 8) & 0xFF0000) | ((a << 24) & 0xFF000000u), 32);
-        s.Writer.Drain();
+        PutZlibTrailer(s.Writer, s.Adler);
         s.Finished = true;
     } catch (...) {
         s.Broken = true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -176,4 +177,51 @@ TEST(Scaler, WritesBottomUpRowsAndLeavesPaddingAlone) {
     const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE,
                                            0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE};
     EXPECT_EQ(pane, expected);
+}
+
+// Row by row: the same picture as ScaleModules, each distinct row once when
+// enlarging (equal module rows, like the quiet zone's, make one band), so the
+// PNG writer filters and compresses it once.
+struct TRowCalls {
+    size_t RowBytes;
+    std::vector<uint8_t> Picture; // the rows as often as their counts say
+    std::vector<std::vector<uint8_t>> Rows;
+    std::vector<int32_t> Counts;
+};
+
+TRowCalls ScaleRows(const std::vector<uint8_t>& cells, int32_t modules, int32_t side) {
+    TRowCalls calls{3 * static_cast<size_t>(side), {}, {}, {}};
+    QRCodeGenerator::ScaleModuleRows(
+        cells.data(), modules, side, kRed, kWhite,
+        [](void* context, const uint8_t* bgr, int32_t count) {
+            auto& c = *static_cast<TRowCalls*>(context);
+            c.Rows.emplace_back(bgr, bgr + c.RowBytes);
+            c.Counts.push_back(count);
+            for (int32_t i = 0; i < count; ++i) c.Picture.insert(c.Picture.end(), bgr, bgr + c.RowBytes);
+        },
+        &calls);
+    return calls;
+}
+
+TEST(Scaler, RowByRowGivesEachDistinctRowOnceWithItsHeight) {
+    std::vector<uint8_t> cells = RandomGrid(25, 9);
+    // Rows 0-3 light (a quiet zone), rows 10 and 11 alike.
+    std::fill(cells.begin(), cells.begin() + 4 * 25, 0);
+    std::copy(cells.begin() + 10 * 25, cells.begin() + 11 * 25, cells.begin() + 11 * 25);
+    for (const int32_t side : {25, 50, 77, 200}) {
+        const TRowCalls calls = ScaleRows(cells, 25, side);
+        EXPECT_EQ(calls.Picture, Scale(cells, 25, side, kRed).Bytes) << "side " << side;
+        for (size_t i = 1; i < calls.Rows.size(); ++i) EXPECT_NE(calls.Rows[i], calls.Rows[i - 1]) << "call " << i;
+        ASSERT_EQ(calls.Counts.size(), 25u - 3 - 1) << "side " << side;
+        const std::vector<int32_t> run = ExpectedRun(25, side);
+        EXPECT_EQ(calls.Counts[0], run[0] + run[1] + run[2] + run[3]) << "the quiet zone's band";
+        EXPECT_EQ(calls.Counts[10 - 3], run[10] + run[11]) << "the band of rows 10 and 11";
+    }
+}
+
+TEST(Scaler, RowByRowBelowTheModuleCountGivesEveryPixelRow) {
+    const std::vector<uint8_t> cells = RandomGrid(29, 4);
+    const TRowCalls calls = ScaleRows(cells, 29, 10);
+    EXPECT_EQ(calls.Picture, Scale(cells, 29, 10, kRed).Bytes);
+    EXPECT_EQ(calls.Counts, std::vector<int32_t>(10, 1));
 }

@@ -10,11 +10,14 @@ using namespace Varno::Common::Raster;
 
 namespace {
 
+// 67,500 pixels: enough for four ranges of workers.
+constexpr int32_t kWidth = 45;
+
 // Every derived pane and a flip of a picture taller than 1,024 rows.
 std::vector<std::vector<uint8_t>> DerivedPanes(int32_t threads) {
     TRaster raster;
     raster.SetThreadCount(threads);
-    raster.SetSize(7, 1500, false);
+    raster.SetSize(kWidth, 1500, false);
     raster.LockPane(rpRGB);
     Testing::FillDistinct(raster, rpRGB, 9);
     raster.SetTransparentColor(0x000000FF);
@@ -36,8 +39,10 @@ TEST(RasterPaneThreads, WorkerRangesGiveTheSamePanesAsOneThread) {
     for (int32_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(split[slot], single[slot]) << slot;
     // The flip reached every row: the top row is the last one drawn.
     TRaster check;
-    check.SetSize(7, 1500, false);
+    check.SetSize(kWidth, 1500, false);
     check.LockPane(rpRGB);
     Testing::FillDistinct(check, rpRGB, 9);
-    EXPECT_EQ(0, std::memcmp(single[rpRGB].data() + 54, check.GetPane(rpRGB)->Bytes() + 54 + (1500 - 1) * 24, 24));
+    const int32_t stride = TRaster::RowStride(kWidth);
+    EXPECT_EQ(0, std::memcmp(single[rpRGB].data() + 54, check.GetPane(rpRGB)->Bytes() + 54 + (1500 - 1) * stride,
+                             size_t(stride)));
 }

@@ -36,10 +36,15 @@ std::vector<TSeenRange> RunRecorded(TRaster& raster, void* context, int32_t coun
     return seen;
 }
 
+// A raster wide enough that every range holds a worker's worth of pixels (no
+// pane is made: the rows the tests run are the operation's own).
+void MakeWide(TRaster& raster) { raster.SetSize(65536, 1, false); }
+
 } // namespace
 
 TEST(RasterThreads, ForRowRangesSplits1025RowsIntoFourWorkerRanges) {
     TRaster raster;
+    MakeWide(raster);
     raster.SetThreadCount(4);
     int marker = 0;
     const auto seen = RunRecorded(raster, &marker, 1025);
@@ -58,6 +63,7 @@ TEST(RasterThreads, EveryRowIsProcessedExactlyOnce) {
         for (int32_t count : {1025, 4000, 4099}) {
             SCOPED_TRACE(testing::Message() << workers << " workers, " << count << " rows");
             TRaster raster;
+            MakeWide(raster);
             raster.SetThreadCount(workers);
             std::vector<std::atomic<int>> hits(static_cast<size_t>(count));
             raster.ForRowRanges(
@@ -83,8 +89,30 @@ TEST(RasterThreads, ThreadCountBelowOneRunsTheRowsOnTheCallingThread) {
     }
 }
 
+// Below 16,384 pixels a range, threads would cost more than they save: the
+// rows run as one range on the calling thread, at the edge and well below it.
+TEST(RasterThreads, NarrowPicturesRunOnTheCallingThread) {
+    struct TCase {
+        int32_t Width, Rows, Workers;
+        size_t Ranges;
+    };
+    for (const TCase& c : {TCase{8, 1025, 4, 1}, TCase{63, 1025, 4, 1}, TCase{64, 1025, 4, 4}, TCase{64, 2047, 8, 1},
+                           TCase{64, 2048, 8, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Rows << ", " << c.Workers << " workers");
+        TRaster raster;
+        raster.SetSize(c.Width, c.Rows, false);
+        raster.SetThreadCount(c.Workers);
+        const auto seen = RunRecorded(raster, nullptr, c.Rows);
+        ASSERT_EQ(seen.size(), c.Ranges);
+        EXPECT_EQ(seen.front().First, 0);
+        EXPECT_EQ(seen.back().Last, c.Rows - 1);
+        for (const TSeenRange& range : seen) EXPECT_EQ(range.Thread == std::this_thread::get_id(), c.Ranges == 1);
+    }
+}
+
 TEST(RasterThreads, MoreWorkersThanRowsStillCoverEveryRow) {
     TRaster raster;
+    MakeWide(raster);
     raster.SetThreadCount(1500); // 1100 div 1500 = 0: only the last range holds rows
     const auto seen = RunRecorded(raster, nullptr, 1100);
     ASSERT_EQ(seen.size(), 1u);
@@ -94,6 +122,7 @@ TEST(RasterThreads, MoreWorkersThanRowsStillCoverEveryRow) {
 
 TEST(RasterThreads, AFailingRangeRaisesAfterAllRangesHaveEnded) {
     TRaster raster;
+    MakeWide(raster);
     raster.SetThreadCount(4);
     std::atomic<int> finished{0};
     ASSERT_TRUE(TesseraTest::Throws<std::runtime_error>(
@@ -115,17 +144,17 @@ TEST(RasterThreads, DefaultFillAndResizeOfTallPanesUseWorkersAndCoverEveryRow) {
     TRaster raster;
     raster.SetThreadCount(4);
     raster.SetDefaultColor(0x00336699);
-    raster.SetSize(7, 3001, false);
+    raster.SetSize(50, 3001, false); // 150,050 pixels: four ranges of workers
     raster.LockPane(rpRGB);
     for (int32_t y = 0; y < 3001; ++y)
-        for (int32_t x = 0; x < 7; ++x)
+        for (int32_t x = 0; x < 50; ++x)
             ASSERT_EQ(Testing::PixelAt(raster, rpRGB, x, y), (Testing::TBgr{0x33, 0x66, 0x99}));
     Testing::FillDistinct(raster, rpRGB, 5);
 
-    raster.SetSize(9, 3100, true); // grows: offset 1 column, 49 rows
+    raster.SetSize(52, 3100, true); // grows: offset 1 column, 49 rows
     for (int32_t y = 0; y < 3100; ++y)
-        for (int32_t x = 0; x < 9; ++x) {
-            const bool kept = x >= 1 && x < 8 && y >= 49 && y < 49 + 3001;
+        for (int32_t x = 0; x < 52; ++x) {
+            const bool kept = x >= 1 && x < 51 && y >= 49 && y < 49 + 3001;
             ASSERT_EQ(Testing::PixelAt(raster, rpRGB, x, y),
                       kept ? Testing::Distinct(x - 1, y - 49, 5) : (Testing::TBgr{0x33, 0x66, 0x99}))
                 << x << "," << y;
@@ -135,7 +164,7 @@ TEST(RasterThreads, DefaultFillAndResizeOfTallPanesUseWorkersAndCoverEveryRow) {
 TEST(RasterThreads, CompositionOfATallPictureOnWorkers) {
     TRaster raster;
     raster.SetThreadCount(3);
-    raster.SetSize(5, 2048, false);
+    raster.SetSize(64, 2048, false); // 131,072 pixels: three ranges of workers
     raster.LockPane(rpRGB);
     raster.InitPane(rpAlpha);
     raster.InitPane(rpBetha);
@@ -144,7 +173,7 @@ TEST(RasterThreads, CompositionOfATallPictureOnWorkers) {
     Testing::FillDistinct(raster, rpBetha, 3);
     ASSERT_EQ(raster.ReprestationPane(), rpAlphaBetha);
     for (int32_t y = 0; y < 2048; ++y)
-        for (int32_t x = 0; x < 5; ++x) {
+        for (int32_t x = 0; x < 64; ++x) {
             const auto rgb = Testing::Distinct(x, y, 1), a = Testing::Distinct(x, y, 2), b = Testing::Distinct(x, y, 3);
             const unsigned g = (unsigned{a.B} + a.G + a.R) / 3;
             auto mix = [g](unsigned back, unsigned c) {
