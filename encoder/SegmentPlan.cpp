@@ -117,7 +117,13 @@ TPlanText MakePlanText(std::u16string_view text, TQRCodeEncoding encoding, bool 
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         else if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD; // a lone surrogate, as the UTF-8 conversion writes it
-        const TPlanChar p = CharOf(c, utf8, utf8);
+        // Kanji segments only behind the ECI header: without it a reader has
+        // only the BOM to tell UTF-8 bytes from Kanji's Shift JIS, and misreads
+        // the mixture (zbar takes it all for ISO-8859-1).
+        TPlanChar p = CharOf(c, utf8, out.Eci);
+        // UTF-8 that only the BOM marks stays one byte segment: readers take
+        // it apart once other segments follow (zbar repeats or garbles it).
+        if (bom && !out.Eci) p.Digit = p.Alphanumeric = -1;
         if (p.ByteCount > 0) out.Chars.push_back(p); // ISO-8859-1 drops what it cannot carry
     }
     return out;
@@ -125,8 +131,9 @@ TPlanText MakePlanText(std::u16string_view text, TQRCodeEncoding encoding, bool 
 
 TSegmentPlan OptimalPlan(const TPlanText& text, int32_t group) {
     const size_t n = text.Chars.size();
-    const int64_t header[kModes] = {HeaderBits(qmNumeric, group), 0, 0, HeaderBits(qmAlphanumeric, group), 0,
-                                    HeaderBits(qmByte, group), HeaderBits(qmKanji, group)};
+    const int64_t header[kModes] = {HeaderBits(qmNumeric, group),      0, 0,
+                                    HeaderBits(qmAlphanumeric, group), 0, HeaderBits(qmByte, group),
+                                    HeaderBits(qmKanji, group)};
     // cost[i][s]: fewest bits of characters 0 .. i-1 ending in state s;
     // from[i][s]: the state before, with bit 7 set where a segment starts.
     std::vector<std::array<int64_t, kStates>> cost(n + 1);
