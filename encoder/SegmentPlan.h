@@ -54,8 +54,9 @@ struct TPlannedSegment {
 
 struct TSegmentPlan {
     std::vector<TPlannedSegment> Segments;
-    bool Eci = false; // an ECI header comes first
-    int64_t Bits = 0; // the whole bit stream without terminator; kNoFit when a count field overflows
+    bool Eci = false;       // an ECI header comes first
+    int64_t Bits = 0;       // the whole bit stream without terminator; kNoFit when a count field overflows
+    int64_t SearchBits = 0; // what the search reckoned it costs (Bits, unless a count overflows)
 };
 
 constexpr int64_t kNoFit = INT64_MAX / 4;

@@ -149,6 +149,7 @@ TEST(SegmentPlan, EqualsTheBruteForceOptimumOnShortTexts) {
                     ASSERT_EQ(plan.Bits, best) << PortableUtf16ToUtf8(text) << " encoding " << encoding << " eci "
                                                << eci << " group " << group;
                     ASSERT_EQ(SegmentBits(plan.Segments, plan.Eci, group), plan.Bits);
+                    ASSERT_EQ(plan.SearchBits, plan.Bits); // the search's costs are the writer's
                     int32_t covered = 0;
                     for (const TPlannedSegment& s : plan.Segments) {
                         ASSERT_EQ(s.First, covered);
@@ -170,15 +171,15 @@ TEST(SegmentPlan, KanjiValuesOfKnownCharacters) {
     EXPECT_EQ(KanjiValue(u'\u70B9'), 0xD9F);
     EXPECT_EQ(KanjiValue(u'\u8317'), 0x1AAA);
     EXPECT_EQ(KanjiValue(u'\u3042'), KanjiValueOfCode(0x82A0)); // hiragana a
-    EXPECT_EQ(KanjiValue(u'A'), -1);                           // single-byte in Shift JIS
-    EXPECT_EQ(KanjiValue(u'\u00E9'), -1);                      // not in Shift JIS
+    EXPECT_EQ(KanjiValue(u'A'), -1);                            // single-byte in Shift JIS
+    EXPECT_EQ(KanjiValue(u'\u00E9'), -1);                       // not in Shift JIS
 }
 
 // Never a longer stream, nor a larger version, than the one segment, at
 // every level; the texts of the issue among them.
 TEST(SegmentPlan, NeverLargerThanTheSingleSegment) {
-    std::vector<std::u16string> texts = {u"a" + std::u16string(2000, u'9'),
-                                         u"ABC" + std::u16string(300, u'1') + u"abc", u"", u"1", u"a"};
+    std::vector<std::u16string> texts = {u"a" + std::u16string(2000, u'9'), u"ABC" + std::u16string(300, u'1') + u"abc",
+                                         u"", u"1", u"a"};
     for (const char* t : kRealTexts) texts.push_back(Utf16(t));
     const int32_t expectedSmall[2] = {20, 6}; // the issue's two texts at level L (single: 33 and 11)
     for (int32_t level = kLevelL; level <= kLevelH; ++level)
@@ -213,7 +214,8 @@ TEST(SegmentPlan, NoLargerThanQrencodeAndZbarReadsIt) {
             for (bool eci : {false, true}) {
                 o.Eci = eci;
                 EXPECT_EQ(Decoded(wide, o), text) << "level " << LevelLetter(level) << " eci " << eci;
-                EXPECT_EQ(Decoded(wide, o, qrUTF8NoBOM), text) << "no BOM, level " << LevelLetter(level) << " eci " << eci;
+                EXPECT_EQ(Decoded(wide, o, qrUTF8NoBOM), text)
+                    << "no BOM, level " << LevelLetter(level) << " eci " << eci;
             }
         }
 }

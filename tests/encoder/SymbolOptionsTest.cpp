@@ -134,25 +134,44 @@ TEST(SymbolOptions, GridsEqualSegnosAtEveryLevel) {
             const int32_t bytes = (room - 4 - CountFieldWidth(qmByte, version)) / 8;
             std::string d, a, b;
             for (int32_t i = 0; i < digits; ++i) d += static_cast<char>('0' + (i * 7 + version) % 10);
-            for (int32_t i = 0; i < alphas; ++i) a += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[(i * 11 + level) % 45];
+            for (int32_t i = 0; i < alphas; ++i)
+                a += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"[(i * 11 + level) % 45];
             for (int32_t i = 0; i < bytes; ++i) b += static_cast<char>('a' + (i * 5 + version) % 26);
             const auto bitsOf = [&](TMode m, int64_t n) {
-                const int64_t data = m == qmNumeric        ? 10 * (n / 3) + (n % 3 == 2 ? 7 : n % 3 == 1 ? 4 : 0)
+                const int64_t data = m == qmNumeric        ? 10 * (n / 3) + (n % 3 == 2   ? 7
+                                                                             : n % 3 == 1 ? 4
+                                                                                          : 0)
                                      : m == qmAlphanumeric ? 11 * (n / 2) + 6 * (n % 2)
                                                            : 8 * n;
                 return 4 + CountFieldWidth(m, version) + data;
             };
             const int32_t mask = (version + level) % 9 - 1; // -1 (automatic) and each of 0 .. 7 in turn
-            cases.push_back({std::u16string(d.begin(), d.end()), {d, qrNumeric, "numeric"}, level, version, mask,
+            cases.push_back({std::u16string(d.begin(), d.end()),
+                             {d, qrNumeric, "numeric"},
+                             level,
+                             version,
+                             mask,
                              bitsOf(qmNumeric, digits)});
-            cases.push_back({std::u16string(a.begin(), a.end()), {a, qrAlphanumeric, "alphanumeric"}, level, version,
-                             mask, bitsOf(qmAlphanumeric, alphas)});
-            cases.push_back({std::u16string(b.begin(), b.end()), {b, qrISO88591, "byte"}, level, version, mask,
+            cases.push_back({std::u16string(a.begin(), a.end()),
+                             {a, qrAlphanumeric, "alphanumeric"},
+                             level,
+                             version,
+                             mask,
+                             bitsOf(qmAlphanumeric, alphas)});
+            cases.push_back({std::u16string(b.begin(), b.end()),
+                             {b, qrISO88591, "byte"},
+                             level,
+                             version,
+                             mask,
                              bitsOf(qmByte, bytes)});
             const std::string shortText = "Tessera " + std::to_string(version) + letters[level] + "\xC3\xA9";
             cases.push_back({u"Tessera " + Varno::Common::Strings::Utf8ToUtf16Lenient(std::to_string(version)) +
                                  static_cast<char16_t>(letters[level]) + u"\u00E9",
-                             {shortText, qrISO88591, "byte"}, level, version, mask, bitsOf(qmByte, 11 + (version > 9))});
+                             {shortText, qrISO88591, "byte"},
+                             level,
+                             version,
+                             mask,
+                             bitsOf(qmByte, 11 + (version > 9))});
         }
     // The automatic mask is this system's choice under its own penalty rules
     // (rule 4 weighs at most 1 point), not segno's: segno is given the mask chosen.
@@ -160,13 +179,13 @@ TEST(SymbolOptions, GridsEqualSegnosAtEveryLevel) {
     std::vector<const TCase*> compared;
     std::vector<int32_t> chosenMasks;
     for (const TCase& c : cases) {
-        if (c.Bits > DataBits(c.Version, c.Level) || SegnoPadsDifferently(c.Bits, DataBits(c.Version, c.Level))) continue;
+        if (c.Bits > DataBits(c.Version, c.Level) || SegnoPadsDifferently(c.Bits, DataBits(c.Version, c.Level)))
+            continue;
         compared.push_back(&c);
         chosenMasks.push_back(Encode(c.Text, c.Segno.Encoding, At(c.Level, c.Version, c.Mask)).Info.Mask);
         input += "{\"text\": " + Json(c.Segno.Text) + ", \"error\": \"" + letters[c.Level] +
-                 "\", \"version\": " + std::to_string(c.Version) + ", \"mask\": " +
-                 std::to_string(chosenMasks.back()) + ", \"mode\": \"" + c.Segno.Mode +
-                 "\"}\n";
+                 "\", \"version\": " + std::to_string(c.Version) + ", \"mask\": " + std::to_string(chosenMasks.back()) +
+                 ", \"mode\": \"" + c.Segno.Mode + "\"}\n";
     }
     ASSERT_GT(compared.size(), cases.size() / 2);
     const std::string inputPath = testing::TempDir() + "segno_cases.jsonl";
@@ -213,8 +232,8 @@ TEST(SymbolOptions, FixedVersionFailsClearlyAndTheSmallestVersionMovesUp) {
                 Encode(over, qrISO88591, At(level, version));
                 ADD_FAILURE() << "no error at version " << version;
             } catch (const EQRCodeError& e) {
-                const std::string expected = "The text does not fit version " + std::to_string(version) +
-                                             " at level " + LevelLetter(level) + ":";
+                const std::string expected = "The text does not fit version " + std::to_string(version) + " at level " +
+                                             LevelLetter(level) + ":";
                 EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
             }
         }
@@ -283,7 +302,8 @@ TEST(SymbolOptions, ZbarReadsTheSymbolOfEveryOption) {
                 const TSymbol s = Encode(text, qrAuto, o);
                 const auto shown = Decode(s, false);
                 ASSERT_TRUE(shown.has_value()) << PortableUtf16ToUtf8(text) << " variant " << variant;
-                EXPECT_EQ(*shown, PortableUtf16ToUtf8(text)) << "level " << LevelLetter(level) << " variant " << variant;
+                EXPECT_EQ(*shown, PortableUtf16ToUtf8(text))
+                    << "level " << LevelLetter(level) << " variant " << variant;
                 EXPECT_EQ(ReadFormat(s), std::make_pair(s.Info.Level, s.Info.Mask));
             }
 }
@@ -309,8 +329,15 @@ TEST(SymbolOptions, EciHeaderInsteadOfTheByteOrderMark) {
 // Default options through the options' path give the system's own symbol,
 // and so do options that name the defaults; the info says what it is.
 TEST(SymbolOptions, DefaultOptionsGiveTheSystemsSymbol) {
-    const std::u16string texts[] = {u"", u"0", u"HELLO WORLD", u"hello", u"\u00FF\u00FE", u"\u3042",
-                                    std::u16string(2953, u'z'), std::u16string(7089, u'7'), std::u16string(300, u'A')};
+    const std::u16string texts[] = {u"",
+                                    u"0",
+                                    u"HELLO WORLD",
+                                    u"hello",
+                                    u"\u00FF\u00FE",
+                                    u"\u3042",
+                                    std::u16string(2953, u'z'),
+                                    std::u16string(7089, u'7'),
+                                    std::u16string(300, u'A')};
     for (const std::u16string& text : texts)
         for (uint8_t encoding = 0; encoding <= 6; ++encoding) {
             std::vector<uint8_t> system;

@@ -80,7 +80,8 @@ TEST(CApiExtensions, RangesDefaultsAndUnchangedValuesOnError) {
 TEST(CApiExtensions, OptionsReachTheGridAndTheInfo) {
     TGenerator plain, g;
     const std::string text = "https://example.com/item?id=12345678901234567890";
-    for (tessera_generator* x : {plain.G, g.G}) ASSERT_EQ(tessera_set_data_utf8(x, text.data(), text.size()), TESSERA_OK);
+    for (tessera_generator* x : {plain.G, g.G})
+        ASSERT_EQ(tessera_set_data_utf8(x, text.data(), text.size()), TESSERA_OK);
     tessera_symbol_info info{};
     ASSERT_EQ(tessera_get_symbol_info(g, &info), TESSERA_OK);
     EXPECT_EQ(info.version, 3);
