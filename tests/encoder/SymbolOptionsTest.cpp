@@ -237,9 +237,14 @@ TEST(SymbolOptions, FixedVersionFailsClearlyAndTheSmallestVersionMovesUp) {
                 EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
             }
         }
-    // Nothing at all fits: the level is named.
-    const std::u16string tooLong(3000, u'x');
-    EXPECT_THROW(Encode(tooLong, qrISO88591, At(kLevelH)), EQRCodeError);
+    // Nothing at all fits: the level is named, and the most that fits is its own.
+    try {
+        Encode(std::u16string(3000, u'x'), qrISO88591, At(kLevelH));
+        ADD_FAILURE();
+    } catch (const EQRCodeError& e) {
+        EXPECT_STREQ(e.what(), "The text does not fit any QR code version at level H: 3000 bytes in byte mode, at most "
+                               "1273 fit.");
+    }
     TSymbolOptions fromThirty = At(kLevelH);
     fromThirty.MinVersion = 30;
     try {
