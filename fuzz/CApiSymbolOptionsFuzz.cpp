@@ -27,8 +27,12 @@ struct TSetting {
 };
 
 const TSetting kSettings[] = {
-    {tessera_set_error_correction, 0, 3, 0}, {tessera_set_boost_error, 0, 1, 0}, {tessera_set_min_version, 1, 40, 1},
-    {tessera_set_fixed_version, 0, 40, 0},   {tessera_set_mask, -1, 7, -1},      {tessera_set_segments, 0, 1, 0},
+    {tessera_set_error_correction, 0, 3, 0},
+    {tessera_set_boost_error, 0, 1, 0},
+    {tessera_set_min_version, 1, 40, 1},
+    {tessera_set_fixed_version, 0, 40, 0},
+    {tessera_set_mask, -1, 7, -1},
+    {tessera_set_segments, 0, 1, 0},
     {tessera_set_eci, 0, 1, 0},
 };
 enum { kLevel, kBoost, kMin, kFixed, kMask, kSegments, kEci };
@@ -53,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t asked = static_cast<int8_t>(input.TakeByte());
         const bool inRange = asked >= s.Low && asked <= s.High;
         Require(s.Set(generator, asked) == (inRange ? TESSERA_OK : TESSERA_E_INVALIDARG), "a value in range is taken");
-        if (!inRange) Require(std::strstr(tessera_error_description(), "out of range") != nullptr, "the refusal says why");
+        if (!inRange)
+            Require(std::strstr(tessera_error_description(), "out of range") != nullptr, "the refusal says why");
         value[i] = inRange ? asked : s.Default;
     }
     const std::string_view text = input.RestText();
@@ -71,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(info.version == (grid.Rows - 8 - 17) / 4, "the info names the grid's version");
         Require(value[kFixed] == 0 ? info.version >= value[kMin] : info.version == value[kFixed],
                 "the fixed version, or at least the minimum");
-        Require(value[kBoost] ? info.level >= value[kLevel] : info.level == value[kLevel], "the level, or higher under boost");
+        Require(value[kBoost] ? info.level >= value[kLevel] : info.level == value[kLevel],
+                "the level, or higher under boost");
         Require(value[kMask] < 0 ? info.mask >= 0 && info.mask <= 7 : info.mask == value[kMask], "the mask");
         Require(value[kSegments] == 1 || info.segments == 1, "one segment unless optimal");
         Require(value[kEci] == 1 || (info.modes & (TESSERA_MODE_ECI | TESSERA_MODE_KANJI)) == 0,
