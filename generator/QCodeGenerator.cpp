@@ -6,10 +6,16 @@
 
 namespace QRCodeGenerator {
 
-TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone); }
+TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions); }
 
 int32_t TQCodeGenerator::WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const {
-    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context);
+    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context, FOptions);
+}
+
+Varno::Common::QRCode::TSymbolInfo TQCodeGenerator::GetSymbolInfo() const {
+    Varno::Common::QRCode::TSymbolInfo info;
+    EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions, &info);
+    return info;
 }
 
 namespace {
@@ -20,7 +26,7 @@ template <typename Writer>
 void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
     TQRCodeRaster raster;
     raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(), generator.GetSize(),
-                    generator.GetQuietZone(), generator.GetData());
+                    generator.GetQuietZone(), generator.GetData(), generator.GetOptions());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
     destination.Commit();
@@ -37,7 +43,7 @@ void TQCodeGenerator::SaveBitmap(IDestination& destination) const {
 // A PNG is written from the module grid, row by row: it needs no pane. The
 // same order: the picture is checked before the destination is opened.
 void TQCodeGenerator::SavePNG(IDestination& destination) const {
-    const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, FQuietZone);
+    const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions);
     CheckDrawable(grid, FSize);
     Varno::Common::Streams::TStream& stream = destination.Open();
     WriteQRCodePng(stream, grid, FSize, FColor, FBackgroundColor);

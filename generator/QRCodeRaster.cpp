@@ -19,9 +19,9 @@ void CheckDrawable(const TModuleGrid& grid, int32_t Size) {
 }
 
 void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
-                             const std::u16string& Data) {
+                             const std::u16string& Data, const Varno::Common::QRCode::TSymbolOptions& Options) {
     // The symbol first: a text that fits no symbol says so whatever the size.
-    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
+    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone, Options);
     CheckDrawable(grid, Size);
 
     SetSize(Size, Size, false);
