@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CApiTestSupport.h"
+#include "PngDecode.h"
 #include "tessera.h"
 
 using CApiTest::TGenerator;
@@ -44,6 +45,22 @@ std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr) {
     tessera_free(cells);
     if (side) *side = rows;
     return out;
+}
+
+size_t CollectBytes(void* context, const void* data, size_t count) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+    return count;
+}
+
+// The dark modules of a PNG drawn at one pixel per module (black on white).
+std::vector<uint8_t> ModulesOfPng(const std::vector<uint8_t>& png) {
+    const Testing::TDecodedPng decoded = Testing::DecodePng(png);
+    EXPECT_TRUE(decoded.Ok) << decoded.Error;
+    std::vector<uint8_t> modules;
+    for (size_t i = 0; i + 2 < decoded.Pixels.size(); i += static_cast<size_t>(decoded.Channels))
+        modules.push_back(decoded.Pixels[i] == 0 ? 1 : 0);
+    return modules;
 }
 
 } // namespace
@@ -152,4 +169,33 @@ TEST(CApiExtensions, FixedVersionThatDoesNotFitFailsClearly) {
     ASSERT_EQ(tessera_get_symbol_info(g, &info), TESSERA_OK);
     EXPECT_EQ(info.version, 4);
     std::remove(path.c_str());
+}
+
+// The pictures carry the symbol of the options, as the grid does: a PNG and a
+// BMP drawn at one pixel per module hold the grid's modules.
+TEST(CApiExtensions, PicturesCarryTheOptionsSymbol) {
+    TGenerator g;
+    const std::string text = "https://example.com/item?id=12345678901234567890";
+    ASSERT_EQ(tessera_set_data_utf8(g, text.data(), text.size()), TESSERA_OK);
+    ASSERT_EQ(tessera_set_error_correction(g, TESSERA_LEVEL_H), TESSERA_OK);
+    ASSERT_EQ(tessera_set_mask(g, 3), TESSERA_OK);
+    int32_t side = 0;
+    const std::vector<uint8_t> grid = Matrix(g, &side);
+    ASSERT_EQ(tessera_set_size(g, side), TESSERA_OK);
+
+    std::vector<uint8_t> png, bmp;
+    const tessera_stream toPng{&png, &CollectBytes, nullptr, nullptr};
+    const tessera_stream toBmp{&bmp, &CollectBytes, nullptr, nullptr};
+    ASSERT_EQ(tessera_save_png_stream(g, &toPng), TESSERA_OK) << tessera_error_description();
+    ASSERT_EQ(tessera_save_bitmap_stream(g, &toBmp), TESSERA_OK) << tessera_error_description();
+    EXPECT_EQ(ModulesOfPng(png), grid);
+
+    // BMP rows bottom-up, blue-green-red, each padded to 4 bytes.
+    const size_t stride = (static_cast<size_t>(side) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), 54 + stride * static_cast<size_t>(side));
+    std::vector<uint8_t> bmpModules;
+    for (int32_t row = side - 1; row >= 0; --row)
+        for (int32_t column = 0; column < side; ++column)
+            bmpModules.push_back(bmp[54 + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3] == 0);
+    EXPECT_EQ(bmpModules, grid);
 }
