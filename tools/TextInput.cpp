@@ -28,7 +28,7 @@ TTextSource::TTextSource(const std::string& name, const std::string& what)
 
 void TTextSource::RaiseReadError() const { throw std::runtime_error("cannot read " + FDescription); }
 
-std::string TTextSource::ReadAll() {
+std::string TTextSource::ReadAll(TLineEnd lineEnd) {
     // A text, a final "\r\n" and one byte more show that the input is too long.
     constexpr std::size_t kLimit = kMaxTextBytes + 3;
     constexpr std::size_t kChunk = 64 * 1024;
@@ -41,7 +41,7 @@ std::string TTextSource::ReadAll() {
     }
     if (FStream->bad()) RaiseReadError();
     // One final line end, as editors and echo add it.
-    if (!text.empty() && text.back() == '\n') {
+    if (lineEnd == TLineEnd::Drop && !text.empty() && text.back() == '\n') {
         text.pop_back();
         if (!text.empty() && text.back() == '\r') text.pop_back();
     }

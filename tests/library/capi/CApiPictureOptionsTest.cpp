@@ -162,21 +162,84 @@ TEST(CApiPictureOptions, TransparencyChoosesTheSmallestFormAndKeepsEveryPixel) {
         std::vector<std::string> Chunks;
         std::vector<uint8_t> Trns;
     } cases[] = {
-        {"light transparent", 0x00102030, 0x00FFFFFF, 255, 0, 116, 0, 2, 8, {"IHDR", "tRNS", "IDAT", "IEND"},
+        {"light transparent",
+         0x00102030,
+         0x00FFFFFF,
+         255,
+         0,
+         116,
+         0,
+         2,
+         8,
+         {"IHDR", "tRNS", "IDAT", "IEND"},
          {0, 0xFF, 0, 0xFF, 0, 0xFF}},
-        {"dark transparent, with dpi", 0x00102030, 0x00C0B0A0, 0, 255, 116, 150, 2, 8,
-         {"IHDR", "tRNS", "pHYs", "IDAT", "IEND"}, {0, 0x30, 0, 0x20, 0, 0x10}},
-        {"half-transparent light", 0, 0x00FFFFFF, 255, 128, 116, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"dark transparent, with dpi",
+         0x00102030,
+         0x00C0B0A0,
+         0,
+         255,
+         116,
+         150,
+         2,
+         8,
+         {"IHDR", "tRNS", "pHYs", "IDAT", "IEND"},
+         {0, 0x30, 0, 0x20, 0, 0x10}},
+        {"half-transparent light",
+         0,
+         0x00FFFFFF,
+         255,
+         128,
+         116,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {128}},
-        {"both partial", 0x000000FF, 0x0000FF00, 200, 50, 100, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"both partial",
+         0x000000FF,
+         0x0000FF00,
+         200,
+         50,
+         100,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {50, 200}},
-        {"both transparent, with dpi", 0, 0x00FFFFFF, 0, 0, 87, 300, 3, 1,
-         {"IHDR", "PLTE", "tRNS", "pHYs", "IDAT", "IEND"}, {0, 0}},
+        {"both transparent, with dpi",
+         0,
+         0x00FFFFFF,
+         0,
+         0,
+         87,
+         300,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "pHYs", "IDAT", "IEND"},
+         {0, 0}},
         // The same bytes in both colours: a colour key would hide the dark modules too.
-        {"transparent light of the dark bytes", 0, 0, 255, 0, 116, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"transparent light of the dark bytes",
+         0,
+         0,
+         255,
+         0,
+         116,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {0}},
         // Alpha 255 for dark with a transparent light of other bytes, size not a multiple of 29.
-        {"light transparent, odd size", 0, 0x00FFFFFF, 255, 0, 203, 0, 2, 8, {"IHDR", "tRNS", "IDAT", "IEND"},
+        {"light transparent, odd size",
+         0,
+         0x00FFFFFF,
+         255,
+         0,
+         203,
+         0,
+         2,
+         8,
+         {"IHDR", "tRNS", "IDAT", "IEND"},
          {0, 0xFF, 0, 0xFF, 0, 0xFF}},
     };
     const TesseraTest::TScratchFolder folder("tessera-capi-alpha");
@@ -211,20 +274,20 @@ TEST(CApiPictureOptions, TransparencyChoosesTheSmallestFormAndKeepsEveryPixel) {
         int wrong = 0;
         for (uint32_t y = 0; y < read.Height; ++y)
             for (uint32_t x = 0; x < read.Width; ++x) {
-                const bool dark = cells[(y * static_cast<uint32_t>(rows) / read.Height) * static_cast<uint32_t>(columns) +
-                                        x * static_cast<uint32_t>(columns) / read.Width] != 0;
-                const uint32_t expected =
-                    dark ? static_cast<uint32_t>(c.ColorAlpha) << 24 | rgb(c.Color)
-                         : static_cast<uint32_t>(c.BackgroundAlpha) << 24 | rgb(c.Background);
+                const bool dark =
+                    cells[(y * static_cast<uint32_t>(rows) / read.Height) * static_cast<uint32_t>(columns) +
+                          x * static_cast<uint32_t>(columns) / read.Width] != 0;
+                const uint32_t expected = dark ? static_cast<uint32_t>(c.ColorAlpha) << 24 | rgb(c.Color)
+                                               : static_cast<uint32_t>(c.BackgroundAlpha) << 24 | rgb(c.Background);
                 if (read.PixelAt(x, y) != expected || (reference.PixelAt(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF))
                     ++wrong;
             }
         tessera_free(cells);
         EXPECT_EQ(wrong, 0);
         if (c.ColorAlpha > c.BackgroundAlpha) // dark shows darker than light on white
-            EXPECT_EQ(Testing::DecodeQr(static_cast<int32_t>(read.Width), static_cast<int32_t>(read.Height),
-                                        OnWhite(read)),
-                      (std::vector<std::string>{"HELLO WORLD"}));
+            EXPECT_EQ(
+                Testing::DecodeQr(static_cast<int32_t>(read.Width), static_cast<int32_t>(read.Height), OnWhite(read)),
+                (std::vector<std::string>{"HELLO WORLD"}));
     }
 }
 
