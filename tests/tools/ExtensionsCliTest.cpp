@@ -155,7 +155,8 @@ TEST_F(ToolExtensions, WrongCommandLinesExitTwoAndLeaveNoFile) {
         {{"-o", "x.pdf", "HELLO"}, "", "cannot write .pdf files ('x.pdf'): the tool writes .png, .bmp, .svg"},
         {{"-o", "dir/x.JPG", "HELLO"}, "", "cannot write .jpg files"},
         {{"-o", "x.webp", "HELLO"}, "", "cannot write .webp files"},
-        {{"--scale", "1000", "-o", "big.png", "HELLO"}, "",
+        {{"--scale", "1000", "-o", "big.png", "HELLO"},
+         "",
          "--scale 1000 makes a picture of 29000 pixels for this symbol of 29 modules; the most is 26754"},
         {{"-o", "x.png"}, "", "no text given: standard input is empty"},
         {{"-l", "Z", "HELLO"}, "", "invalid level 'Z' for -l (L, M, Q or H)"},
@@ -253,17 +254,17 @@ TEST_F(ToolExtensions, TerminalFormsReadBackAsTheGrid) {
 }
 
 TEST_F(ToolExtensions, ColoursAlphaAndDpiReachThePictures) {
-    ASSERT_EQ(Run({"-o", "a.png", "-s", "58", "--color", "#f00", "--background", "transparent", "-d", "300",
-                   "HELLO WORLD"})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        Run({"-o", "a.png", "-s", "58", "--color", "#f00", "--background", "transparent", "-d", "300", "HELLO WORLD"})
+            .ExitCode,
+        0);
     Testing::TRgbaPng png = Testing::DecodePngRgba(Bytes("a.png"));
     ASSERT_TRUE(png.Ok) << png.Error;
     EXPECT_EQ(png.ColorType, 2);
     EXPECT_TRUE(png.HasTransparency);
     EXPECT_EQ(png.ResolutionX, 11811u);
-    EXPECT_EQ(png.PixelAt(0, 0), 0x00FFFFFFu);  // quiet zone: white, fully transparent
-    EXPECT_EQ(png.PixelAt(8, 8), 0xFFFF0000u);  // finder corner: opaque red
+    EXPECT_EQ(png.PixelAt(0, 0), 0x00FFFFFFu); // quiet zone: white, fully transparent
+    EXPECT_EQ(png.PixelAt(8, 8), 0xFFFF0000u); // finder corner: opaque red
     ASSERT_EQ(Run({"-o", "b.png", "-s", "58", "--color", "black", "--background", "FFFFFF80", "HELLO WORLD"}).ExitCode,
               0);
     png = Testing::DecodePngRgba(Bytes("b.png"));
@@ -355,9 +356,8 @@ TEST_F(ToolExtensions, HelpAndManPageListEveryOption) {
         TesseraTest::TChildStart start;
         start.ErrorToOutput = true;
         for (const char* page : {"tessera.1", "tessera-convert.1", "tessera-debugview.1"}) {
-            const TRun render = TesseraTest::RunShell("groff -man -Tutf8 -ww -z '" +
-                                                          (fs::path(TESSERA_MAN_DIR) / page).string() + "'",
-                                                      start);
+            const TRun render = TesseraTest::RunShell(
+                "groff -man -Tutf8 -ww -z '" + (fs::path(TESSERA_MAN_DIR) / page).string() + "'", start);
             EXPECT_EQ(render.ExitCode, 0) << page;
             EXPECT_EQ(render.Out, "") << page;
         }
