@@ -334,32 +334,41 @@ TEST_F(ToolExtensions, SymbolOptionsGiveTheGeneratorsSymbol) {
     EXPECT_LT(Run({"--optimize", "-t", "text", mixed}).Out.size(), Run({"-t", "text", mixed}).Out.size());
 }
 
-// --help and the man page name the same options, and the man page renders without a warning.
-TEST_F(ToolExtensions, HelpAndManPageListEveryOption) {
-    const std::string help = Run({"--help"}).Out;
-    const std::string man = TesseraTest::ReadFile(fs::path(TESSERA_MAN_DIR) / "tessera.1");
-    ASSERT_FALSE(man.empty());
-    const std::regex option(R"((^|[ ,\[])(--[a-z][a-z0-9-]+))");
-    std::set<std::string> inHelp, inMan;
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-        inHelp.insert((*it)[2]);
-    // roff writes a minus as "\-".
-    std::string manText = std::regex_replace(man, std::regex(R"(\\-)"), "-");
-    for (auto it = std::sregex_iterator(manText.begin(), manText.end(), option); it != std::sregex_iterator(); ++it)
-        inMan.insert((*it)[2]);
-    for (const char* expected : {"--scale", "--dpi", "--level", "--min-version", "--mask", "--optimize", "--eci",
-                                 "--boost", "--svg-unit", "--background", "--batch", "--jobs", "--version"})
-        EXPECT_TRUE(inHelp.count(expected)) << expected;
-    for (const std::string& name : inHelp) EXPECT_TRUE(inMan.count(name)) << name << " is not in the man page";
-    for (const std::string& name : inMan) EXPECT_TRUE(inHelp.count(name)) << name << " is not in --help";
-    if (TesseraTest::RunShell("command -v groff >/dev/null").ExitCode == 0) {
-        TesseraTest::TChildStart start;
-        start.ErrorToOutput = true;
-        for (const char* page : {"tessera.1", "tessera-convert.1", "tessera-debugview.1"}) {
+// Each tool's --help and man page name the same options, and every man page
+// renders without a warning.
+TEST_F(ToolExtensions, HelpAndManPagesListEveryOption) {
+    const std::regex option(R"((^|[ ,\[(])(--[a-z][a-z0-9-]+))");
+    const auto options = [&](const std::string& text) {
+        std::set<std::string> names;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[2]);
+        return names;
+    };
+    const std::pair<const char*, const char*> tools[] = {
+        {TESSERA_CLI, "tessera.1"}, {TESSERA_CONVERT, "tessera-convert.1"}, {TESSERA_DEBUGVIEW, "tessera-debugview.1"}};
+    for (const auto& [tool, page] : tools) {
+        SCOPED_TRACE(page);
+        const TRun help = TesseraTest::RunChild(tool, {"--help"});
+        ASSERT_EQ(help.ExitCode, 0);
+        const std::string man = TesseraTest::ReadFile(fs::path(TESSERA_MAN_DIR) / page);
+        ASSERT_FALSE(man.empty());
+        // roff writes a minus as "\-".
+        const std::set<std::string> inHelp = options(help.Out),
+                                    inMan = options(std::regex_replace(man, std::regex(R"(\\-)"), "-"));
+        EXPECT_FALSE(inHelp.empty());
+        for (const std::string& name : inHelp) EXPECT_TRUE(inMan.count(name)) << name << " is not in the man page";
+        for (const std::string& name : inMan) EXPECT_TRUE(inHelp.count(name)) << name << " is not in --help";
+        if (TesseraTest::RunShell("command -v groff >/dev/null").ExitCode == 0) {
+            TesseraTest::TChildStart start;
+            start.ErrorToOutput = true;
             const TRun render = TesseraTest::RunShell(
                 "groff -man -Tutf8 -ww -z '" + (fs::path(TESSERA_MAN_DIR) / page).string() + "'", start);
-            EXPECT_EQ(render.ExitCode, 0) << page;
-            EXPECT_EQ(render.Out, "") << page;
+            EXPECT_EQ(render.ExitCode, 0);
+            EXPECT_EQ(render.Out, "") << "groff's warnings";
         }
     }
+    const std::string help = Run({"--help"}).Out;
+    for (const char* expected : {"--scale", "--dpi", "--level", "--min-version", "--mask", "--optimize", "--eci",
+                                 "--boost", "--svg-unit", "--background", "--batch", "--jobs", "--version"})
+        EXPECT_TRUE(options(help).count(expected)) << expected;
 }
