@@ -43,6 +43,7 @@ public:
 
 private:
     [[noreturn]] void RaiseReadError() const;
+    bool ReadFailed() const;
 
     std::string FDescription;
     std::ifstream FFile;

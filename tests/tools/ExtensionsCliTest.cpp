@@ -232,6 +232,16 @@ TEST_F(ToolExtensions, TextFromAPipeKeepsItsBytesAsQrencodeDoes) {
     }
 }
 
+// A folder as standard input fails to read (EISDIR): that is said, not taken for an empty text.
+TEST_F(ToolExtensions, AStandardInputThatCannotBeReadSaysSo) {
+    for (const char* arguments : {"-t text", "-t text -i -", "--batch - -o out"}) {
+        SCOPED_TRACE(arguments);
+        const TRun run = Shell(std::string("'") + TESSERA_CLI + "' " + arguments + " < . 2>&1");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out.rfind("tessera: cannot read standard input", 0), 0u) << run.Out;
+    }
+}
+
 TEST_F(ToolExtensions, TerminalFormsReadBackAsTheGrid) {
     const std::string grid = Run({"-t", "text", "HELLO WORLD"}).Out;
     ASSERT_FALSE(grid.empty());
