@@ -84,6 +84,9 @@ def command_line():
         "types": ["-t", "utf8", "-i", "-", "--encoding=utf-8-bom"],
         "refused": ["--size", "12x", "--nope", "-z"],
         "help": ["-h", "--version"],
+        "alpha": ["--color", "#abc8", "--background=transparent", "-d", "300", "--svg-unit", "x"],
+        "symbol": ["-lQ", "--boost", "-v", "5", "--mask=3", "--optimize", "--eci", "--scale", "4", "x"],
+        "terminal": ["-t", "ansiutf8", "-o", "x.pdf", "--color", "12345678", "-t", "ansi"],
     }
     for name, arguments in seeds.items():
         write("command_line", name, b"\0".join(a.encode() for a in arguments))

@@ -1,5 +1,6 @@
 #include "generator/QCodeGenerator.h"
 
+#include "generator/PngForm.h"
 #include "generator/QRCodePng.h"
 #include "generator/QRCodeRaster.h"
 #include "generator/SymbolGrid.h"
@@ -23,13 +24,19 @@ namespace {
 // Render first, then open the destination, write, and commit: a failure while
 // encoding or rendering never touches the destination.
 template <typename Writer>
-void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
+void SavePicture(const TQCodeGenerator& generator, int32_t color, int32_t backgroundColor, IDestination& destination,
+                 Writer write) {
     TQRCodeRaster raster;
-    raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(), generator.GetSize(),
-                    generator.GetQuietZone(), generator.GetData(), generator.GetOptions());
+    raster.Generate(color, backgroundColor, generator.GetEncoding(), generator.GetSize(), generator.GetQuietZone(),
+                    generator.GetData(), generator.GetOptions());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
     destination.Commit();
+}
+
+template <typename Writer>
+void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
+    SavePicture(generator, generator.GetColor(), generator.GetBackgroundColor(), destination, write);
 }
 
 } // namespace
@@ -43,10 +50,17 @@ void TQCodeGenerator::SaveBitmap(IDestination& destination) const {
 // A PNG is written from the module grid, row by row: it needs no pane. The
 // same order: the picture is checked before the destination is opened.
 void TQCodeGenerator::SavePNG(IDestination& destination) const {
+    using Varno::Common::Streams::TStream;
+    const TPngForm form = ChoosePngForm(*this);
+    if (form.Indexed) {
+        SavePicture(*this, kIndexedDark, kIndexedLight, destination,
+                    [&](TQRCodeRaster& raster, TStream& stream) { WriteIndexedPng(raster, form, stream); });
+        return;
+    }
     const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions);
     CheckDrawable(grid, FSize);
-    Varno::Common::Streams::TStream& stream = destination.Open();
-    WriteQRCodePng(stream, grid, FSize, FColor, FBackgroundColor);
+    TStream& stream = destination.Open();
+    WriteQRCodePng(stream, grid, FSize, FColor, FBackgroundColor, form.Chunks);
     destination.Commit();
 }
 

@@ -8,11 +8,13 @@
 
 #include "foundation/streams/Stream.h"
 #include "generator/QCodeGenerator.h"
+#include "raster/png/PngChunkWriter.h"
 
 namespace QRCodeGenerator {
 
-// grid must be drawable at Size (CheckDrawable); colours as for Generate.
+// grid must be drawable at Size (CheckDrawable); colours as for Generate;
+// chunks: those after IHDR (pHYs, tRNS), none by default.
 void WriteQRCodePng(Varno::Common::Streams::TStream& stream, const TModuleGrid& grid, int32_t Size, int32_t Color,
-                    int32_t BackgroundColor);
+                    int32_t BackgroundColor, const Varno::Common::Raster::Png::TPngChunks& chunks = {});
 
 } // namespace QRCodeGenerator

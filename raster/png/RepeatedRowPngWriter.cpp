@@ -115,7 +115,8 @@ void AppendBytes(Out& out, const uint8_t* p, size_t size, bool& lastZero) {
 
 } // namespace
 
-TRepeatedRowPngWriter::TRepeatedRowPngWriter(Streams::TStream& stream, int32_t width, int32_t height)
+TRepeatedRowPngWriter::TRepeatedRowPngWriter(Streams::TStream& stream, int32_t width, int32_t height,
+                                             const TPngChunks& chunks)
     : FWidth(width),
       FHeight(height),
       FRowLength(1 + 3 * size_t(width > 0 ? width : 0)),
@@ -127,7 +128,7 @@ TRepeatedRowPngWriter::TRepeatedRowPngWriter(Streams::TStream& stream, int32_t w
     FRow.resize(FRowLength);
     FAbove.resize(FRowLength);
     FDifferences.resize((FRowLength + 63) / 64);
-    WriteSignatureAndHeader(stream, width, height, 2);
+    WriteSignatureAndHeader(stream, width, height, 8, 2, chunks);
 }
 
 void TRepeatedRowPngWriter::PutRows(const uint8_t* bgr, int32_t count) {

@@ -21,9 +21,9 @@ namespace Varno::Common::Raster::Png {
 
 class TRepeatedRowPngWriter {
 public:
-    // Writes signature and IHDR (colour type 2). width and height: 1 or more
-    // (EArgumentError).
-    TRepeatedRowPngWriter(Streams::TStream& stream, int32_t width, int32_t height);
+    // Writes signature and IHDR (colour type 2), then the chunks that chunks
+    // holds (none by default). width and height: 1 or more (EArgumentError).
+    TRepeatedRowPngWriter(Streams::TStream& stream, int32_t width, int32_t height, const TPngChunks& chunks = {});
 
     // The next count picture rows (1 or more), each showing bgr: width pixels
     // of blue, green, red, as a pane row holds them. Raises EArgumentError
