@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
 # the Linux release build (with the Python package and its pytest tests), a
-# debug build (assertions live), the same under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
+# build under AddressSanitizer + UndefinedBehaviorSanitizer with the assertions
+# live, the threaded tests under ThreadSanitizer, the
 # Windows build under Wine, and a bounded run of every
 # fuzz target (FUZZ_SECONDS, default 45). Production code is built
 # with the strict warnings as errors in every configuration.
@@ -28,24 +28,32 @@ run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: 
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   ctest_args=("$@")
+  local started=$SECONDS
   echo "=== $name: build"
   cmake -S . -B "build/$name" -G Ninja -DTESSERA_TESTS=ON -DTESSERA_WARNINGS_AS_ERRORS=ON \
     "${cmake_args[@]}" >/dev/null || return 1
   cmake --build "build/$name" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"} || return 1
   echo "=== $name: test"
   "${private_shm[@]}" ctest --test-dir "build/$name" --output-on-failure -j "$jobs" "${ctest_args[@]}" || return 1
+  echo "=== $name: done in $((SECONDS - started)) s"
 }
 
 # The release build also builds the Python package and runs its pytest tests.
 run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON -DTESSERA_PYTHON=ON || status=1
-run_config debug -DCMAKE_BUILD_TYPE=Debug -DTESSERA_BENCH=OFF || status=1
-run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
+# The sanitizer build keeps the assertions live (no NDEBUG), so it is also the
+# configuration where every internal invariant is checked.
+run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
 # ThreadSanitizer runs only the tests labelled threads, so it builds only those.
 BUILD_TARGET=tessera_threads_tests run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
+started=$SECONDS
 "${private_shm[@]}" bash scripts/test-windows.sh || status=1
+echo "=== windows: done in $((SECONDS - started)) s"
+started=$SECONDS
 # Every fuzz target for a bounded time (clang, libFuzzer, ASan + UBSan).
 FUZZ_SECONDS=${FUZZ_SECONDS:-45} bash scripts/fuzz.sh || status=1
+echo "=== fuzz: done in $((SECONDS - started)) s"
 
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
