@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "encoder/BitGrid.h"
 #include "encoder/ByteMatrix.h"
 
 namespace Varno::Common::QRCode::Fast {
@@ -13,5 +14,10 @@ namespace Varno::Common::QRCode::Fast {
 // codewords: the 8 * total-codewords-bit stream of the version as bytes.
 // matrix: side x side. Returns the chosen mask (0 .. 7).
 int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix);
+
+// The same symbol as bit rows: lines 0 .. side - 1 of rows, their first
+// WordsForSide(side) words (the rest of rows is left as it was; bits beyond
+// the side are not defined). For callers that write the cells themselves.
+int32_t BuildBestRows(const uint8_t* codewords, int32_t version, int32_t levelBits, TBitGrid& rows);
 
 } // namespace Varno::Common::QRCode::Fast
