@@ -52,4 +52,30 @@ void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, Fast::TBit
     side = 17 + 4 * codewords.Version;
 }
 
+// What TEncoder::EncodeText does under the options, without the record.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  Fast::TBitGrid& rows, int32_t& side, TSymbolInfo& info) {
+    Fast::TCodewordStream codewords;
+    Fast::AssembleCodewords(text, encoding, options, codewords, info);
+    const TErrorCorrectionLevel level(LevelFormatBits(info.Level));
+    info.Mask = Fast::BuildBestRows(codewords.Stream, codewords.Version, level.Bits(), rows, options.Mask);
+    side = 17 + 4 * codewords.Version;
+}
+
+void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  std::vector<uint8_t>& cells, int32_t& side, TSymbolInfo* info) {
+    if (info == nullptr && options == TSymbolOptions()) { // the system's own path
+        EncodeToGrid(text, encoding, cells, side);
+        return;
+    }
+    TQRCode code;
+    TSymbolInfo found;
+    TEncoder encoder;
+    encoder.EncodeText(text, encoding, options, code, found);
+    TByteMatrix* m = code.Matrix();
+    side = m->Width();
+    cells.swap(m->Cells());
+    if (info) *info = found;
+}
+
 } // namespace Varno::Common::QRCode

@@ -1,5 +1,5 @@
 #pragma once
-// Text to module grid at error-correction level L, without quiet zone.
+// Text to module grid, without quiet zone: at error-correction level L, or under opt-in options.
 
 #include <cstdint>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "encoder/BitGrid.h"
 #include "encoder/QRCodeEncoding.h"
 #include "encoder/QRCodeTypes.h"
+#include "encoder/SymbolOptions.h"
 
 namespace Varno::Common::QRCode {
 
@@ -24,5 +25,13 @@ void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, std::vecto
 // Y and X below side; the other lines and bits of rows are not defined.
 // Raises as above, before rows is touched.
 void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, Fast::TBitGrid& rows, int32_t& side);
+// The same under the options; info receives what the symbol is.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  Fast::TBitGrid& rows, int32_t& side, TSymbolInfo& info);
+
+// The same under the options; info (may be null) receives what the symbol is.
+// Default options without info take the path above.
+void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  std::vector<uint8_t>& cells, int32_t& side, TSymbolInfo* info);
 
 } // namespace Varno::Common::QRCode

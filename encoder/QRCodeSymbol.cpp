@@ -54,13 +54,27 @@ bool QuietZoneAccepted(int32_t value) noexcept { return value >= 0 && value <= 1
 
 int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone, TCellAllocator allocate,
                                  void* context) {
+    return WriteGrid(data, encoding, quietZone, TSymbolOptions(), nullptr, allocate, context);
+}
+
+int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
+                                 const TSymbolOptions& options, TSymbolInfo* info, TCellAllocator allocate,
+                                 void* context) {
     const TQRCodeSymbol fresh;
     const int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
+    if (info) *info = TSymbolInfo();
     // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.
     if (data.empty() && encoding == fresh.GetEncoding() && zone == fresh.GetQuietZone()) return 0;
     TBitGrid scratch;
     int32_t side = 0;
-    const uint64_t* lines = SymbolLines(data, encoding, scratch, side);
+    const uint64_t* lines = &scratch.Line[0][0];
+    if (info || !(options == TSymbolOptions())) {
+        TSymbolInfo found;
+        EncodeToRows(data, static_cast<TQRCodeEncoding>(encoding), options, scratch, side, found);
+        if (info) *info = found;
+    } else {
+        lines = SymbolLines(data, encoding, scratch, side);
+    }
     const int32_t rows = side + 2 * zone;
     if (rows == 0) return 0;
     Fast::WriteFramedCells(lines, side, zone, rows,

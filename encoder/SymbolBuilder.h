@@ -12,12 +12,15 @@
 namespace Varno::Common::QRCode::Fast {
 
 // codewords: the 8 * total-codewords-bit stream of the version as bytes.
-// matrix: side x side. Returns the chosen mask (0 .. 7).
-int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix);
+// matrix: side x side. Returns the chosen mask (0 .. 7). fixedMask 0 .. 7
+// skips the trials and builds the symbol with that mask.
+int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix,
+                        int32_t fixedMask = -1);
 
 // The same symbol as bit rows: lines 0 .. side - 1 of rows, their first
 // WordsForSide(side) words (the rest of rows is left as it was; bits beyond
 // the side are not defined). For callers that write the cells themselves.
-int32_t BuildBestRows(const uint8_t* codewords, int32_t version, int32_t levelBits, TBitGrid& rows);
+int32_t BuildBestRows(const uint8_t* codewords, int32_t version, int32_t levelBits, TBitGrid& rows,
+                      int32_t fixedMask = -1);
 
 } // namespace Varno::Common::QRCode::Fast

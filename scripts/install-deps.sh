@@ -17,8 +17,9 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # Windows cross build with its Wine test run, libwebp (loaded at run time)
 # with its command-line tools for the WebP tests, pytest and Pillow for the
 # Python package, and an SVG renderer, Ghostscript, xmllint and the SVG 1.1
-# DTD for the vector pictures.
-test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
+# DTD for the vector pictures; segno, a black box, for the reference grids of
+# the error-correction levels.
+test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
       libqrencode-dev
