@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/EncodeToGrid.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/QRCodeSymbol.h"
 #include "reference/ReferencePipeline.h"
@@ -150,4 +151,56 @@ TEST(FacadeReuse, ACutSymbolShowsNoCellBeyondTheCut) {
                 ASSERT_EQ(s.IsBlack(r, c), dark) << r << "," << c;
             }
     }
+}
+
+// The same under opt-in options: the facade's grid and what it says of the
+// symbol equal the record path's (EncodeToGrid under the options), framed,
+// with large and small symbols and fixed masks in turn.
+TEST(FacadeReuse, OptionGridsInTurnEqualTheRecordPath) {
+    const std::u16string large = RandomText("abcdefghijklmnopqrstuvwxyz", 1200, 8);
+    struct TOptionCase {
+        std::u16string Text;
+        TSymbolOptions Options;
+        int32_t Zone;
+    };
+    auto options = [](int32_t level, int32_t mask, int32_t minVersion) {
+        TSymbolOptions o;
+        o.Level = level;
+        o.Mask = mask;
+        o.MinVersion = minVersion;
+        return o;
+    };
+    const std::vector<TOptionCase> cases = {
+        {large, options(kLevelM, -1, 1), 0}, {u"HELLO", options(kLevelH, 5, 1), 4}, {large, options(kLevelL, 2, 1), 1},
+        {u"", options(kLevelQ, -1, 7), 3},   {u"12345", options(kLevelL, 0, 1), 0}, {large, options(kLevelL, -1, 1), 2},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TOptionCase& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "case " << i);
+            std::vector<uint8_t> cells;
+            int32_t side = 0;
+            TSymbolInfo expectedInfo;
+            EncodeToGrid(c.Text, qrAuto, c.Options, cells, side, &expectedInfo);
+            const int32_t rows = side + 2 * c.Zone;
+            std::vector<uint8_t> expected(static_cast<size_t>(rows) * static_cast<size_t>(rows), 0);
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x)
+                    expected[static_cast<size_t>((y + c.Zone) * rows + x + c.Zone)] =
+                        cells[static_cast<size_t>(y * side + x)];
+
+            TGuardedCells written;
+            TSymbolInfo info;
+            ASSERT_EQ(
+                TQRCodeSymbol::WriteGrid(c.Text, qrAuto, c.Zone, c.Options, &info, &TGuardedCells::Allocate, &written),
+                rows);
+            EXPECT_TRUE(written.GuardKept()) << "a byte behind the grid was written";
+            ASSERT_EQ(written.Cells(), expected);
+            EXPECT_EQ(info.Version, expectedInfo.Version);
+            EXPECT_EQ(info.Level, expectedInfo.Level);
+            EXPECT_EQ(info.Mask, expectedInfo.Mask);
+            if (c.Options.Mask >= 0) {
+                EXPECT_EQ(info.Mask, c.Options.Mask);
+            }
+        }
 }
