@@ -34,7 +34,7 @@ void PutUtf8(char32_t c, TPlanChar& out) noexcept {
     }
 }
 
-TPlanChar CharOf(char32_t c, bool utf8, bool kanji) noexcept {
+TPlanChar CharOf(char32_t c, bool utf8, bool kanji) {
     TPlanChar p;
     if (c < 0x80) {
         p.Digit = IsDigit(static_cast<char16_t>(c)) ? static_cast<int8_t>(c - U'0') : int8_t{-1};

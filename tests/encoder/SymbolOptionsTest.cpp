@@ -113,7 +113,8 @@ bool SegnoPadsDifferently(int64_t streamBits, int32_t capacityBits) {
 } // namespace
 
 // Each level at versions across 1 to 40, at its capacity edges, with the
-// automatic and a fixed mask: the grid equals segno's, module for module.
+// automatic and a fixed mask: the grid equals segno's, module for module,
+// the format information names the level and mask, and zbar reads it.
 TEST(SymbolOptions, GridsEqualSegnosAtEveryLevel) {
     struct TCase {
         std::u16string Text;
@@ -213,6 +214,10 @@ TEST(SymbolOptions, GridsEqualSegnosAtEveryLevel) {
                                      << c.Version << "-" << LevelLetter(c.Level) << " mask " << c.Mask;
         EXPECT_EQ(ReadFormat(s), std::make_pair(c.Level, s.Info.Mask));
         if (c.Mask >= 0) EXPECT_EQ(s.Info.Mask, c.Mask);
+        // And zbar reads back exactly the bytes (ISO-8859-1 for the byte texts).
+        std::string bytes;
+        for (char16_t ch : c.Text) bytes += static_cast<char>(ch);
+        EXPECT_EQ(Decode(s), bytes) << c.Segno.Mode << ", version " << c.Version << "-" << LevelLetter(c.Level);
     }
 }
 
@@ -237,9 +242,14 @@ TEST(SymbolOptions, FixedVersionFailsClearlyAndTheSmallestVersionMovesUp) {
                 EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
             }
         }
-    // Nothing at all fits: the level is named.
-    const std::u16string tooLong(3000, u'x');
-    EXPECT_THROW(Encode(tooLong, qrISO88591, At(kLevelH)), EQRCodeError);
+    // Nothing at all fits: the level is named, and the most that fits is its own.
+    try {
+        Encode(std::u16string(3000, u'x'), qrISO88591, At(kLevelH));
+        ADD_FAILURE();
+    } catch (const EQRCodeError& e) {
+        EXPECT_STREQ(e.what(), "The text does not fit any QR code version at level H: 3000 bytes in byte mode, at most "
+                               "1273 fit.");
+    }
     TSymbolOptions fromThirty = At(kLevelH);
     fromThirty.MinVersion = 30;
     try {
