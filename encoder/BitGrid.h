@@ -23,6 +23,13 @@ struct TBitGrid {
 // Words per line that a side needs (1 .. 3).
 constexpr int32_t WordsForSide(int32_t side) noexcept { return (side + 63) / 64; }
 
+// The cells of a grid as bytes (0 light, 1 dark) framed by light cells:
+// rows x rows bytes at out, row-major, where out's row y + zone, column
+// x + zone is cell (x, y) of lines (line y at lines + y * GridWords) for x
+// and y below visible = rows - 2 * zone, at most side and at least 0; every
+// other byte is 0. Nothing beyond out's rows x rows bytes is written.
+void WriteFramedCells(const uint64_t* lines, int32_t side, int32_t zone, int32_t rows, uint8_t* out) noexcept;
+
 // out := the transpose of in, over the first WordsForSide(side) blocks in
 // each direction; in's lines from side up to the end of those blocks must be 0.
 void Transpose(const TBitGrid& in, TBitGrid& out, int32_t side) noexcept;

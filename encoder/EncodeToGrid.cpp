@@ -1,6 +1,8 @@
 #include "encoder/EncodeToGrid.h"
 
+#include "encoder/CodewordAssembly.h"
 #include "encoder/Encoder.h"
+#include "encoder/SymbolBuilder.h"
 
 namespace Varno::Common::QRCode {
 namespace {
@@ -38,6 +40,26 @@ void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, std::vecto
     if (m == nullptr) return;
     side = m->Width();
     cells.swap(m->Cells());
+}
+
+// What TEncoder::EncodeText does at level L, its two stages without the
+// record around them: nothing is allocated.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, Fast::TBitGrid& rows, int32_t& side) {
+    const TErrorCorrectionLevel level(1);
+    Fast::TCodewordStream codewords;
+    Fast::AssembleCodewords(text, encoding, level.Ordinal(), codewords);
+    Fast::BuildBestRows(codewords.Stream, codewords.Version, level.Bits(), rows);
+    side = 17 + 4 * codewords.Version;
+}
+
+// What TEncoder::EncodeText does under the options, without the record.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  Fast::TBitGrid& rows, int32_t& side, TSymbolInfo& info) {
+    Fast::TCodewordStream codewords;
+    Fast::AssembleCodewords(text, encoding, options, codewords, info);
+    const TErrorCorrectionLevel level(LevelFormatBits(info.Level));
+    info.Mask = Fast::BuildBestRows(codewords.Stream, codewords.Version, level.Bits(), rows, options.Mask);
+    side = 17 + 4 * codewords.Version;
 }
 
 void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,

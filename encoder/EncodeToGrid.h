@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoder/BitGrid.h"
 #include "encoder/QRCodeEncoding.h"
 #include "encoder/QRCodeTypes.h"
 #include "encoder/SymbolOptions.h"
@@ -18,6 +19,15 @@ T2DBooleanArray EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding)
 
 // The same grid as side x side bytes, row-major (index Y * side + X), 1 = dark.
 void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, std::vector<uint8_t>& cells, int32_t& side);
+
+// The same symbol as bit rows, with no record and no matrix on the way, for
+// the grids the facade writes: row Y's module X is rows.Line[Y] bit X, for
+// Y and X below side; the other lines and bits of rows are not defined.
+// Raises as above, before rows is touched.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, Fast::TBitGrid& rows, int32_t& side);
+// The same under the options; info receives what the symbol is.
+void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  Fast::TBitGrid& rows, int32_t& side, TSymbolInfo& info);
 
 // The same under the options; info (may be null) receives what the symbol is.
 // Default options without info take the path above.

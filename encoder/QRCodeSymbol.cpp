@@ -1,10 +1,7 @@
 #include "encoder/QRCodeSymbol.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "encoder/EncodeToGrid.h"
@@ -12,41 +9,43 @@
 namespace Varno::Common::QRCode {
 namespace {
 
-struct TStoredGrid {
-    std::vector<uint8_t> Cells;
+using Fast::GridWords;
+using Fast::TBitGrid;
+
+// A symbol as the lines of its bit rows (BitGrid.h): Side lines of GridWords words.
+struct TStoredSymbol {
+    std::vector<uint64_t> Lines;
     int32_t Side = 0;
 };
 
 // The symbol of the empty text depends on the encoding alone (every value
 // above 5 gives the same one): a constant, made once per process. A fresh
 // facade meets it whenever Encoding or QuietZone is set before Data.
-const TStoredGrid& EmptyTextGrid(uint8_t encoding) {
+const TStoredSymbol& EmptyTextSymbol(uint8_t encoding) {
     static std::array<std::once_flag, 7> once;
-    static std::array<TStoredGrid, 7> grids;
+    static std::array<TStoredSymbol, 7> symbols;
     const size_t slot = encoding <= qrUTF8BOM ? encoding : 6;
     std::call_once(once[slot], [slot] {
-        EncodeToGrid(std::u16string_view(), static_cast<TQRCodeEncoding>(slot), grids[slot].Cells, grids[slot].Side);
+        TBitGrid rows;
+        int32_t side = 0;
+        EncodeToRows(std::u16string_view(), static_cast<TQRCodeEncoding>(slot), rows, side);
+        symbols[slot].Lines.assign(&rows.Line[0][0], &rows.Line[0][0] + static_cast<size_t>(side) * GridWords);
+        symbols[slot].Side = side;
     });
-    return grids[slot];
+    return symbols[slot];
 }
 
-// rows x rows cells: the symbol's module (X, Y) at row Y + zone, column
-// X + zone while Y and X stay below rows - 2 * zone; every other cell light.
-void FrameSymbol(const uint8_t* symbol, int32_t side, int32_t zone, int32_t rows, uint8_t* out) noexcept {
-    const int32_t inside = rows - 2 * zone;
-    const int32_t visible = inside < 0 ? 0 : inside < side ? inside : side;
-    const auto width = static_cast<size_t>(rows);
-    for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* row = out + static_cast<size_t>(y) * width;
-        if (y < zone || y >= zone + visible) {
-            std::memset(row, 0, width);
-            continue;
-        }
-        const auto left = static_cast<size_t>(zone), shown = static_cast<size_t>(visible);
-        std::memset(row, 0, left);
-        std::memcpy(row + left, symbol + static_cast<size_t>(y - zone) * static_cast<size_t>(side), shown);
-        std::memset(row + left + shown, 0, width - left - shown);
+// The symbol of data under encoding: the stored one of the empty text, else
+// encoded into scratch, which is never cleared (the encoder writes every line
+// and word that the framing reads). Raises as EncodeToRows, before side is set.
+const uint64_t* SymbolLines(std::u16string_view data, uint8_t encoding, TBitGrid& scratch, int32_t& side) {
+    if (data.empty()) {
+        const TStoredSymbol& empty = EmptyTextSymbol(encoding);
+        side = empty.Side;
+        return empty.Lines.data();
     }
+    EncodeToRows(data, static_cast<TQRCodeEncoding>(encoding), scratch, side);
+    return &scratch.Line[0][0];
 }
 
 bool QuietZoneAccepted(int32_t value) noexcept { return value >= 0 && value <= 100; }
@@ -66,23 +65,20 @@ int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int
     if (info) *info = TSymbolInfo();
     // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.
     if (data.empty() && encoding == fresh.GetEncoding() && zone == fresh.GetQuietZone()) return 0;
-    std::vector<uint8_t> encoded;
-    const uint8_t* symbol = nullptr;
+    TBitGrid scratch;
     int32_t side = 0;
+    const uint64_t* lines = &scratch.Line[0][0];
     if (info || !(options == TSymbolOptions())) {
-        EncodeToGrid(data, static_cast<TQRCodeEncoding>(encoding), options, encoded, side, info);
-        symbol = encoded.data();
-    } else if (data.empty()) {
-        const TStoredGrid& empty = EmptyTextGrid(encoding);
-        symbol = empty.Cells.data();
-        side = empty.Side;
+        TSymbolInfo found;
+        EncodeToRows(data, static_cast<TQRCodeEncoding>(encoding), options, scratch, side, found);
+        if (info) *info = found;
     } else {
-        EncodeToGrid(data, static_cast<TQRCodeEncoding>(encoding), encoded, side);
-        symbol = encoded.data();
+        lines = SymbolLines(data, encoding, scratch, side);
     }
     const int32_t rows = side + 2 * zone;
     if (rows == 0) return 0;
-    FrameSymbol(symbol, side, zone, rows, allocate(context, static_cast<size_t>(rows) * static_cast<size_t>(rows)));
+    Fast::WriteFramedCells(lines, side, zone, rows,
+                           allocate(context, static_cast<size_t>(rows) * static_cast<size_t>(rows)));
     return rows;
 }
 
@@ -109,18 +105,13 @@ void TQRCodeSymbol::SetQuietZone(int32_t value) {
     }
 }
 
-// Encodes into fresh storage first, so that a failure leaves the previous grid as it was.
+// Encodes before anything is stored, so that a failure leaves the previous grid as it was.
 void TQRCodeSymbol::Rebuild() {
-    std::vector<uint8_t> cells;
+    TBitGrid scratch;
     int32_t side = 0;
-    if (FData.empty()) {
-        const TStoredGrid& empty = EmptyTextGrid(FEncoding);
-        cells = empty.Cells;
-        side = empty.Side;
-    } else {
-        EncodeToGrid(FData, static_cast<TQRCodeEncoding>(FEncoding), cells, side);
-    }
-    FElements.swap(cells);
+    const uint64_t* lines = SymbolLines(FData, FEncoding, scratch, side);
+    std::vector<uint64_t> elements(lines, lines + static_cast<size_t>(side) * GridWords);
+    FElements.swap(elements);
     FSide = side;
     FRows = FSide + 2 * FQuietZone;
     FColumns = FRows;
@@ -131,7 +122,7 @@ void TQRCodeSymbol::Rebuild() {
 // symbol's module (X, Y) while Y and X stay below Rows - 2 * QuietZone; all else is light.
 void TQRCodeSymbol::RebuildView() {
     FGrid.resize(static_cast<size_t>(FRows) * static_cast<size_t>(FColumns)); // reuses its storage when large enough
-    FrameSymbol(FElements.data(), FSide, FQuietZone, FRows, FGrid.data());
+    Fast::WriteFramedCells(FElements.data(), FSide, FQuietZone, FRows, FGrid.data());
 }
 
 } // namespace Varno::Common::QRCode

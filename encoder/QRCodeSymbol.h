@@ -67,9 +67,9 @@ private:
     int32_t FColumns = 0;
     uint8_t FEncoding = qrUTF8NoBOM;
     int32_t FQuietZone = 4;
-    // The symbol without quiet zone, N x N, one byte per module, row-major
-    // (index Y * N + X); 1 = dark.
-    std::vector<uint8_t> FElements;
+    // The symbol without quiet zone, N lines of three 64-bit words (BitGrid.h):
+    // module (X, Y) is bit X % 64 of word Y * 3 + X / 64; 1 = dark.
+    std::vector<uint64_t> FElements;
     int32_t FSide = 0;
     // What IsBlack reads: Rows x Columns modules, quiet zone included, row-major.
     // Normally the symbol framed by the zone; after a failed re-encoding that

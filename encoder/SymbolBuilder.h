@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "encoder/BitGrid.h"
 #include "encoder/ByteMatrix.h"
 
 namespace Varno::Common::QRCode::Fast {
@@ -15,5 +16,11 @@ namespace Varno::Common::QRCode::Fast {
 // skips the trials and builds the symbol with that mask.
 int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix,
                         int32_t fixedMask = -1);
+
+// The same symbol as bit rows: lines 0 .. side - 1 of rows, their first
+// WordsForSide(side) words (the rest of rows is left as it was; bits beyond
+// the side are not defined). For callers that write the cells themselves.
+int32_t BuildBestRows(const uint8_t* codewords, int32_t version, int32_t levelBits, TBitGrid& rows,
+                      int32_t fixedMask = -1);
 
 } // namespace Varno::Common::QRCode::Fast

@@ -5,7 +5,8 @@
 # floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
 # Then the Python package against segno and python-qrcode (same line format),
 # and the tool's batch mode: 100,000 texts to PNG files with one worker and
-# with all, in pictures per second per worker.
+# with all, against the same pictures saved through the C API by as many
+# threads (microseconds a picture and worker; ratio >= 0.91: within 10 %).
 # Run it on a quiet machine; the figures are medians over many repetitions.
 #   TESSERA_BENCH_BUILD   build folder (default build/bench)
 #   TESSERA_BENCH_FOLDER  where the file case and the batch write (default /tmp)
@@ -37,29 +38,12 @@ echo "=== bench/python/bench_python.py"
 python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_python.py || status=1
 
-# tessera --batch as a user runs it: N texts, one PNG file each, into a new folder.
-batch_tool() {
-  local workers=$1 list=$2 out
-  out=$(mktemp -d "$folder/tessera-bench-batch-XXXXXX")
-  local start end
-  start=$(date +%s.%N)
-  if ! "$build/tools/tessera" --batch "$list" -o "$out" -j "$workers" 2>/dev/null; then
-    echo "tool_batch_png workers=$workers FAILED"
-    status=1
-  fi
-  end=$(date +%s.%N)
-  local made
-  made=$(find "$out" -name '*.png' | wc -l)
-  awk -v w="$workers" -v n="$made" -v s="$start" -v e="$end" 'BEGIN {
-    t = e - s; printf "tool_batch_png workers=%d pictures=%d seconds=%.2f pictures_per_second=%.0f per_worker=%.0f\n", w, n, t, n / t, n / t / w }'
-  rm -rf "$out"
-}
+# tessera --batch as a user runs it (N texts, one PNG file each, into a new
+# folder) against the C API's save of the same pictures, in alternating rounds.
 if [ "$texts" -gt 0 ]; then
-  echo "=== tools/tessera --batch"
-  list=$(mktemp "$folder/tessera-bench-texts-XXXXXX")
-  awk -v n="$texts" 'BEGIN { for (i = 0; i < n; ++i) printf "ITEM-%d https://example.com/%d\n", 100000 + i, i }' >"$list"
-  batch_tool 1 "$list"
-  batch_tool "$(nproc)" "$list"
-  rm -f "$list"
+  for workers in 1 "$(nproc)"; do
+    run capi/tessera_bench_tool_batch --tool "$build/tools/tessera" --texts "$texts" --workers "$workers" \
+      --rounds 3 --folder "$folder"
+  done
 fi
 exit $status

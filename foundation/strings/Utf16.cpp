@@ -1,5 +1,7 @@
 #include "foundation/strings/Utf16.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace Varno::Common::Strings {
@@ -42,6 +44,17 @@ std::string PortableUtf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x80) { // a run of ASCII, the usual text, in one step
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] < 0x80) ++end;
+            const std::size_t old = out.size();
+            out.resize(old + (end - i));
+            std::transform(
+                text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(end),
+                out.begin() + static_cast<std::ptrdiff_t>(old), [](char16_t unit) { return static_cast<char>(unit); });
+            i = end - 1;
+            continue;
+        }
         const char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
@@ -102,9 +115,13 @@ std::size_t Utf8ToUtf16Strict(std::string_view text, std::u16string& result) {
     std::size_t i = 0;
     while (i < size) {
         const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            result.push_back(lead);
-            ++i;
+        if (lead < 0x80) { // a run of ASCII, the usual text, in one step
+            std::size_t end = i + 1;
+            while (end < size && bytes[end] < 0x80) ++end;
+            const std::size_t old = result.size();
+            result.resize(old + (end - i));
+            std::copy(bytes + i, bytes + end, result.begin() + static_cast<std::ptrdiff_t>(old));
+            i = end;
             continue;
         }
         std::size_t length;
