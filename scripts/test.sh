@@ -3,7 +3,8 @@
 # the Linux release build (with the Python package and its pytest tests), a
 # debug build (assertions live), the same under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
-# Windows build under Wine, and a bounded run of every
+# Windows build under Wine (with its installer Tessera.msi), the Debian
+# packages and the wheel of the release build unpacked and used, and a bounded run of every
 # fuzz target (FUZZ_SECONDS, default 45). Production code is built
 # with the strict warnings as errors in every configuration.
 set -euo pipefail
@@ -38,6 +39,8 @@ run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: 
 
 # The release build also builds the Python package and runs its pytest tests.
 run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON -DTESSERA_PYTHON=ON || status=1
+# The Debian packages and the wheel of that build, unpacked and used.
+"${private_shm[@]}" bash tests/packaging/test-packages.sh build/release || status=1
 run_config debug -DCMAKE_BUILD_TYPE=Debug -DTESSERA_BENCH=OFF || status=1
 run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
 # ThreadSanitizer runs only the tests labelled threads, so it builds only those.
