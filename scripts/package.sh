@@ -2,7 +2,7 @@
 # Builds the packages users install into dist/:
 #   the Debian packages libtessera1, libtessera-dev, tessera-tools, python3-tessera (packaging/debian),
 #   the Python wheel tessera-*.whl (bindings/python's own build backend, by Debian's /usr/bin/python3),
-#   the Windows installer Tessera.msi (packaging/windows, wixl from msitools).
+#   the Windows installers Tessera.msi (per machine) and Tessera-user.msi (per user) (packaging/windows, wixl).
 # They are made from the builds that the tests use, not from fresh compiles:
 # build/release (configured with -DTESSERA_PYTHON=ON) and build/windows, each
 # configured and built here when missing or out of date.
@@ -49,5 +49,6 @@ if want msi; then
       -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=OFF -DTESSERA_TESTS=OFF "${launcher[@]}" >/dev/null
   fi
   cmake --build "$windows" -j "${TESSERA_JOBS:-$(nproc)}" --target Tessera tessera tessera-convert tessera-debugview >/dev/null
-  bash packaging/windows/make-msi.sh "$windows" "$dist/Tessera.msi"
+  rm -f "$dist"/Tessera*.msi
+  bash packaging/windows/make-msi.sh "$windows" "$dist"
 fi

@@ -34,7 +34,7 @@ holds() {   # package, expected file list (a pattern)
 holds libtessera1 "usr/lib/libtessera.so.1 usr/lib/libtessera.so.1.0.0 "
 holds libtessera-dev "usr/include/tessera.h usr/lib/cmake/Tessera/TesseraConfig.cmake usr/lib/cmake/Tessera/TesseraConfigVersion.cmake usr/lib/cmake/Tessera/TesseraTargets-release.cmake usr/lib/cmake/Tessera/TesseraTargets.cmake usr/lib/libtessera.so usr/lib/pkgconfig/tessera.pc "
 holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview *"
-holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so *usr/lib/python3/dist-packages/tessera/py.typed*"
+holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so usr/lib/python3/dist-packages/tessera/dask.py usr/lib/python3/dist-packages/tessera/py.typed "
 version=$(field libtessera1 Version)
 depends() {   # package, pattern the Depends field must match
   local got; got=$(field "$1" Depends)
@@ -43,6 +43,7 @@ depends() {   # package, pattern the Depends field must match
 depends libtessera-dev "libtessera1 (= $version)"
 depends python3-tessera "*libtessera1 (>= 1.0.0)*python3 (>= 3.*), python3 (<< 3.*)"
 depends tessera-tools "*libc6*"
+check "python3-tessera suggests Dask for tessera.dask" test "$(field python3-tessera Suggests)" = "python3-dask, python3-distributed"
 dpkg-deb --ctrl-tarfile "$(deb libtessera1)" | tar -x -C "$work" ./symbols ./shlibs ./triggers 2>/dev/null
 check "libtessera1: a symbols file with every exported tessera_ function" \
   bash -c "diff <(sed -n 's/^ \(tessera_[a-z0-9_]*\)@Base .*/\1/p' '$work/symbols' | sort) \

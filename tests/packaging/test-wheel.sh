@@ -22,7 +22,7 @@ pass "the wheel tessera-$version-$tag.whl is there"
 # ---- the file list: the package with its library, the metadata, nothing else
 suffix=$($python -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 files=$(unzip -Z1 "$wheel" | sort | tr '\n' ' ')
-expected="tessera-$version.dist-info/METADATA tessera-$version.dist-info/RECORD tessera-$version.dist-info/WHEEL tessera-$version.dist-info/top_level.txt tessera/__init__.py tessera/__init__.pyi tessera/_tessera$suffix tessera/libtessera.so.1 tessera/py.typed "
+expected="tessera-$version.dist-info/METADATA tessera-$version.dist-info/RECORD tessera-$version.dist-info/WHEEL tessera-$version.dist-info/top_level.txt tessera/__init__.py tessera/__init__.pyi tessera/_tessera$suffix tessera/dask.py tessera/libtessera.so.1 tessera/py.typed "
 if [ "$files" = "$expected" ]; then pass "the wheel holds the package, libtessera.so.1 and its metadata"
 else fail "the wheel holds the package, libtessera.so.1 and its metadata" "$files"; fi
 check "the extension finds libtessera through RUNPATH \$ORIGIN alone" \
@@ -49,7 +49,8 @@ for name, digest, size in rows:
 metadata=$work/unpacked/tessera-$version.dist-info/METADATA
 for line in "Metadata-Version: 2.1" "Name: tessera" "Version: $version" "License: Proprietary" \
   "Requires-Python: >=3.9" "Classifier: License :: Other/Proprietary License" \
-  "Classifier: Programming Language :: Python :: 3" "Classifier: Operating System :: POSIX :: Linux"; do
+  "Classifier: Programming Language :: Python :: 3" "Classifier: Operating System :: POSIX :: Linux" \
+  "Provides-Extra: dask" 'Requires-Dist: dask[distributed]; extra == "dask"'; do
   check "METADATA: $line" grep -qxF "$line" "$metadata"
 done
 check "METADATA: a summary and a description after the headers" \

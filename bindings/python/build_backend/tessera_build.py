@@ -58,6 +58,8 @@ and hands it back as a grid of modules or as a PNG, BMP, SVG or EPS picture.
     code.save("hello.png", size=300)
 
 The wheel carries the C library libtessera beside the extension module.
+`tessera.dask` (with the extra `tessera[dask]`) makes a batch of pictures,
+one per line of a text file, on a Dask cluster.
 """
 
 
@@ -146,7 +148,8 @@ def _metadata(version):
         "Metadata-Version: 2.1", f"Name: {NAME}", f"Version: {version}", f"Summary: {SUMMARY}",
         "Author: Tessera developers", f"License: {LICENSE}",
         *(f"Classifier: {c}" for c in CLASSIFIERS),
-        "Requires-Python: >=3.9", "Description-Content-Type: text/markdown",
+        "Requires-Python: >=3.9", "Provides-Extra: dask", 'Requires-Dist: dask[distributed]; extra == "dask"',
+        "Description-Content-Type: text/markdown",
     ]
     return "\n".join(lines) + "\n\n" + DESCRIPTION
 
