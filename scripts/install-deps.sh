@@ -27,7 +27,7 @@ test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
       libwebp7 webp
       python3-pytest python3-pil
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
-      lintian python3-venv wixl msitools
+      lintian python3-venv python3-pip wixl msitools
       python3-dask python3-distributed)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)

@@ -58,6 +58,28 @@ check "METADATA: a summary and a description after the headers" \
 check "METADATA: every classifier is one PyPI knows the form of" \
   bash -c "! grep '^Classifier: ' '$metadata' | grep -vE '^Classifier: [A-Z][^:]+( :: [^:]+)+\$'"
 
+# ---- a build folder that cannot give this wheel: one clear message, no wheel
+refuses() {   # name, folder, message
+  local output
+  if output=$($python -m pip wheel --no-build-isolation --no-deps --config-settings=build-folder="$2" -w "$work/refused" \
+                "$root/bindings/python" 2>&1); then
+    fail "$1" "a wheel was made"
+  elif ! grep -qF -- "$3" <<<"$output"; then fail "$1" "$(tail -3 <<<"$output" | tr '\n' ' ')"
+  elif [ -n "$(ls -A "$work/refused" 2>/dev/null)" ]; then fail "$1" "left $(ls "$work/refused")"
+  else pass "$1"; fi
+}
+mkdir -p "$work/not-a-build"
+refuses "the backend refuses a folder that is no CMake build" "$work/not-a-build" "is not a configured CMake folder"
+mkdir -p "$work/no-python"
+grep -v '^TESSERA_PYTHON' "$build/CMakeCache.txt" >"$work/no-python/CMakeCache.txt"
+echo "TESSERA_PYTHON:BOOL=OFF" >>"$work/no-python/CMakeCache.txt"
+refuses "the backend refuses a build without the Python package" "$work/no-python" "configured without -DTESSERA_PYTHON=ON"
+mkdir -p "$work/other-python/bindings/python/tessera"
+cp "$build/CMakeCache.txt" "$work/other-python/"
+: >"$work/other-python/bindings/python/tessera/_tessera.cpython-39-x86_64-linux-gnu.so"
+refuses "the backend refuses an extension built for another interpreter" "$work/other-python" \
+  "holds ['_tessera.cpython-39-x86_64-linux-gnu.so'], not the _tessera$suffix"
+
 # ---- a fresh venv of Debian's interpreter, pip install, use from /
 check "a fresh venv from /usr/bin/python3" $python -m venv "$work/venv"
 check "pip installs the wheel with no index" "$work/venv/bin/python" -m pip install --no-index --quiet "$wheel"

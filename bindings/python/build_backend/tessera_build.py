@@ -9,7 +9,7 @@ and no network. The wheel carries libtessera beside the extension, which
 finds it through $ORIGIN. Only wheels are made: the package builds from a
 checkout, which an sdist of this folder alone would not be.
 
-    python3 -m pip wheel --no-build-isolation -C build-folder=build/release ./bindings/python
+    python3 -m pip wheel --no-build-isolation --config-settings=build-folder=build/release ./bindings/python
 
 packs the extension and library of a CMake folder that is already built (with
 -DTESSERA_PYTHON=ON, for this interpreter) instead of building again: how
