@@ -17,16 +17,19 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # A real PNG reader, a PNG checker, a QR decoder, the format check, the
 # Windows cross build with its Wine test run, libwebp (loaded at run time)
 # with its command-line tools for the WebP tests, pytest and Pillow for the
-# Python package, and an SVG renderer, Ghostscript, xmllint and the SVG 1.1
-# DTD for the vector pictures; lintian, venv and msitools' wixl for the
-# packages (scripts/package.sh); Dask for the batch over a cluster.
-test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
+# Python package, an SVG renderer, Ghostscript, xmllint and the SVG 1.1
+# DTD for the vector pictures; segno, a black box, for the reference grids of
+# the error-correction levels and the SVG size, the qrencode tool for the
+# tool's conventions, and groff for the man pages; lintian, venv and msitools'
+# wixl for the packages (scripts/package.sh); Dask for the batch over a cluster.
+test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
       libqrencode-dev
       libwebp7 webp
       python3-pytest python3-pil
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
+      qrencode groff-base
       lintian python3-venv python3-pip wixl msitools
       python3-dask python3-distributed)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).

@@ -5,7 +5,9 @@
 # DESTDIR with prefix /usr, its files split by path into one tree per package,
 # stripped, the dependencies found by dpkg-shlibdeps, the library's exports
 # checked against libtessera1.symbols by dpkg-gensymbols (a symbol that
-# disappears fails the build), the control files written by dpkg-gencontrol.
+# disappears fails the build, and so does a new one that the file does not
+# list yet: add its line with the upstream version it first ships in), the
+# control files written by dpkg-gencontrol.
 # No second compile: the packages carry exactly the binaries that were tested.
 #
 #   packaging/debian/make-debs.sh BUILD_FOLDER OUT_FOLDER
@@ -83,7 +85,7 @@ for package in "${packages[@]}"; do
 done
 
 # The library: its exports against the symbols file, ldconfig at install.
-dpkg-gensymbols -c1 -plibtessera1 -Pdebian/libtessera1 -v"$deb_version" -edebian/libtessera1/usr/$libdir/libtessera.so.*.*
+dpkg-gensymbols -c2 -plibtessera1 -Pdebian/libtessera1 -v"$deb_version" -edebian/libtessera1/usr/$libdir/libtessera.so.*.*
 echo "activate-noawait ldconfig" >debian/libtessera1/DEBIAN/triggers
 # For packages built by tools that read shlibs rather than symbols.
 echo "libtessera ${version%%.*} libtessera1 (>= $version)" >debian/libtessera1/DEBIAN/shlibs

@@ -33,7 +33,7 @@ holds() {   # package, expected file list (a pattern)
 }
 holds libtessera1 "usr/lib/libtessera.so.1 usr/lib/libtessera.so.1.0.0 "
 holds libtessera-dev "usr/include/tessera.h usr/lib/cmake/Tessera/TesseraConfig.cmake usr/lib/cmake/Tessera/TesseraConfigVersion.cmake usr/lib/cmake/Tessera/TesseraTargets-release.cmake usr/lib/cmake/Tessera/TesseraTargets.cmake usr/lib/libtessera.so usr/lib/pkgconfig/tessera.pc "
-holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview *"
+holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview usr/share/man/man1/tessera-convert.1.gz usr/share/man/man1/tessera-debugview.1.gz usr/share/man/man1/tessera.1.gz "
 holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so usr/lib/python3/dist-packages/tessera/dask.py usr/lib/python3/dist-packages/tessera/py.typed "
 version=$(field libtessera1 Version)
 depends() {   # package, pattern the Depends field must match
@@ -53,8 +53,8 @@ check "libtessera1: runs ldconfig through a trigger" grep -qx "activate-noawait 
 
 # ---- lintian: no error, and no warning beyond the ones the packaging keeps
 # (an initial upload closes no Debian bug; the reused build's libdir is lib,
-# not the multiarch one; the tools have no man pages yet).
-allowed='^W: [a-z0-9-]+: (initial-upload-closes-no-bugs|pkg-config-unavailable-for-cross-compilation|no-manual-page) '
+# not the multiarch one).
+allowed='^W: [a-z0-9-]+: (initial-upload-closes-no-bugs|pkg-config-unavailable-for-cross-compilation) '
 lintian --tag-display-limit 0 "$debs"/*.deb >"$work/lintian.txt" 2>&1
 unexpected=$(grep -E '^[EW]: ' "$work/lintian.txt" | grep -Ev "$allowed")
 if [ -z "$unexpected" ] && ! grep -q '^E: ' "$work/lintian.txt"; then pass "lintian: no error, only the known warnings"
@@ -83,6 +83,8 @@ check "tessera's picture is the build's" \
 check "tessera-convert from the package converts it to BMP" \
   bash -c "'$tools/usr/bin/tessera-convert' '$work/hello.png' '$work/hello.bmp' && test \"\$(head -c 2 '$work/hello.bmp')\" = BM"
 check "tessera-debugview from the package answers --help" "$tools/usr/bin/tessera-debugview" --help
+check "man finds the packaged tessera(1)" \
+  bash -c "MANPATH='$tools/usr/share/man' man -P cat tessera 2>/dev/null | grep -q -- '--batch'"
 
 # ---- the Python module with the library it depends on, by Debian's python3
 python=$(unpack python libtessera1 python3-tessera)
@@ -95,9 +97,16 @@ check "python3-tessera imports and makes a grid and a PNG" \
 # ---- the symbols check itself: a symbol that the library no longer exports fails the build
 cp -r "$root/packaging" "$work/packaging-copy"
 echo " tessera_removed_call@Base 1.0.0" >>"$work/packaging-copy/debian/libtessera1.symbols"
-if bash "$work/packaging-copy/debian/make-debs.sh" "$build" "$work/never" >"$work/removed-symbol.log" 2>&1; then
-  fail "make-debs fails when an exported symbol disappears"
-elif grep -q tessera_removed_call "$work/removed-symbol.log"; then pass "make-debs fails when an exported symbol disappears"
-else fail "make-debs fails when an exported symbol disappears" "other failure; see $work/removed-symbol.log"; fi
+symbols_check() {   # name, word the failure must name
+  if bash "$work/packaging-copy/debian/make-debs.sh" "$build" "$work/never" >"$work/symbols-check.log" 2>&1; then
+    fail "$1" "the packages were made"
+  elif grep -q "$2" "$work/symbols-check.log"; then pass "$1"
+  else fail "$1" "another failure; see $work/symbols-check.log"; fi
+}
+symbols_check "make-debs fails when an exported symbol disappears" tessera_removed_call
+# and when the library exports a symbol that the file does not list
+grep -v -e tessera_removed_call -e tessera_get_size@ "$root/packaging/debian/libtessera1.symbols" \
+  >"$work/packaging-copy/debian/libtessera1.symbols"
+symbols_check "make-debs fails when a new exported symbol is not in the symbols file" "+ tessera_get_size@Base"
 
 summary
