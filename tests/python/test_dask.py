@@ -28,7 +28,8 @@ def client():
 @pytest.fixture(scope="module")
 def texts(tmp_path_factory):
     """A few hundred lines: texts of every mode, an empty line, CRLF endings,
-    text outside ASCII, a "\\r" inside a line, two lines too long for any symbol, no "\\n" at the end."""
+    text outside ASCII, a "\\r" inside a line, two lines that are not UTF-8,
+    two lines too long for any symbol, no "\\n" at the end."""
     lines = [f"https://example.com/item/{n}" if n % 3 else str(10**12 + n) for n in range(300)]
     lines[7] = ""
     lines[40] = "Grüße, 中文 テキスト\r"
@@ -37,7 +38,11 @@ def texts(tmp_path_factory):
     lines[99] = TOO_LONG
     lines[250] = TOO_LONG
     path = tmp_path_factory.mktemp("texts") / "texts.txt"
-    path.write_bytes(("\n".join(lines)).encode("utf-8"))
+    data = "\n".join(lines).encode("utf-8")
+    # Line 131 with a lone continuation byte, line 132 cut inside a character.
+    data = data.replace(lines[130].encode() + b"\n", b"caf\xe9 au lait\n", 1)
+    data = data.replace(lines[131].encode() + b"\n", b"\xe4\xb8\n", 1)
+    path.write_bytes(data)
     return path, len(lines)
 
 
@@ -54,19 +59,22 @@ def test_a_file_over_partitions_gives_the_tools_names_and_bytes(client, texts, t
     assert dask.bag.read_text(str(path), blocksize=1500).npartitions > 4
 
     status, stderr = batch_with_the_tool(path, tmp_path / "tool")
-    assert status == 1 and "tessera: 2 of 300 lines failed" in stderr
+    assert status == 1 and "tessera: 4 of 300 lines failed" in stderr
     made_by_tool = sorted(os.listdir(tmp_path / "tool"))
     assert sorted(os.listdir(tmp_path / "dask")) == made_by_tool
-    assert len(made_by_tool) == count - 2 and "100.png" not in made_by_tool and "251.png" not in made_by_tool
+    assert len(made_by_tool) == count - 4 and "100.png" not in made_by_tool and "251.png" not in made_by_tool
     for name in made_by_tool:
         assert (tmp_path / "dask" / name).read_bytes() == (tmp_path / "tool" / name).read_bytes(), name
 
-    assert (report.lines, report.made) == (count, count - 2)
-    assert [line for line, _ in report.failures] == [100, 251]
+    assert (report.lines, report.made) == (count, count - 4)
+    assert [line for line, _ in report.failures] == [100, 131, 132, 251]
+    # Each failure told as the tool tells it.
+    for line, message in report.failures:
+        assert f"tessera: line {line}: {message}\n" in stderr
     with pytest.raises(tessera.EncodeError) as error:
         tessera.QRCode(TOO_LONG)
-    assert all(message == str(error.value) for _, message in report.failures)
-    assert f"tessera: line 100: {error.value}" in stderr
+    assert report.failures[0][1] == str(error.value)
+    assert report.failures[1][1] == "the text is not valid UTF-8 (byte offset 3)"
 
 
 def test_a_bag_numbers_its_lines_in_order(client, tmp_path):
@@ -97,6 +105,6 @@ def test_the_command_reports_as_the_tool_does(client, texts, tmp_path):
                          capture_output=True, text=True, timeout=120, env=os.environ)
     assert run.returncode == 1
     lines = run.stderr.splitlines()
-    assert [line.split(":")[1] for line in lines[:2]] == [" line 100", " line 251"]
-    assert lines[-1] == "tessera: 2 of 300 lines failed"
-    assert len(os.listdir(tmp_path)) == 298 and (tmp_path / "1.bmp").read_bytes()[:2] == b"BM"
+    assert [line.split(":")[1] for line in lines[:-1]] == [" line 100", " line 131", " line 132", " line 251"]
+    assert lines[-1] == "tessera: 4 of 300 lines failed"
+    assert len(os.listdir(tmp_path)) == 296 and (tmp_path / "1.bmp").read_bytes()[:2] == b"BM"

@@ -15,8 +15,8 @@ with the guarantees of ``tessera --batch``:
     for line, message in report.failures: ...
 
 The source is a text file that every worker can read (read by partitions of
-``blocksize`` bytes, UTF-8; bytes that are not UTF-8 become U+FFFD) or a
-``dask.bag.Bag`` of texts in line order; the folder must be one that every
+``blocksize`` bytes, UTF-8; a line that is not UTF-8 fails as the tool fails
+it) or a ``dask.bag.Bag`` of texts in line order; the folder must be one that every
 worker writes to, such as a shared file system. As a command:
 
     python3 -m tessera.dask texts.txt pictures/ [--scheduler ADDRESS] [-t png] [-s 200] ...
@@ -56,12 +56,27 @@ def _text(line):
     return line
 
 
-def _make_partition(lines, first, folder, kind, settings):
+def _utf8_failure(text):
+    """The tool's message for a line of a file that is not UTF-8, or None. The
+    file is decoded with surrogateescape, so its bytes come back exactly."""
+    try:
+        text.encode("utf-8", "surrogateescape").decode("utf-8")
+    except UnicodeDecodeError as error:
+        return f"the text is not valid UTF-8 (byte offset {error.start})"
+    return None
+
+
+def _make_partition(lines, first, folder, kind, settings, from_file):
     """Makes lines[i] into folder/(first + i).kind; returns (made, failures)."""
     made, failures = 0, []
     for number, line in enumerate(lines, start=first):
         try:
-            code = tessera.QRCode(_text(line), encoding=settings["encoding"], quiet_zone=settings["quiet_zone"])
+            text = _text(line)
+            failure = _utf8_failure(text) if from_file else None
+            if failure:
+                failures.append((number, failure))
+                continue
+            code = tessera.QRCode(text, encoding=settings["encoding"], quiet_zone=settings["quiet_zone"])
             code.save(os.path.join(folder, f"{number}.{kind}"), kind=kind, size=settings["size"],
                       color=settings["color"], background=settings["background"])
             made += 1
@@ -76,10 +91,10 @@ def _lines_of(source, blocksize):
     if isinstance(source, dask.bag.Bag):
         return source
     # linedelimiter: lines end at "\n" only, as the tool reads them (by default
-    # a lone "\r" would end a line too); errors="replace": a byte that is not
-    # UTF-8 cannot stop a whole partition.
-    return dask.bag.read_text(os.fspath(source), blocksize=blocksize, encoding="utf-8", errors="replace",
-                              linedelimiter="\n")
+    # a lone "\r" would end a line too); surrogateescape: a byte that is not
+    # UTF-8 fails its line only, not the whole partition.
+    return dask.bag.read_text(os.fspath(source), blocksize=blocksize, encoding="utf-8",
+                              errors="surrogateescape", linedelimiter="\n")
 
 
 def make_pictures(source, folder, *, kind="png", size=200, color=0x000000, background=0xFFFFFF,
@@ -107,7 +122,8 @@ def make_pictures(source, folder, *, kind="png", size=200, color=0x000000, backg
     for count in counts:
         firsts.append(total)
         total += count
-    jobs = [dask.delayed(_make_partition)(part, first, folder, kind, settings)
+    from_file = not isinstance(source, dask.bag.Bag)
+    jobs = [dask.delayed(_make_partition)(part, first, folder, kind, settings, from_file)
             for part, first in zip(partitions, firsts)]
     report = Report(lines=total - 1)
     for made, failures in _gather(compute, jobs):
