@@ -4,6 +4,7 @@
 # (ratio = the peer's median over ours; for the file case the peer is the
 # floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
 # Then the Python package against segno and python-qrcode (same line format),
+# tessera.dask on a local cluster against tessera --batch (same line format),
 # and the tool's batch mode: 100,000 texts to PNG files with one worker and
 # with all, against the same pictures saved through the C API by as many
 # threads (microseconds a picture and worker; ratio >= 0.91: within 10 %).
@@ -37,6 +38,10 @@ run generator/tessera_bench_batch
 echo "=== bench/python/bench_python.py"
 python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_python.py || status=1
+# tessera.dask on a local cluster against tessera --batch, the same texts and workers.
+echo "=== bench/python/bench_dask.py"
+PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_dask.py --tool "$build/tools/tessera" \
+  --folder "$folder" 2> >(grep -v ' INFO ' >&2) || status=1
 
 # tessera --batch as a user runs it (N texts, one PNG file each, into a new
 # folder) against the C API's save of the same pictures, in alternating rounds.

@@ -6,6 +6,7 @@
 #   install-deps.sh bench   build + the peers the benchmarks compare with (scripts/bench.sh)
 #   install-deps.sh fuzz    build + clang's libFuzzer (scripts/fuzz.sh)
 #   install-deps.sh python  build + what the Python module is built from (pip install ./bindings/python)
+#   install-deps.sh package build + python + what scripts/package.sh needs (dpkg tools, lintian, wixl)
 # Several groups may be given; the default is "test". Idempotent: packages
 # already present are left alone, and apt is not touched when nothing is missing.
 set -euo pipefail
@@ -19,7 +20,8 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # Python package, an SVG renderer, Ghostscript, xmllint and the SVG 1.1
 # DTD for the vector pictures; segno, a black box, for the reference grids of
 # the error-correction levels and the SVG size, the qrencode tool for the
-# tool's conventions, and groff for the man pages.
+# tool's conventions, and groff for the man pages; lintian, venv and msitools'
+# wixl for the packages (scripts/package.sh); Dask for the batch over a cluster.
 test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
@@ -27,13 +29,18 @@ test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format pytho
       libwebp7 webp
       python3-pytest python3-pil
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
-      qrencode groff-base)
+      qrencode groff-base
+      lintian python3-venv python3-pip wixl msitools
+      python3-dask python3-distributed)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
 # Peers, used as black boxes; Pillow draws python-qrcode's pictures.
 bench=(libpng-dev libqrencode-dev python3-segno python3-qrcode python3-pil)
 # The Python module: pybind11's headers and CMake package, Python's headers.
 python=(pybind11-dev python3-dev)
+# scripts/package.sh: the Debian packages, the wheel, the Windows installer.
+package=(dpkg-dev lintian python3-venv python3-pip wixl msitools g++-mingw-w64-x86-64-posix mingw-w64-tools
+         libz-mingw-w64-dev wine64-tools libwine-dev)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(test)
@@ -45,8 +52,9 @@ for group in "${groups[@]}"; do
     test) packages+=("${test[@]}" "${python[@]}") ;;
     bench) packages+=("${bench[@]}" "${python[@]}") ;;
     python) packages+=("${python[@]}") ;;
+    package) packages+=("${python[@]}" "${package[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (build, test, bench, fuzz, python)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench, fuzz, python, package)" >&2; exit 2 ;;
   esac
 done
 

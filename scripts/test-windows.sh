@@ -3,8 +3,8 @@
 # Wine with real clients: a fresh Wine prefix inside the build folder, regsvr32,
 # the GoogleTest programs (the C++ COM client and the Win32 tests of other
 # modules), the VBScript and JScript clients, the registry before and after,
-# per-user registration, and the same pictures as the Linux build for a table
-# of texts and settings. One line per check, "PASS NAME" or "FAIL NAME: DETAIL"
+# per-user registration, the same pictures as the Linux build for a table
+# of texts and settings, and the installers Tessera.msi and Tessera-user.msi. One line per check, "PASS NAME" or "FAIL NAME: DETAIL"
 # (a GoogleTest program is one check, decided by its exit status), then
 # "N passed, N failed"; exits non-zero on any failure. Called by scripts/test.sh
 # after the Linux tests.
@@ -373,6 +373,9 @@ check "registry: the machine-wide keys are gone" reg_missing "HKCR\\CLSID\\$clsi
 
 echo "=== windows: registration in one process"
 run_test "generator_com_test --registration" "$com_test" --registration "$dll_win"
+
+# The installers, checked against the registration above.
+source tests/packaging/msi-under-wine.sh
 
 "$wineserver" -k >/dev/null 2>&1
 "$wineserver" -w >/dev/null 2>&1

@@ -3,7 +3,8 @@
 # the Linux release build (with the Python package and its pytest tests), a
 # build under AddressSanitizer + UndefinedBehaviorSanitizer with the assertions
 # live, the threaded tests under ThreadSanitizer, the
-# Windows build under Wine, and a bounded run of every
+# Windows build under Wine (with its installer Tessera.msi), the Debian
+# packages and the wheel of the release build unpacked and used, and a bounded run of every
 # fuzz target (FUZZ_SECONDS, default 45). Production code is built
 # with the strict warnings as errors in every configuration.
 set -euo pipefail
@@ -40,6 +41,10 @@ run_config() {   # name, cmake options..., then -- ctest options; BUILD_TARGET: 
 
 # The release build also builds the Python package and runs its pytest tests.
 run_config release -DCMAKE_BUILD_TYPE=Release -DTESSERA_BENCH=ON -DTESSERA_PYTHON=ON || status=1
+# The Debian packages and the wheel of that build, unpacked and used.
+started=$SECONDS
+"${private_shm[@]}" bash tests/packaging/test-packages.sh build/release || status=1
+echo "=== packages: done in $((SECONDS - started)) s"
 # The sanitizer build keeps the assertions live (no NDEBUG), so it is also the
 # configuration where every internal invariant is checked.
 run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \

@@ -8,6 +8,12 @@ needs cmake, a C++20 compiler, pybind11-dev and the interpreter's headers
 and no network. The wheel carries libtessera beside the extension, which
 finds it through $ORIGIN. Only wheels are made: the package builds from a
 checkout, which an sdist of this folder alone would not be.
+
+    python3 -m pip wheel --no-build-isolation --config-settings=build-folder=build/release ./bindings/python
+
+packs the extension and library of a CMake folder that is already built (with
+-DTESSERA_PYTHON=ON, for this interpreter) instead of building again: how
+scripts/package.sh wheels the binaries that the tests ran.
 """
 
 import base64
@@ -25,7 +31,36 @@ import zipfile
 HERE = pathlib.Path(__file__).resolve().parent.parent
 ROOT = HERE.parent.parent
 NAME = "tessera"
-SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2, level L) as grids, PNG and BMP, from libtessera"
+SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2, level L) as grids, PNG, BMP, SVG and EPS, from libtessera"
+LICENSE = "Proprietary"
+CLASSIFIERS = [
+    "Development Status :: 5 - Production/Stable",
+    "Intended Audience :: Developers",
+    "License :: Other/Proprietary License",
+    "Operating System :: POSIX :: Linux",
+    "Programming Language :: C++",
+    "Programming Language :: Python :: 3",
+    "Programming Language :: Python :: 3 :: Only",
+    "Programming Language :: Python :: 3.9",
+    "Programming Language :: Python :: 3.10",
+    "Programming Language :: Python :: 3.11",
+    "Programming Language :: Python :: 3.12",
+    "Programming Language :: Python :: Implementation :: CPython",
+    "Topic :: Multimedia :: Graphics",
+    "Typing :: Typed",
+]
+DESCRIPTION = """\
+Tessera turns a text into a QR code symbol (ISO/IEC 18004 Model 2, level L)
+and hands it back as a grid of modules or as a PNG, BMP, SVG or EPS picture.
+
+    import tessera
+    code = tessera.QRCode("HELLO WORLD")
+    code.save("hello.png", size=300)
+
+The wheel carries the C library libtessera beside the extension module.
+`tessera.dask` (with the extra `tessera[dask]`) makes a batch of pictures,
+one per line of a text file, on a Dask cluster.
+"""
 
 
 def _version():
@@ -74,6 +109,51 @@ def _build_package(into):
                    check=True, stdout=sys.stderr)
 
 
+def _cache_value(build, name):
+    for line in (build / "CMakeCache.txt").read_text(encoding="utf-8").splitlines():
+        key, _, value = line.partition("=")
+        if key.split(":")[0] == name:
+            return value
+    return None
+
+
+def _package_from_build(build, into):
+    """Installs the package folder tessera/ of the built CMake folder build into
+    the folder into, with libtessera beside the extension, found through $ORIGIN."""
+    build = pathlib.Path(build).resolve()
+    if not (build / "CMakeCache.txt").is_file():
+        raise RuntimeError(f"build-folder {build} is not a configured CMake folder")
+    if _cache_value(build, "TESSERA_PYTHON") != "ON":
+        raise RuntimeError(f"build-folder {build} was configured without -DTESSERA_PYTHON=ON")
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    built = list((build / "bindings" / "python" / NAME).glob("_tessera.*"))
+    if not any(p.name == f"_tessera{suffix}" for p in built):
+        raise RuntimeError(f"build-folder {build} holds {[p.name for p in built] or 'no extension'}, "
+                           f"not the _tessera{suffix} of {sys.executable}")
+    with tempfile.TemporaryDirectory() as prefix:
+        subprocess.run(["cmake", "--install", str(build), "--component", "python", "--prefix", prefix],
+                       check=True, stdout=sys.stderr)
+        site = _cache_value(build, "TESSERA_PYTHON_SITE_PACKAGES")
+        shutil.copytree(pathlib.Path(prefix, site, NAME), pathlib.Path(into, NAME))
+    package = pathlib.Path(into, NAME)
+    major = _version().split(".")[0]
+    library = build / "library" / "capi" / f"libtessera.so.{major}"
+    shutil.copyfile(library.resolve(), package / library.name)
+    subprocess.run(["cmake", f"-DFILE={package / f'_tessera{suffix}'}", "-DRUNPATH=$ORIGIN",
+                    "-P", str(ROOT / "packaging" / "SetRunpath.cmake")], check=True, stdout=sys.stderr)
+
+
+def _metadata(version):
+    lines = [
+        "Metadata-Version: 2.1", f"Name: {NAME}", f"Version: {version}", f"Summary: {SUMMARY}",
+        "Author: Tessera developers", f"License: {LICENSE}",
+        *(f"Classifier: {c}" for c in CLASSIFIERS),
+        "Requires-Python: >=3.9", "Provides-Extra: dask", 'Requires-Dist: dask[distributed]; extra == "dask"',
+        "Description-Content-Type: text/markdown",
+    ]
+    return "\n".join(lines) + "\n\n" + DESCRIPTION
+
+
 def _record_line(name, data):
     digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
     return f"{name},sha256={digest},{len(data)}"
@@ -89,14 +169,17 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     dist_info = f"{NAME}-{version}.dist-info"
     wheel_name = f"{NAME}-{version}-{tag}.whl"
     metadata = {
-        f"{dist_info}/METADATA": (f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {version}\n"
-                                  f"Summary: {SUMMARY}\nRequires-Python: >=3.9\n"),
+        f"{dist_info}/METADATA": _metadata(version),
         f"{dist_info}/WHEEL": (f"Wheel-Version: 1.0\nGenerator: tessera_build\nRoot-Is-Purelib: false\n"
                                f"Tag: {tag}\n"),
         f"{dist_info}/top_level.txt": f"{NAME}\n",
     }
     with tempfile.TemporaryDirectory() as staging:
-        _build_package(staging)
+        build = (config_settings or {}).get("build-folder")
+        if build:
+            _package_from_build(build, staging)
+        else:
+            _build_package(staging)
         files = sorted(p for p in pathlib.Path(staging, NAME).rglob("*") if p.is_file())
         if not any(p.name.startswith("_tessera.") for p in files):
             raise RuntimeError("the build made no extension module")
