@@ -46,9 +46,10 @@ started=$SECONDS
 "${private_shm[@]}" bash tests/packaging/test-packages.sh build/release || status=1
 echo "=== packages: done in $((SECONDS - started)) s"
 # The sanitizer build keeps the assertions live (no NDEBUG), so it is also the
-# configuration where every internal invariant is checked.
-run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
+# configuration where every internal invariant is checked; -O1 with line
+# tables is what the sanitizers' reports need, and builds much faster than -O2.
+run_config asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DTESSERA_SANITIZE=ON -DTESSERA_BENCH=OFF || status=1
 # ThreadSanitizer runs only the tests labelled threads, so it builds only those.
 BUILD_TARGET=tessera_threads_tests run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERA_TSAN=ON -DTESSERA_BENCH=OFF -- -L threads || status=1
 
