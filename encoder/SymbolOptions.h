@@ -32,8 +32,7 @@ constexpr int32_t kMicroOff = 0;
 constexpr int32_t kMicroOn = 1;
 constexpr int32_t kMicroAuto = 2;
 
-// The quiet zone that a Micro QR symbol gets where the setting keeps the QR default.
-constexpr int32_t kQuietZoneDefault = 4;
+// The quiet zone of a Micro QR symbol where none is given (QR's is 4).
 constexpr int32_t kMicroQuietZoneDefault = 2;
 
 // Bits of TSymbolInfo::Modes.
