@@ -202,7 +202,8 @@ TEST(CApiMicro, EveryPictureShowsTheGrid) {
         std::vector<uint8_t> bmpModules;
         for (int32_t row = side - 1; row >= 0; --row)
             for (int32_t column = 0; column < side; ++column)
-                bmpModules.push_back(bmp[54 + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3] == 0);
+                bmpModules.push_back(bmp[54 + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3] ==
+                                     0);
         EXPECT_EQ(bmpModules, grid) << text;
 
         EXPECT_EQ(ModulesOfSvg(Saved(g, tessera_save_svg_stream), side), grid) << text;
