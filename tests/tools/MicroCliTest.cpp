@@ -91,8 +91,9 @@ TEST_F(ToolMicro, PngAtOnePixelPerModuleIsTheGrid) {
     std::string lines;
     for (uint32_t y = 0; y < png.Height; ++y) {
         for (uint32_t x = 0; x < png.Width; ++x)
-            lines += png.Pixels[(static_cast<size_t>(y) * png.Width + x) * static_cast<size_t>(png.Channels)] == 0 ? 'X'
-                                                                                                                  : '.';
+            lines += png.Pixels[(static_cast<size_t>(y) * png.Width + x) * static_cast<size_t>(png.Channels)] == 0
+                         ? 'X'
+                         : '.';
         lines += '\n';
     }
     EXPECT_EQ(lines, GridText("HELLO", Varno::Common::QRCode::kMicroOn, 0));
