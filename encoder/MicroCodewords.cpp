@@ -15,7 +15,8 @@
 namespace Varno::Common::QRCode::Fast {
 namespace {
 
-// By version M1 .. M4 and level L, M, Q (ISO/IEC 18004 Table 7 for Micro QR).
+// By version M1 .. M4 and level L, M, Q: data bits (ISO/IEC 18004 Table 7) and
+// error-correction codewords (Table 9), the Micro QR rows.
 constexpr int32_t kDataBits[kMicroVersions][3] = {{20, 0, 0}, {40, 32, 0}, {84, 68, 0}, {128, 112, 80}};
 constexpr int32_t kErrorCodewords[kMicroVersions][3] = {{2, 0, 0}, {5, 6, 0}, {6, 8, 0}, {8, 10, 14}};
 constexpr int32_t kMostCodewords = 24; // M4
@@ -25,6 +26,7 @@ std::string Designation(int32_t version, int32_t level) {
     return std::string(name, version == 1 ? 2 : 4);
 }
 
+// The mode indicators of Micro QR (ISO/IEC 18004 Table 2), written in 0 .. 3 bits.
 int32_t ModeIndicatorValue(TMode mode) noexcept {
     return mode == qmNumeric ? 0 : mode == qmAlphanumeric ? 1 : mode == qmByte ? 2 : 3;
 }

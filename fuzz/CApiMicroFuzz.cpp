@@ -24,7 +24,7 @@ struct TSetting {
     int32_t Low, High;
 };
 const TSetting kSettings[] = {
-    {tessera_set_micro, 0, 2},      {tessera_set_error_correction, 0, 3}, {tessera_set_mask, -1, 7},
+    {tessera_set_micro, 0, 2},        {tessera_set_error_correction, 0, 3}, {tessera_set_mask, -1, 7},
     {tessera_set_min_version, 1, 40}, {tessera_set_fixed_version, 0, 40},
 };
 
