@@ -76,10 +76,27 @@ TEST_F(ToolMicro, TextFormsShowTheMicroGrid) {
         EXPECT_EQ(run.Out, GridText(c.Text, c.Micro, c.Level, c.QuietZone)) << c.Text;
         EXPECT_EQ(LineCount(run.Out), c.Rows) << c.Text;
     }
-    // Half blocks: two rows a line.
+    // Half blocks, two rows a line, read back: the upper half is the even row.
     const TesseraTest::TChildRun utf8 = Run({"--micro", "-t", "utf8", "12345"});
     ASSERT_EQ(utf8.ExitCode, 0) << utf8.Err;
     EXPECT_EQ(LineCount(utf8.Out), (11 + 4 + 1) / 2u);
+    std::vector<std::string> upper(1), lower(1);
+    for (size_t at = 0; at < utf8.Out.size();) {
+        if (utf8.Out[at] == '\n') {
+            upper.emplace_back();
+            lower.emplace_back();
+            ++at;
+            continue;
+        }
+        const std::string cell = utf8.Out[at] == ' ' ? " " : utf8.Out.substr(at, 3);
+        at += cell.size();
+        upper.back() += cell == "\u2580" || cell == "\u2588" ? 'X' : '.';
+        lower.back() += cell == "\u2584" || cell == "\u2588" ? 'X' : '.';
+    }
+    std::string rows;
+    for (size_t line = 0; line + 1 < upper.size(); ++line) rows += upper[line] + "\n" + lower[line] + "\n";
+    const std::string grid = GridText("12345", Varno::Common::QRCode::kMicroOn, 0);
+    EXPECT_EQ(rows.substr(0, grid.size()), grid);
 }
 
 TEST_F(ToolMicro, PngAtOnePixelPerModuleIsTheGrid) {
