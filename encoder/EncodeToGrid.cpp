@@ -2,6 +2,7 @@
 
 #include "encoder/CodewordAssembly.h"
 #include "encoder/Encoder.h"
+#include "encoder/MicroQR.h"
 #include "encoder/SymbolBuilder.h"
 
 namespace Varno::Common::QRCode {
@@ -55,6 +56,7 @@ void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, Fast::TBit
 // What TEncoder::EncodeText does under the options, without the record.
 void EncodeToRows(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                   Fast::TBitGrid& rows, int32_t& side, TSymbolInfo& info) {
+    if (options.Micro != kMicroOff && Fast::EncodeMicroRows(text, encoding, options, rows, side, info)) return;
     Fast::TCodewordStream codewords;
     Fast::AssembleCodewords(text, encoding, options, codewords, info);
     const TErrorCorrectionLevel level(LevelFormatBits(info.Level));
@@ -68,8 +70,18 @@ void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, const TSym
         EncodeToGrid(text, encoding, cells, side);
         return;
     }
-    TQRCode code;
     TSymbolInfo found;
+    if (options.Micro != kMicroOff) {
+        Fast::TBitGrid rows;
+        if (Fast::EncodeMicroRows(text, encoding, options, rows, side, found)) {
+            cells.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x) cells[static_cast<size_t>(y * side + x)] = rows.Get(x, y);
+            if (info) *info = found;
+            return;
+        }
+    }
+    TQRCode code;
     TEncoder encoder;
     encoder.EncodeText(text, encoding, options, code, found);
     TByteMatrix* m = code.Matrix();

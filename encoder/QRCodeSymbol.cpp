@@ -61,7 +61,8 @@ int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int
                                  const TSymbolOptions& options, TSymbolInfo* info, TCellAllocator allocate,
                                  void* context) {
     const TQRCodeSymbol fresh;
-    const int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
+    int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
+    const bool zoneOfTheKind = !QuietZoneAccepted(quietZone);
     if (info) *info = TSymbolInfo();
     // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.
     if (data.empty() && encoding == fresh.GetEncoding() && zone == fresh.GetQuietZone()) return 0;
@@ -71,6 +72,7 @@ int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int
     if (info || !(options == TSymbolOptions())) {
         TSymbolInfo found;
         EncodeToRows(data, static_cast<TQRCodeEncoding>(encoding), options, scratch, side, found);
+        if (found.Micro && zoneOfTheKind) zone = kMicroQuietZoneDefault;
         if (info) *info = found;
     } else {
         lines = SymbolLines(data, encoding, scratch, side);

@@ -55,6 +55,7 @@ public:
                              void* context);
     // The same symbol under opt-in options (the facade itself has none);
     // info (may be null) receives what the symbol is, version 0 for a 0 x 0 grid.
+    // A quiet zone out of range gives the kind's default: 4, or 2 for Micro QR.
     static int32_t WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
                              const TSymbolOptions& options, TSymbolInfo* info, TCellAllocator allocate, void* context);
 

@@ -22,9 +22,18 @@ struct TSymbolOptions {
     int32_t Mask = -1;            // -1: lowest penalty; 0 .. 7: that mask
     bool OptimalSegments = false; // the shortest sequence of numeric, alphanumeric, byte and Kanji segments
     bool Eci = false;             // UTF-8 byte data behind an ECI header (assignment 26) instead of the BOM
+    int32_t Micro = 0;            // kMicroOff, kMicroOn (a Micro QR symbol or EQRCodeError), kMicroAuto (else QR)
 
     bool operator==(const TSymbolOptions&) const = default;
 };
+
+// Values of TSymbolOptions::Micro.
+constexpr int32_t kMicroOff = 0;
+constexpr int32_t kMicroOn = 1;
+constexpr int32_t kMicroAuto = 2;
+
+// The quiet zone of a Micro QR symbol where none is given (QR's is 4).
+constexpr int32_t kMicroQuietZoneDefault = 2;
 
 // Bits of TSymbolInfo::Modes.
 constexpr int32_t kModeBitNumeric = 1;
@@ -39,6 +48,7 @@ struct TSymbolInfo {
     int32_t Mask = 0;
     int32_t Modes = 0;    // kModeBit* of the segments written
     int32_t Segments = 0; // data segments (an ECI header is none)
+    bool Micro = false;   // a Micro QR symbol: Version 1 .. 4 is M1 .. M4
 };
 
 // The level's two bits in the format information (ISO/IEC 18004 Table 12): L 01, M 00, Q 11, H 10.

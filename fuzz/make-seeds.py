@@ -75,6 +75,21 @@ def capi_symbol_options():
         write("capi_symbol_options", name, bytes([encoding] + [v & 0xFF for v in values]) + text.encode())
 
 
+def capi_micro():
+    # encoding; micro, level, mask, minimum version, fixed version (signed bytes); text
+    seeds = {
+        "on-m1": (0, (1, 0, -1, 1, 0), "12345"),
+        "on-m4-q": (0, (1, 2, 2, 1, 0), "micro"),
+        "on-too-long": (0, (1, 0, -1, 1, 0), "1" * 36),
+        "on-level-h": (0, (1, 3, -1, 1, 0), "1"),
+        "auto-fixed-m2": (2, (2, 1, -1, 1, 2), "AB-12"),
+        "auto-to-qr": (0, (2, 0, 5, 1, 0), "https://example.com/"),
+        "out-of-range": (4, (3, 9, 8, 0, 41), "x"),
+    }
+    for name, (encoding, values, text) in seeds.items():
+        write("capi_micro", name, bytes([encoding] + [v & 0xFF for v in values]) + text.encode())
+
+
 def command_line():
     seeds = {
         "picture": ["-o", "out.png", "HELLO"],
@@ -504,6 +519,7 @@ def main():
     utf8_strict()
     capi_utf8()
     capi_symbol_options()
+    capi_micro()
     command_line()
     deflate_round_trip()
     bmp_seeds()

@@ -7,15 +7,15 @@
 
 namespace QRCodeGenerator {
 
-TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions); }
+TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, GridQuietZone(), FOptions); }
 
 int32_t TQCodeGenerator::WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const {
-    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context, FOptions);
+    return WriteModuleGrid(FData, FEncoding, GridQuietZone(), allocate, context, FOptions);
 }
 
 Varno::Common::QRCode::TSymbolInfo TQCodeGenerator::GetSymbolInfo() const {
     Varno::Common::QRCode::TSymbolInfo info;
-    EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions, &info);
+    EncodeModuleGrid(FData, FEncoding, GridQuietZone(), FOptions, &info);
     return info;
 }
 
@@ -27,7 +27,7 @@ template <typename Writer>
 void SavePicture(const TQCodeGenerator& generator, int32_t color, int32_t backgroundColor, IDestination& destination,
                  Writer write) {
     TQRCodeRaster raster;
-    raster.Generate(color, backgroundColor, generator.GetEncoding(), generator.GetSize(), generator.GetQuietZone(),
+    raster.Generate(color, backgroundColor, generator.GetEncoding(), generator.GetSize(), generator.GridQuietZone(),
                     generator.GetData(), generator.GetOptions());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
@@ -57,7 +57,7 @@ void TQCodeGenerator::SavePNG(IDestination& destination) const {
                     [&](TQRCodeRaster& raster, TStream& stream) { WriteIndexedPng(raster, form, stream); });
         return;
     }
-    const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions);
+    const TModuleGrid grid = EncodeModuleGrid(FData, FEncoding, GridQuietZone(), FOptions);
     CheckDrawable(grid, FSize);
     TStream& stream = destination.Open();
     WriteQRCodePng(stream, grid, FSize, FColor, FBackgroundColor, form.Chunks);

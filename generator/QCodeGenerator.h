@@ -49,7 +49,16 @@ public:
     int32_t GetSize() const noexcept { return FSize; }
     void SetSize(int32_t value) noexcept { FSize = value; }
     int32_t GetQuietZone() const noexcept { return FQuietZone; }
-    void SetQuietZone(int32_t value) noexcept { FQuietZone = value; }
+    void SetQuietZone(int32_t value) noexcept {
+        FQuietZone = value;
+        FQuietZoneSet = true;
+    }
+    // The quiet zone the grid is framed with: the setting, except while it was
+    // never set and a Micro QR symbol may be made, when -1 (out of range) lets
+    // the symbol's kind choose its own default (2 modules for Micro QR, 4 for QR).
+    int32_t GridQuietZone() const noexcept {
+        return FQuietZoneSet || FOptions.Micro == Varno::Common::QRCode::kMicroOff ? FQuietZone : -1;
+    }
     uint32_t GetEncoding() const noexcept { return FEncoding; }
     void SetEncoding(uint32_t value) noexcept { FEncoding = value; }
     const std::u16string& GetData() const noexcept { return FData; }
@@ -88,6 +97,7 @@ private:
     int32_t FBackgroundColor = 0x00FFFFFF; // white
     int32_t FSize = 200;
     int32_t FQuietZone = 4;
+    bool FQuietZoneSet = false;
     std::u16string FData;
     uint32_t FEncoding = 0; // qrAuto
     Varno::Common::QRCode::TSymbolOptions FOptions;

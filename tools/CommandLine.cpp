@@ -33,6 +33,8 @@ enum class TOptionId {
     Mask,
     Optimize,
     Eci,
+    Micro,
+    MicroAuto,
     Input,
     Batch,
     Jobs,
@@ -57,6 +59,8 @@ constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"mask", 0, true, TOptionId::Mask},
     {"optimize", 0, false, TOptionId::Optimize},
     {"eci", 0, false, TOptionId::Eci},
+    {"micro", 0, false, TOptionId::Micro},
+    {"micro-auto", 0, false, TOptionId::MicroAuto},
     {"input", 'i', true, TOptionId::Input},
     {"batch", 0, true, TOptionId::Batch},
     {"jobs", 'j', true, TOptionId::Jobs},
@@ -125,6 +129,8 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
     case TOptionId::Mask: options.Mask = RequireInRange(name, value, "mask", 0, 7, ""); break;
     case TOptionId::Optimize: options.Optimize = true; break;
     case TOptionId::Eci: options.Eci = true; break;
+    case TOptionId::Micro: options.Micro = Varno::Common::QRCode::kMicroOn; break;
+    case TOptionId::MicroAuto: options.Micro = Varno::Common::QRCode::kMicroAuto; break;
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
@@ -259,6 +265,10 @@ const char* UsageText() {
            "                           Kanji segments\n"
            "      --eci                UTF-8 byte data behind an ECI header (UTF-8) instead of\n"
            "                           the byte-order mark\n"
+           "      --micro              a Micro QR symbol (M1 to M4), the smallest that holds\n"
+           "                           TEXT at the level (L, M or Q), else an error; -v and\n"
+           "                           --mask name M1-M4 and masks 0-3; quiet zone 2 unless -q\n"
+           "      --micro-auto         a Micro QR symbol where one holds TEXT, else a QR code\n"
            "\n"
            "Input:\n"
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"

@@ -46,6 +46,7 @@ QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
     symbol.Mask = options.Mask.value_or(symbol.Mask);
     symbol.OptimalSegments = options.Optimize;
     symbol.Eci = options.Eci;
+    symbol.Micro = options.Micro;
     generator.SetOptions(symbol);
     return generator;
 }

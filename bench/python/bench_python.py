@@ -126,11 +126,16 @@ def print_case(name, medians):
     print(f"{name} tessera={ours:.2f} peer={peer:.2f} ratio={peer / ours:.2f}", flush=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def parse_arguments(doc):
+    """--samples and --batch-us, the description from the first line of doc."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--samples", type=int, default=21)
     parser.add_argument("--batch-us", type=float, default=2000)
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    args = parse_arguments(__doc__)
 
     for name, text, version in CASES:
         side = check_same_symbols(name, text, version)

@@ -334,6 +334,13 @@ TESSERA_API int32_t tessera_set_eci(tessera_generator* g, int32_t on) {
 TESSERA_API int32_t tessera_get_eci(const tessera_generator* g, int32_t* on) {
     return GetOption(g, on, "tessera_get_eci", [](const TSymbolOptions& o) { return o.Eci; });
 }
+TESSERA_API int32_t tessera_set_micro(tessera_generator* g, int32_t how) {
+    return SetOption(g, "tessera_set_micro", how, TESSERA_MICRO_OFF, TESSERA_MICRO_AUTO,
+                     [](TSymbolOptions& o, int32_t v) { o.Micro = v; });
+}
+TESSERA_API int32_t tessera_get_micro(const tessera_generator* g, int32_t* how) {
+    return GetOption(g, how, "tessera_get_micro", [](const TSymbolOptions& o) { return o.Micro; });
+}
 
 TESSERA_API int32_t tessera_set_dpi(tessera_generator* g, int32_t dpi) {
     return SetPictureOption(g, "tessera_set_dpi", dpi, 0, QRCodeGenerator::kMaxDpi,
@@ -371,7 +378,7 @@ TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* g, tessera_symbol
         const TQCodeGenerator& object = RequirePointer(g, "tessera_get_symbol_info", "generator")->Generator;
         RequirePointer(info, "tessera_get_symbol_info", "info");
         const Varno::Common::QRCode::TSymbolInfo found = object.GetSymbolInfo();
-        *info = {found.Version, found.Level, found.Mask, found.Modes, found.Segments};
+        *info = {found.Version, found.Level, found.Mask, found.Modes, found.Segments, found.Micro ? 1 : 0};
     });
 }
 

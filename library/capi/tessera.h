@@ -184,6 +184,29 @@ TESSERA_API int32_t tessera_get_segments(const tessera_generator* generator, int
  * ISO-8859-1 byte data needs no header and gets none. */
 TESSERA_API int32_t tessera_set_eci(tessera_generator* generator, int32_t on);
 TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t* on);
+#define TESSERA_MICRO_OFF 0  /* a QR code symbol (default) */
+#define TESSERA_MICRO_ON 1   /* a Micro QR symbol, or the operation fails */
+#define TESSERA_MICRO_AUTO 2 /* a Micro QR symbol where one holds the text, else a QR code symbol */
+/* Micro QR symbols M1 .. M4 (11 x 11 .. 17 x 17 modules, one finder
+ * pattern): TESSERA_MICRO_ON gives the smallest that holds the text at the
+ * level, or fails with a message that says why ("The text does not fit any
+ * Micro QR symbol at level M: it needs 120 bits of data, M4-M holds 112.");
+ * TESSERA_MICRO_AUTO gives a QR code symbol wherever ON would fail. M1 holds
+ * digits and only detects errors (level L stands for it), M2 digits and
+ * alphanumerics at L and M, M3 and M4 bytes too, M3 at L and M, M4 at L, M
+ * and Q; there is no level H. The other settings apply within Micro QR: the
+ * minimum and fixed version 1 .. 4 name M1 .. M4 (above 4: no Micro QR
+ * symbol), the mask 0 .. 3 (4 .. 7: none), boost raises the level within the
+ * version; the symbol carries one segment in the mode the encoding setting
+ * gives (the segments setting does not cut it), and no ECI header (UTF-8 text
+ * with the ECI setting on: no Micro QR symbol). The mask is the one of the
+ * highest edge score (dark modules along the right and bottom edges). The
+ * quiet zone setting applies as for QR once set; while it was never set
+ * (tessera_get_quiet_zone reads the default 4), a Micro QR symbol gets a
+ * quiet zone of 2 modules, the standard's width for it, and a QR code symbol 4.
+ * tessera_get_symbol_info's version 1 .. 4 with micro 1 names M1 .. M4. */
+TESSERA_API int32_t tessera_set_micro(tessera_generator* generator, int32_t how);
+TESSERA_API int32_t tessera_get_micro(const tessera_generator* generator, int32_t* how);
 
 /* Bits of tessera_symbol_info.modes. */
 #define TESSERA_MODE_NUMERIC 1
@@ -192,11 +215,12 @@ TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t*
 #define TESSERA_MODE_KANJI 8
 #define TESSERA_MODE_ECI 16
 typedef struct tessera_symbol_info {
-    int32_t version;  /* 1..40, 0 for an empty grid */
+    int32_t version;  /* 1..40, 0 for an empty grid; 1..4 for Micro QR M1..M4 */
     int32_t level;    /* TESSERA_LEVEL_* */
     int32_t mask;     /* 0..7 */
     int32_t modes;    /* bits of the modes used: 1 numeric, 2 alphanumeric, 4 byte, 8 Kanji, 16 ECI */
     int32_t segments; /* number of data segments */
+    int32_t micro;    /* 1: a Micro QR symbol, 0: a QR code symbol */
 } tessera_symbol_info;
 /* What the current settings' symbol is: the one tessera_get_matrix returns
  * (the level after boosting). An empty grid gives all zeros. Fails as

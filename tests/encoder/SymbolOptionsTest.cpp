@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QrDecode.h"
+#include "SegnoLines.h"
 
 #include "encoder/EncodeToGrid.h"
 #include "encoder/FunctionPatterns.h"
@@ -189,21 +190,8 @@ TEST(SymbolOptions, GridsEqualSegnosAtEveryLevel) {
                  ", \"mode\": \"" + c.Segno.Mode + "\"}\n";
     }
     ASSERT_GT(compared.size(), cases.size() / 2);
-    const std::string inputPath = testing::TempDir() + "segno_cases.jsonl";
-    FILE* f = std::fopen(inputPath.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-    FILE* pipe = popen((std::string(TESSERA_DEBIAN_PYTHON " " TESSERA_SEGNO_SCRIPT " < ") + inputPath).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> lines(1);
-    for (int ch; (ch = std::fgetc(pipe)) != EOF;)
-        if (ch == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += static_cast<char>(ch);
-    ASSERT_EQ(pclose(pipe), 0) << "segno (python3-segno) must be installed";
-    lines.pop_back();
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(Testing::RunSegno(TESSERA_SEGNO_SCRIPT, input, "segno_cases.jsonl", lines));
     ASSERT_EQ(lines.size(), compared.size());
     for (size_t i = 0; i < compared.size(); ++i) {
         const TCase& c = *compared[i];

@@ -226,16 +226,34 @@ TPictureSettings CheckedPicture(long long size, long long color, long long backg
     return {static_cast<int32_t>(size), LibraryColor(color, "color"), LibraryColor(background, "background")};
 }
 
+int32_t QuietZoneValue(const py::object& value) {
+    if (!py::isinstance<py::int_>(value))
+        throw py::type_error("quiet_zone must be an int or None, not " +
+                             py::repr(value.get_type()).cast<std::string>());
+    const long long zone = value.cast<long long>();
+    if (zone < 0 || zone > kMaxQuietZone)
+        FailSetting("quiet_zone must be 0 to " + std::to_string(kMaxQuietZone) + " modules, not " +
+                    std::to_string(zone));
+    return static_cast<int32_t>(zone);
+}
+
+// micro=False (QR), True (Micro QR or EncodeError), "auto" (Micro QR where it fits, else QR).
+int32_t MicroValue(const py::object& value) {
+    if (py::isinstance<py::bool_>(value)) return value.cast<bool>() ? TESSERA_MICRO_ON : TESSERA_MICRO_OFF;
+    if (py::isinstance<py::str>(value) && value.cast<std::string>() == "auto") return TESSERA_MICRO_AUTO;
+    FailSetting("micro must be True, False or 'auto', not " + py::repr(value).cast<std::string>());
+}
+
 class TQRCode {
 public:
-    TQRCode(py::str data, const py::object& encoding, long long quietZone)
+    // quietZone: None for the symbol's own (4, or 2 around a Micro QR symbol).
+    TQRCode(py::str data, const py::object& encoding, const py::object& quietZone, const py::object& micro)
         : FData(std::move(data)),
           FUnits(ToUtf16(FData)),
           FEncoding(EncodingValue(encoding)),
-          FQuietZone(static_cast<int32_t>(quietZone)) {
-        if (quietZone < 0 || quietZone > kMaxQuietZone)
-            FailSetting("quiet_zone must be 0 to " + std::to_string(kMaxQuietZone) + " modules, not " +
-                        std::to_string(quietZone));
+          FQuietZone(quietZone.is_none() ? 4 : QuietZoneValue(quietZone)),
+          FQuietZoneGiven(!quietZone.is_none()),
+          FMicro(MicroValue(micro)) {
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator();
         uint8_t* cells = nullptr;
@@ -244,6 +262,12 @@ public:
         FShape[0] = FRows;
         FShape[1] = FColumns;
         FStrides[0] = FColumns;
+        if (FMicro != TESSERA_MICRO_OFF) {
+            tessera_symbol_info info{};
+            Check(tessera_get_symbol_info(generator.get(), &info), TPythonErrorKind::Encode);
+            FIsMicro = info.micro != 0;
+            if (FIsMicro && !FQuietZoneGiven) FQuietZone = (FRows - (9 + 2 * info.version)) / 2;
+        }
     }
 
     int32_t Rows() const { return FRows; }
@@ -252,11 +276,13 @@ public:
     int32_t QuietZone() const { return FQuietZone; }
     std::string_view Encoding() const { return kEncodings[FEncoding].Name; }
 
-    // 1 to 40; None when the text made no symbol (an empty text in UTF-8).
+    // 1 to 40 (1 to 4 for Micro QR M1 to M4); None when the text made no symbol (an empty text in UTF-8).
     py::object Version() const {
         if (FRows == 0) return py::none();
+        if (FIsMicro) return py::int_((FColumns - 2 * FQuietZone - 9) / 2);
         return py::int_((FColumns - 2 * FQuietZone - 17) / 4);
     }
+    bool IsMicro() const { return FIsMicro; }
 
     // Made on first use and kept: the grid never changes. Straight through
     // the C API, as the accessors' per-item checks cost more than the encoding.
@@ -334,7 +360,8 @@ public:
         py::str shown = length > kPreview ? py::str(FData[py::slice(0, kPreview, 1)]) : FData;
         std::string text = py::repr(shown).cast<std::string>();
         if (length > kPreview) text += "...";
-        const std::string version = FRows == 0 ? "none" : py::str(Version()).cast<std::string>();
+        const std::string version =
+            FRows == 0 ? "none" : (FIsMicro ? "M" : "") + py::str(Version()).cast<std::string>();
         return "<tessera.QRCode version " + version + ", " + std::to_string(FRows) + "x" + std::to_string(FColumns) +
                " modules, " + std::string(Encoding()) + ", " + text + ">";
     }
@@ -346,7 +373,8 @@ private:
         if (!generator) throw std::bad_alloc();
         tessera_generator* g = generator.get();
         Check(tessera_set_encoding(g, FEncoding), TPythonErrorKind::Encode);
-        Check(tessera_set_quiet_zone(g, FQuietZone), TPythonErrorKind::Encode);
+        if (FQuietZoneGiven) Check(tessera_set_quiet_zone(g, FQuietZone), TPythonErrorKind::Encode);
+        Check(tessera_set_micro(g, FMicro), TPythonErrorKind::Encode);
         Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
               TPythonErrorKind::Encode);
         if (picture) {
@@ -362,6 +390,9 @@ private:
     std::u16string FUnits;
     int32_t FEncoding;
     int32_t FQuietZone;
+    bool FQuietZoneGiven;
+    int32_t FMicro;
+    bool FIsMicro = false;
     int32_t FRows = 0;
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
@@ -447,8 +478,9 @@ PYBIND11_MODULE(_tessera, m) {
         .value("EPS", TPictureKind::Eps);
 
     py::class_<TQRCode> code(m, "QRCode", py::buffer_protocol());
-    code.def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
-             py::arg("quiet_zone") = 4)
+    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&>(), py::arg("data"),
+             py::arg("encoding") = "auto", py::arg("quiet_zone") = py::none(), py::arg("micro") = false)
+        .def_property_readonly("micro", &TChecked<&TQRCode::IsMicro>::Call)
         .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call)
         .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call)
         .def_property_readonly("matrix", &TChecked<&TQRCode::Matrix>::Call)

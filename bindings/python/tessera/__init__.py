@@ -39,7 +39,13 @@ def _picture_kind(kind, name):
 
 
 class QRCode(_QRCode):
-    """The symbol of data at level L, in the smallest version that holds it."""
+    """The symbol of data at level L, in the smallest version that holds it.
+
+    QRCode(data, encoding="auto", quiet_zone=None, micro=False): micro=True
+    gives the smallest Micro QR symbol (M1 to M4) that holds data, or raises
+    EncodeError saying why; micro="auto" gives one where it fits, else a QR
+    code symbol; quiet_zone None is 4 modules, or 2 around a Micro QR symbol.
+    """
 
     __slots__ = ()
 

@@ -24,10 +24,19 @@ class QRCode:
     """The symbol of data at level L, in the smallest version that holds it.
 
     data goes in as UTF-16 code units (lone surrogates included); encoding is a
-    name or 0 to 5; quiet_zone is 0 to 100 modules. Raises EncodeError.
+    name or 0 to 5; quiet_zone is 0 to 100 modules (None: 4, or 2 around a
+    Micro QR symbol). micro=True makes the smallest Micro QR symbol (M1 to M4)
+    that holds data at level L, or raises EncodeError saying why; micro="auto"
+    makes one where it fits and a QR code symbol otherwise. Raises EncodeError.
     """
 
-    def __init__(self, data: str, encoding: _Encoding = "auto", quiet_zone: int = 4) -> None: ...
+    def __init__(
+        self,
+        data: str,
+        encoding: _Encoding = "auto",
+        quiet_zone: int | None = None,
+        micro: bool | Literal["auto"] = False,
+    ) -> None: ...
     @property
     def rows(self) -> int: ...
     @property
@@ -37,7 +46,10 @@ class QRCode:
         """Rows of modules, True for dark, quiet zone included, row 0 at the top."""
     @property
     def version(self) -> int | None:
-        """1 to 40; None when nothing was encoded (an empty text in UTF-8)."""
+        """1 to 40 (1 to 4: M1 to M4 of a Micro QR symbol); None when nothing was encoded (an empty text in UTF-8)."""
+    @property
+    def micro(self) -> bool:
+        """True for a Micro QR symbol."""
     @property
     def data(self) -> str: ...
     @property
