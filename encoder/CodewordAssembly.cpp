@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "encoder/CodewordWriter.h"
+#include "encoder/Fnc1.h"
 #include "encoder/ModeChoice.h"
 #include "encoder/ReedSolomonTables.h"
 #include "encoder/Segment.h"
@@ -110,10 +111,14 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
 }
 
 // The shortest segments for each version group; the version chosen is the
-// smallest that holds its group's plan.
+// smallest that holds its group's plan. An FNC1 header goes first (FNC1
+// symbols carry no ECI header: their data is read as the application says).
 void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                      TCodewordStream& out, TSymbolInfo& info) {
-    const TPlanText planText = MakePlanText(text, encoding, options.Eci);
+    const bool fnc1 = options.Fnc1 != kFnc1None;
+    TPlanText planText = MakePlanText(text, encoding, options.Eci && !fnc1);
+    if (fnc1) MarkFnc1Characters(planText);
+    const int64_t header = Fnc1HeaderBits(options.Fnc1);
     // Group by group from the first one allowed, up to the first whose last
     // version holds its plan: the version chosen lies in that group.
     TSegmentPlan plans[3];
@@ -121,7 +126,7 @@ void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const T
     const int32_t fixed = options.FixedVersion;
     for (int32_t g = VersionGroup(fixed > 0 ? fixed : options.MinVersion); g < 3; ++g) {
         plans[g] = OptimalPlan(planText, g);
-        bits[g] = plans[g].Bits;
+        bits[g] = plans[g].Bits >= kNoFit ? kNoFit : plans[g].Bits + header;
         const int32_t last = g == 2 ? 40 : FirstVersionOfGroup(g + 1) - 1;
         if (fixed > 0 || 8 * static_cast<int64_t>(Detail::BlockLayout(last, options.Level).DataCodewords) >= bits[g])
             break;
@@ -131,6 +136,7 @@ void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const T
     StartStream(chosen.Version, chosen.Level, out);
     out.Mode = plan.Segments.empty() ? qmTerminator : plan.Segments.front().Mode;
     TCodewordWriter writer(out.Data);
+    WriteFnc1Header(options.Fnc1, options.ApplicationIndicator, writer);
     WritePlan(planText, plan, chosen.Version, writer);
     FinishStream(writer, Detail::BlockLayout(chosen.Version, chosen.Level).NumBlocks, out);
     info.Version = chosen.Version;
@@ -159,7 +165,8 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
 
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                        TCodewordStream& out, TSymbolInfo& info) {
-    const bool optimal = options.OptimalSegments && static_cast<uint8_t>(encoding) <= qrUTF8BOM;
+    const bool optimal =
+        (options.OptimalSegments || options.Fnc1 != kFnc1None) && static_cast<uint8_t>(encoding) <= qrUTF8BOM;
     if (optimal)
         AssembleOptimal(text, encoding, options, out, info);
     else

@@ -23,6 +23,10 @@ struct TSymbolOptions {
     bool OptimalSegments = false; // the shortest sequence of numeric, alphanumeric, byte and Kanji segments
     bool Eci = false;             // UTF-8 byte data behind an ECI header (assignment 26) instead of the BOM
 
+    // FNC1 (Fnc1.h): kFnc1None, kFnc1First (GS1 data) or kFnc1Second with its 8-bit application indicator.
+    int32_t Fnc1 = 0;
+    int32_t ApplicationIndicator = 0;
+
     bool operator==(const TSymbolOptions&) const = default;
 };
 
