@@ -23,17 +23,17 @@ std::string CheckField(std::string_view ai, const TIdentifier& id, std::string_v
     if (id.MinLength == id.MaxLength && length != id.MinLength)
         return name + " takes " + std::to_string(id.MinLength) + " characters, got " + std::to_string(length) + ".";
     if (length < id.MinLength)
-        return name + " takes at least " + std::to_string(id.MinLength) + " characters, got " +
-               std::to_string(length) + ".";
+        return name + " takes at least " + std::to_string(id.MinLength) + " characters, got " + std::to_string(length) +
+               ".";
     if (length > id.MaxLength)
-        return name + " takes at most " + std::to_string(id.MaxLength) + " characters, got " +
-               std::to_string(length) + ".";
+        return name + " takes at most " + std::to_string(id.MaxLength) + " characters, got " + std::to_string(length) +
+               ".";
     for (int32_t i = 0; i < length; ++i) {
         const char c = data[static_cast<size_t>(i)];
         if (i < id.Digits && (c < '0' || c > '9'))
-            return name + " takes digits" + (id.Digits < id.MaxLength ? " in its first " + std::to_string(id.Digits) +
-                                                                            " characters"
-                                                                      : std::string()) +
+            return name + " takes digits" +
+                   (id.Digits < id.MaxLength ? " in its first " + std::to_string(id.Digits) + " characters"
+                                             : std::string()) +
                    ", got " + Quoted(c) + " at character " + std::to_string(i + 1) + ".";
         if (!IsSet82(c))
             return name + " cannot carry " + Quoted(c) + " (character " + std::to_string(i + 1) + " of its data).";

@@ -32,13 +32,24 @@ struct TGs1Case {
 
 TEST(Gs1ElementString, SeparatorAfterEachVariableFieldButTheLast) {
     const TGs1Case cases[] = {
-        {"(01)09521234543213(10)ABC", "0109521234543213" "10ABC"}, // fixed length: no separator after (01)
-        {"(10)ABC(01)09521234543213", "10ABC\x1D" "0109521234543213"},
-        {"(01)09521234543213(17)250101(10)L1(21)S9", "0109521234543213" "17250101" "10L1\x1D" "21S9"},
-        {"(00)106141411234567897(3103)000250", "00106141411234567897" "3103000250"},
-        {"(3103)000250(90)x(91)y", "3103000250" "90x\x1D" "91y"},
-        {"(414)0614141123452(8200)http://a.b/%20?c=1", "4140614141123452" "8200http://a.b/%20?c=1"},
-        {"(421)250AB-12(02)12345678901231(37)12", "421250AB-12\x1D" "0212345678901231" "3712"},
+        {"(01)09521234543213(10)ABC", "0109521234543213"
+                                      "10ABC"}, // fixed length: no separator after (01)
+        {"(10)ABC(01)09521234543213", "10ABC\x1D"
+                                      "0109521234543213"},
+        {"(01)09521234543213(17)250101(10)L1(21)S9", "0109521234543213"
+                                                     "17250101"
+                                                     "10L1\x1D"
+                                                     "21S9"},
+        {"(00)106141411234567897(3103)000250", "00106141411234567897"
+                                               "3103000250"},
+        {"(3103)000250(90)x(91)y", "3103000250"
+                                   "90x\x1D"
+                                   "91y"},
+        {"(414)0614141123452(8200)http://a.b/%20?c=1", "4140614141123452"
+                                                       "8200http://a.b/%20?c=1"},
+        {"(421)250AB-12(02)12345678901231(37)12", "421250AB-12\x1D"
+                                                  "0212345678901231"
+                                                  "3712"},
         {"(10)A)B", "10A)B"}, // a ")" in data is a character of the field
     };
     for (const TGs1Case& c : cases) {
@@ -116,7 +127,8 @@ std::vector<uint8_t> VersionOneCodewords(std::string bits) {
     bits.append(std::min<size_t>(4, 8 * kBytes - bits.size()), '0');
     bits.append((8 - bits.size() % 8) % 8, '0');
     std::vector<uint8_t> out;
-    for (size_t i = 0; i < bits.size(); i += 8) out.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    for (size_t i = 0; i < bits.size(); i += 8)
+        out.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
     for (int k = 0; out.size() < kBytes; ++k) out.push_back(k % 2 == 0 ? 0xEC : 0x11);
     return out;
 }
@@ -131,10 +143,14 @@ TEST(Fnc1Codewords, HeaderAndSegmentsAsWorkedOutByHand) {
         {kFnc1First, 0, "0109521234543213",
          "0101 0001 0000010000 0000001010 1110111000 0001111011 0111000110 0101000001 0011"},
         // The separator as '%' (38) in one alphanumeric segment: 10 AB C1 2% 21 XY Z.
-        {kFnc1First, 0, "10ABC12\x1D" "21XYZ",
+        {kFnc1First, 0,
+         "10ABC12\x1D"
+         "21XYZ",
          "0101 0010 000001101 00000101101 00111001101 01000011101 00010000000 00001011011 10111101111 100011"},
         // The separator as the byte 0x1D in a byte segment, then a numeric segment: 211 2.
-        {kFnc1First, 0, "10ab\x1D" "2112",
+        {kFnc1First, 0,
+         "10ab\x1D"
+         "2112",
          "0101 0100 00000101 00110001 00110000 01100001 01100010 00011101 0001 0000000100 0011010011 0010"},
         // Second position, indicator 'a' (197); a literal '%' goes as the byte 0x25.
         {kFnc1Second, 197, "A%", "1001 11000101 0100 00000010 01000001 00100101"},
@@ -189,10 +205,17 @@ std::vector<Testing::TDecodedQr> Read(const std::u16string& text, const TSymbolO
 
 TEST(Fnc1Zbar, Gs1DataReadsBackWithItsSeparators) {
     const TGs1Case cases[] = {
-        {"(01)09521234543213(10)ABC12(21)XYZ", "0109521234543213" "10ABC12\x1D" "21XYZ"},
-        {"(10)ab(21)2112", "10ab\x1D" "212112"},
-        {"(10)AB%C(21)12%", "10AB%C\x1D" "2112%"}, // a literal '%' stays one
-        {"(00)106141411234567897(3103)000250(90)A-1(91)x/y", "00106141411234567897" "3103000250" "90A-1\x1D" "91x/y"},
+        {"(01)09521234543213(10)ABC12(21)XYZ", "0109521234543213"
+                                               "10ABC12\x1D"
+                                               "21XYZ"},
+        {"(10)ab(21)2112", "10ab\x1D"
+                           "212112"},
+        {"(10)AB%C(21)12%", "10AB%C\x1D"
+                            "2112%"}, // a literal '%' stays one
+        {"(00)106141411234567897(3103)000250(90)A-1(91)x/y", "00106141411234567897"
+                                                             "3103000250"
+                                                             "90A-1\x1D"
+                                                             "91x/y"},
     };
     for (int32_t level = kLevelL; level <= kLevelH; level += 3)
         for (const TGs1Case& c : cases) {
@@ -215,7 +238,10 @@ TEST(Fnc1Zbar, SecondPositionReadsBackBehindItsIndicator) {
         const char* Text;
         const char* Read; // zbar puts the indicator first
     } cases[] = {
-        {197, "AB%CD", "aAB%CD"}, {165, "HELLO 123", "AHELLO 123"}, {7, "123", "07123"}, {99, "x\x1Dy", "99x\x1Dy"},
+        {197, "AB%CD", "aAB%CD"},
+        {165, "HELLO 123", "AHELLO 123"},
+        {7, "123", "07123"},
+        {99, "x\x1Dy", "99x\x1Dy"},
     };
     for (const auto& c : cases) {
         TSymbolOptions options;
@@ -236,10 +262,13 @@ TEST(Fnc1Zbar, NoFnc1ByDefault) {
                                               o.OptimalSegments = true;
                                               return o;
                                           }()}) {
-        const auto found = Read(Ascii("10AB%C\x1D" "21"), options);
+        const auto found = Read(Ascii("10AB%C\x1D"
+                                      "21"),
+                                options);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_FALSE(found[0].Gs1 || found[0].Aim);
-        EXPECT_EQ(found[0].Data, "10AB%C\x1D" "21");
+        EXPECT_EQ(found[0].Data, "10AB%C\x1D"
+                                 "21");
     }
 }
 
