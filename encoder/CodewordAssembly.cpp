@@ -83,9 +83,10 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
     const TSegment segment = MakeSegment(text, mode, encoding, LargestCount(qmByte, options.Level));
     int64_t bits[3];
     for (int32_t g = 0; g < 3; ++g)
-        bits[g] = (eci ? 12 : 0) + 4 + CountFieldWidth(mode, FirstVersionOfGroup(g)) + segment.DataBits;
+        bits[g] = (eci ? 12 : 0) + Fnc1HeaderBits(options.Fnc1) + 4 + CountFieldWidth(mode, FirstVersionOfGroup(g)) +
+                  segment.DataBits;
     TVersionAndLevel chosen{};
-    if (options.MinVersion <= 1 && options.FixedVersion == 0 && !eci) {
+    if (options.MinVersion <= 1 && options.FixedVersion == 0 && !eci && options.Fnc1 == kFnc1None) {
         chosen.Version = ChooseVersion(segment, options.Level); // the system's own two passes
         chosen.Level = options.BoostLevel
                            ? BoostedLevel(chosen.Version, bits[VersionGroup(chosen.Version)], options.Level)
@@ -100,6 +101,7 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
         writer.Put(static_cast<uint32_t>(ModeIndicator(qmECI)), 4);
         writer.Put(kEciUtf8, 8);
     }
+    WriteFnc1Header(options.Fnc1, options.ApplicationIndicator, writer); // FNC1 with encodings 6 .. 255
     writer.Put(static_cast<uint32_t>(ModeIndicator(mode)), 4);
     writer.Put(static_cast<uint32_t>(segment.Count), CountFieldWidth(mode, chosen.Version));
     WriteData(text, segment, writer);

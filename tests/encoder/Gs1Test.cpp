@@ -187,10 +187,11 @@ TEST(Fnc1Codewords, HeaderBitsCountTowardsTheVersion) {
 
 // --- zbar reads the FNC1 and the separators ---
 
-std::vector<Testing::TDecodedQr> Read(const std::u16string& text, const TSymbolOptions& options) {
+std::vector<Testing::TDecodedQr> Read(const std::u16string& text, const TSymbolOptions& options,
+                                      TQRCodeEncoding encoding = qrAuto) {
     std::vector<uint8_t> cells;
     int32_t side = 0;
-    EncodeToGrid(text, qrAuto, options, cells, side, nullptr);
+    EncodeToGrid(text, encoding, options, cells, side, nullptr);
     constexpr int32_t scale = 3, zone = 4;
     const int32_t w = (side + 2 * zone) * scale;
     std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(w), 255);
@@ -252,6 +253,25 @@ TEST(Fnc1Zbar, SecondPositionReadsBackBehindItsIndicator) {
         EXPECT_TRUE(found[0].Aim) << c.Text;
         EXPECT_FALSE(found[0].Gs1) << c.Text;
         EXPECT_EQ(found[0].Data, c.Read) << c.Text;
+    }
+}
+
+TEST(Fnc1Zbar, EncodingsBeyondTheNamedOnesKeepTheirFnc1) {
+    // Encodings 6 .. 255 write one byte segment; the FNC1 header goes before it all the same.
+    const auto encoding = static_cast<TQRCodeEncoding>(6);
+    const std::u16string text = u"10ABC\x1D"
+                                u"2112";
+    const auto plain = Read(text, TSymbolOptions{}, encoding);
+    for (const int32_t fnc1 : {kFnc1First, kFnc1Second}) {
+        TSymbolOptions options;
+        options.Fnc1 = fnc1;
+        options.ApplicationIndicator = 42;
+        const auto found = Read(text, options, encoding);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(found[0].Gs1, fnc1 == kFnc1First);
+        EXPECT_EQ(found[0].Aim, fnc1 == kFnc1Second);
+        EXPECT_EQ(found[0].Data, (fnc1 == kFnc1Second ? "42" : "") + plain[0].Data);
     }
 }
 

@@ -57,12 +57,16 @@ std::string GeneratorGrid(const std::u16string& text, int32_t fnc1, int32_t indi
 TEST_F(ToolGs1, Gs1TextIsTheElementStringBehindFnc1) {
     const TRun run = Run({"--gs1", "-l", "Q", "-t", "text", "(01)09521234543213(10)ABC12(21)xyz"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Out, GeneratorGrid(u"0109521234543213" u"10ABC12\x1D" u"21xyz", Varno::Common::QRCode::kFnc1First,
-                                     0, Varno::Common::QRCode::kLevelQ));
+    EXPECT_EQ(run.Out, GeneratorGrid(u"0109521234543213"
+                                     u"10ABC12\x1D"
+                                     u"21xyz",
+                                     Varno::Common::QRCode::kFnc1First, 0, Varno::Common::QRCode::kLevelQ));
     const auto read = DecodeGridText(run.Out);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(read[0].Gs1);
-    EXPECT_EQ(read[0].Data, "0109521234543213" "10ABC12\x1D" "21xyz");
+    EXPECT_EQ(read[0].Data, "0109521234543213"
+                            "10ABC12\x1D"
+                            "21xyz");
 }
 
 TEST_F(ToolGs1, SecondPositionCarriesTheIndicator) {
@@ -88,10 +92,12 @@ TEST_F(ToolGs1, MalformedInputFailsWithItsMessageAndWritesNothing) {
         int ExitCode;
         std::string Message;
     } cases[] = {
-        {{"--gs1", "(01)09521234543214"}, 1,
+        {{"--gs1", "(01)09521234543214"},
+         1,
          "tessera: GS1 data: AI (01) has the check digit 4, the digits before it give 3.\n"},
         {{"--gs1", "(10)ABC(7777)1"}, 1, "tessera: GS1 data: unknown AI (7777).\n"},
-        {{"--gs1", "01095"}, 1,
+        {{"--gs1", "01095"},
+         1,
          "tessera: GS1 data starts with an AI in brackets, e.g. (01)09521234543213, not \"0\".\n"},
         {{"--fnc1-second", "100", "HELLO"}, 2, "invalid application indicator '100' for --fnc1-second"},
         {{"--fnc1-second", "%", "HELLO"}, 2, "invalid application indicator '%' for --fnc1-second"},

@@ -48,10 +48,12 @@ int32_t SetGs1(tessera_generator* g, const char* bracketed) {
 TEST(CApiGs1, BracketedDataBecomesTheElementStringBehindFnc1) {
     TGenerator g, byHand;
     ASSERT_EQ(SetGs1(g, "(10)ABC(01)09521234543213"), TESSERA_OK) << tessera_error_description();
-    EXPECT_EQ(Data(g), u"10ABC\x1D" u"0109521234543213");
+    EXPECT_EQ(Data(g), u"10ABC\x1D"
+                       u"0109521234543213");
     EXPECT_EQ(Fnc1(g), TESSERA_FNC1_FIRST);
     // The same symbol as the element string set by hand with FNC1 in first position.
-    const std::u16string element = u"10ABC\x1D" u"0109521234543213";
+    const std::u16string element = u"10ABC\x1D"
+                                   u"0109521234543213";
     ASSERT_EQ(tessera_set_data_utf16(byHand, reinterpret_cast<const uint16_t*>(element.data()), element.size()),
               TESSERA_OK);
     ASSERT_EQ(tessera_set_fnc1(byHand, TESSERA_FNC1_FIRST), TESSERA_OK);
@@ -96,9 +98,10 @@ TEST(CApiGs1, ApplicationIndicatorTakesDigitsAndLetters) {
     }
     for (int32_t bad : {-1, 100, 164, 191, 196, 223, 256, INT32_MIN}) {
         EXPECT_EQ(tessera_set_application_indicator(g, bad), TESSERA_E_INVALIDARG) << bad;
-        EXPECT_EQ(std::string(tessera_error_description()),
-                  "tessera_set_application_indicator: the value " + std::to_string(bad) +
-                      " is no application indicator (0 to 99, or a letter's ASCII code + 100: 165 to 190, 197 to 222).");
+        EXPECT_EQ(
+            std::string(tessera_error_description()),
+            "tessera_set_application_indicator: the value " + std::to_string(bad) +
+                " is no application indicator (0 to 99, or a letter's ASCII code + 100: 165 to 190, 197 to 222).");
         ASSERT_EQ(tessera_get_application_indicator(g, &value), TESSERA_OK);
         EXPECT_EQ(value, 'z' + 100) << "the value before the failed call stays";
     }
