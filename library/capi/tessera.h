@@ -2,7 +2,7 @@
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
- * Kanji, ECI; for pictures a DPI, transparency and SVG in module units) are
+ * Kanji, ECI, FNC1 and GS1 data; for pictures a DPI, transparency and SVG in module units) are
  * in the section "Extensions" below.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
@@ -192,7 +192,8 @@ TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t*
  * Either way the data goes in the shortest segments (as
  * TESSERA_SEGMENTS_OPTIMAL, whatever the segments setting), a group
  * separator as 0x1D in byte segments and as "%" in alphanumeric ones, a
- * literal "%" in a byte segment; no ECI header is written. */
+ * literal "%" in a byte segment; no ECI header is written. Encodings
+ * 6 .. 255 keep their one byte segment, behind the FNC1 header. */
 #define TESSERA_FNC1_NONE 0 /* default */
 #define TESSERA_FNC1_FIRST 1
 #define TESSERA_FNC1_SECOND 2
