@@ -2,8 +2,8 @@
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
- * Kanji, ECI, FNC1 and GS1 data; for pictures a DPI, transparency and SVG in module units) are
- * in the section "Extensions" below.
+ * Kanji, ECI, FNC1 and GS1 data; for pictures a DPI, transparency and SVG in
+ * module units) are in the section "Extensions" below.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
