@@ -39,7 +39,16 @@ def _picture_kind(kind, name):
 
 
 class QRCode(_QRCode):
-    """The symbol of data at level L, in the smallest version that holds it."""
+    """The symbol of data at level L, in the smallest version that holds it.
+
+    gs1=True: data is GS1's bracketed form, "(01)09521234543213(10)ABC"; each
+    AI is checked (an unknown AI, a wrong length, a letter where digits go, a
+    wrong check digit raise EncodeError naming the AI) and the symbol carries
+    the element string behind FNC1 in first position, a group separator after
+    each field of variable length but the last. fnc1_second="a" (a letter, or
+    two digits "00" to "99"): FNC1 in second position with that application
+    indicator. Either way the data goes in the shortest segments.
+    """
 
     __slots__ = ()
 

@@ -25,9 +25,20 @@ class QRCode:
 
     data goes in as UTF-16 code units (lone surrogates included); encoding is a
     name or 0 to 5; quiet_zone is 0 to 100 modules. Raises EncodeError.
+
+    gs1=True: data is GS1's bracketed form, "(01)09521234543213(10)ABC"; each
+    AI is checked (an unknown AI, a wrong length, a letter where digits go, a
+    wrong check digit raise EncodeError naming the AI) and the symbol carries
+    the element string behind FNC1 in first position, a group separator after
+    each field of variable length but the last. fnc1_second="a" (a letter, or
+    two digits "00" to "99"): FNC1 in second position with that application
+    indicator. Either way the data goes in the shortest segments.
     """
 
-    def __init__(self, data: str, encoding: _Encoding = "auto", quiet_zone: int = 4) -> None: ...
+    def __init__(
+        self, data: str, encoding: _Encoding = "auto", quiet_zone: int = 4, *, gs1: bool = False,
+        fnc1_second: str | None = None
+    ) -> None: ...
     @property
     def rows(self) -> int: ...
     @property
