@@ -211,7 +211,8 @@ TESSERA_API int32_t tessera_get_application_indicator(const tessera_generator* g
  * 00, 01, 02, 03, 253, 255, 402, 410-417, 8003, 8006, 8017, 8018. On success
  * the text becomes the element string (the AIs and their data, a group
  * separator after each field of variable length but the last) and the FNC1
- * setting TESSERA_FNC1_FIRST. Otherwise TESSERA_E_INVALIDARG with a message
+ * setting TESSERA_FNC1_FIRST (which stays for later texts until
+ * tessera_set_fnc1 changes it). Otherwise TESSERA_E_INVALIDARG with a message
  * naming the AI and the fault (e.g. "GS1 data: AI (01) has the check digit
  * 4, the digits before it give 3."), and text and settings keep their values. */
 TESSERA_API int32_t tessera_set_data_gs1(tessera_generator* generator, const char* bracketed, size_t length);
