@@ -192,8 +192,10 @@ TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t*
  * Either way the data goes in the shortest segments (as
  * TESSERA_SEGMENTS_OPTIMAL, whatever the segments setting), a group
  * separator as 0x1D in byte segments and as "%" in alphanumeric ones, a
- * literal "%" in a byte segment; no ECI header is written. Encodings
- * 6 .. 255 keep their one byte segment, behind the FNC1 header. */
+ * literal "%" in a byte segment; no ECI header is written. Under the
+ * numeric and alphanumeric encodings FNC1 data reads as ISO-8859-1, so that
+ * the separators and "%" stay. Encodings 6 .. 255 keep their one byte
+ * segment, behind the FNC1 header. */
 #define TESSERA_FNC1_NONE 0 /* default */
 #define TESSERA_FNC1_FIRST 1
 #define TESSERA_FNC1_SECOND 2

@@ -275,6 +275,19 @@ TEST(Fnc1Zbar, EncodingsBeyondTheNamedOnesKeepTheirFnc1) {
     }
 }
 
+TEST(Fnc1Zbar, NumericAndAlphanumericEncodingsKeepSeparatorsAndPercent) {
+    // Those encodings would drop the separator (or write '%' as one), so FNC1 data reads as ISO-8859-1.
+    const std::u16string text = u"10AB%C\x1D" u"2112";
+    TSymbolOptions options;
+    options.Fnc1 = kFnc1First;
+    for (const TQRCodeEncoding encoding : {qrNumeric, qrAlphanumeric}) {
+        const auto found = Read(text, options, encoding);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(found[0].Gs1);
+        EXPECT_EQ(found[0].Data, "10AB%C\x1D" "2112") << encoding;
+    }
+}
+
 TEST(Fnc1Zbar, NoFnc1ByDefault) {
     // The same text without FNC1: no modifier, and '%' and the separator are plain characters.
     for (const TSymbolOptions& options : {TSymbolOptions{}, [] {
