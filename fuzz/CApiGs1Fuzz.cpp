@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(text == u"before" && fnc1 == TESSERA_FNC1_NONE, "a refusal changes nothing");
     } else {
         Require(fnc1 == TESSERA_FNC1_FIRST, "GS1 data sets FNC1 in first position");
-        Require(text.size() >= 3 && text.front() >= u'0' && text.front() <= u'9', "an element string starts with an AI");
+        Require(text.size() >= 3 && text.front() >= u'0' && text.front() <= u'9',
+                "an element string starts with an AI");
         Require(text.back() != kGroupSeparator, "no separator after the last field");
         for (size_t i = 0; i < text.size(); ++i) {
             // A field ends at the next "(": none is ever data.

@@ -277,14 +277,17 @@ TEST(Fnc1Zbar, EncodingsBeyondTheNamedOnesKeepTheirFnc1) {
 
 TEST(Fnc1Zbar, NumericAndAlphanumericEncodingsKeepSeparatorsAndPercent) {
     // Those encodings would drop the separator (or write '%' as one), so FNC1 data reads as ISO-8859-1.
-    const std::u16string text = u"10AB%C\x1D" u"2112";
+    const std::u16string text = u"10AB%C\x1D"
+                                u"2112";
     TSymbolOptions options;
     options.Fnc1 = kFnc1First;
     for (const TQRCodeEncoding encoding : {qrNumeric, qrAlphanumeric}) {
         const auto found = Read(text, options, encoding);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_TRUE(found[0].Gs1);
-        EXPECT_EQ(found[0].Data, "10AB%C\x1D" "2112") << encoding;
+        EXPECT_EQ(found[0].Data, "10AB%C\x1D"
+                                 "2112")
+            << encoding;
     }
 }
 
