@@ -118,10 +118,8 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
 void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                      TCodewordStream& out, TSymbolInfo& info) {
     const bool fnc1 = options.Fnc1 != kFnc1None;
-    // FNC1 data keeps its group separators and a literal '%' (as byte data)
-    // under the numeric and alphanumeric encodings too: they read as ISO-8859-1.
-    const bool narrow = encoding == qrNumeric || encoding == qrAlphanumeric;
-    TPlanText planText = MakePlanText(text, fnc1 && narrow ? qrISO88591 : encoding, options.Eci && !fnc1);
+    const auto planEncoding = static_cast<TQRCodeEncoding>(Fnc1DataEncoding(encoding, options.Fnc1));
+    TPlanText planText = MakePlanText(text, planEncoding, options.Eci && !fnc1);
     if (fnc1) MarkFnc1Characters(planText);
     const int64_t header = Fnc1HeaderBits(options.Fnc1);
     // Group by group from the first one allowed, up to the first whose last

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "encoder/QRCodeEncoding.h"
 #include "encoder/SegmentPlan.h"
 
 namespace Varno::Common::QRCode {
@@ -29,6 +30,13 @@ constexpr int32_t ApplicationIndicatorOf(std::string_view text) noexcept {
     if (text.size() == 1 && isLetter(text[0])) return text[0] + 100;
     if (text.size() == 2 && isDigit(text[0]) && isDigit(text[1])) return 10 * (text[0] - '0') + (text[1] - '0');
     return -1;
+}
+
+// The encoding FNC1 data reads as: the numeric and alphanumeric encodings
+// would drop its group separators (and write a literal '%' as an FNC1), so
+// under FNC1 they read as ISO-8859-1; the others as they are.
+constexpr uint32_t Fnc1DataEncoding(uint32_t encoding, int32_t fnc1) noexcept {
+    return fnc1 != kFnc1None && (encoding == qrNumeric || encoding == qrAlphanumeric) ? uint32_t{qrISO88591} : encoding;
 }
 
 namespace Fast {

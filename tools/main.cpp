@@ -113,7 +113,8 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
     std::u16string data = options.Gs1 ? Gs1Data(ReadText(options), generator) : TextAsUtf16(ReadText(options));
     // The symbol is made of what the mode carries; the user learns what it could not.
     if (options.Encoding)
-        if (const auto note = LeftOutNote(data, *options.Encoding))
+        if (const auto note = LeftOutNote(
+                data, Varno::Common::QRCode::Fnc1DataEncoding(*options.Encoding, generator.GetOptions().Fnc1)))
             std::fprintf(stderr, "tessera: %s\n", note->c_str());
     generator.SetData(std::move(data));
 

@@ -69,6 +69,23 @@ TEST_F(ToolGs1, Gs1TextIsTheElementStringBehindFnc1) {
                             "21xyz");
 }
 
+TEST_F(ToolGs1, NarrowEncodingsKeepTheSeparatorsWithoutANote) {
+    // Under FNC1, -e numeric and -e alphanumeric read the data as ISO-8859-1:
+    // nothing is left out, so no note says so.
+    for (const char* encoding : {"numeric", "alphanumeric"}) {
+        const TRun run = Run({"--gs1", "-e", encoding, "-t", "text", "(10)ab%(21)12"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "") << encoding;
+        const auto read = DecodeGridText(run.Out);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].Data, "10ab%\x1D"
+                                "2112")
+            << encoding;
+    }
+    // Without FNC1 the note stays.
+    EXPECT_NE(Run({"-e", "numeric", "-t", "text", "12ab"}).Err, "");
+}
+
 TEST_F(ToolGs1, SecondPositionCarriesTheIndicator) {
     const struct {
         const char* Indicator;
