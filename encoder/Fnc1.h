@@ -2,8 +2,9 @@
 // FNC1 symbols (ISO/IEC 18004 7.4.8): the mode indicator 0101 (first
 // position, GS1 data) or 1001 and an 8-bit application indicator (second
 // position) ahead of the data. The data's group separators (U+001D) are the
-// FNC1 characters: byte and numeric-adjacent segments carry them as the byte
-// 0x1D, alphanumeric segments as '%' (and a literal '%' as "%%").
+// FNC1 characters: byte segments carry them as the byte 0x1D, alphanumeric
+// segments as '%'; a literal '%' goes in a byte segment (in an alphanumeric
+// one it would be "%%").
 
 #include <cstdint>
 #include <string_view>
