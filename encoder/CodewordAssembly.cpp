@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "encoder/CodewordWriter.h"
+#include "encoder/Fnc1.h"
 #include "encoder/ModeChoice.h"
 #include "encoder/ReedSolomonTables.h"
 #include "encoder/Segment.h"
@@ -82,9 +83,10 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
     const TSegment segment = MakeSegment(text, mode, encoding, LargestCount(qmByte, options.Level));
     int64_t bits[3];
     for (int32_t g = 0; g < 3; ++g)
-        bits[g] = (eci ? 12 : 0) + 4 + CountFieldWidth(mode, FirstVersionOfGroup(g)) + segment.DataBits;
+        bits[g] = (eci ? 12 : 0) + Fnc1HeaderBits(options.Fnc1) + 4 + CountFieldWidth(mode, FirstVersionOfGroup(g)) +
+                  segment.DataBits;
     TVersionAndLevel chosen{};
-    if (options.MinVersion <= 1 && options.FixedVersion == 0 && !eci) {
+    if (options.MinVersion <= 1 && options.FixedVersion == 0 && !eci && options.Fnc1 == kFnc1None) {
         chosen.Version = ChooseVersion(segment, options.Level); // the system's own two passes
         chosen.Level = options.BoostLevel
                            ? BoostedLevel(chosen.Version, bits[VersionGroup(chosen.Version)], options.Level)
@@ -99,6 +101,7 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
         writer.Put(static_cast<uint32_t>(ModeIndicator(qmECI)), 4);
         writer.Put(kEciUtf8, 8);
     }
+    WriteFnc1Header(options.Fnc1, options.ApplicationIndicator, writer); // FNC1 with encodings 6 .. 255
     writer.Put(static_cast<uint32_t>(ModeIndicator(mode)), 4);
     writer.Put(static_cast<uint32_t>(segment.Count), CountFieldWidth(mode, chosen.Version));
     WriteData(text, segment, writer);
@@ -110,10 +113,15 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
 }
 
 // The shortest segments for each version group; the version chosen is the
-// smallest that holds its group's plan.
+// smallest that holds its group's plan. An FNC1 header goes first (FNC1
+// symbols carry no ECI header: their data is read as the application says).
 void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                      TCodewordStream& out, TSymbolInfo& info) {
-    const TPlanText planText = MakePlanText(text, encoding, options.Eci);
+    const bool fnc1 = options.Fnc1 != kFnc1None;
+    const auto planEncoding = static_cast<TQRCodeEncoding>(Fnc1DataEncoding(encoding, options.Fnc1));
+    TPlanText planText = MakePlanText(text, planEncoding, options.Eci && !fnc1);
+    if (fnc1) MarkFnc1Characters(planText);
+    const int64_t header = Fnc1HeaderBits(options.Fnc1);
     // Group by group from the first one allowed, up to the first whose last
     // version holds its plan: the version chosen lies in that group.
     TSegmentPlan plans[3];
@@ -121,7 +129,7 @@ void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const T
     const int32_t fixed = options.FixedVersion;
     for (int32_t g = VersionGroup(fixed > 0 ? fixed : options.MinVersion); g < 3; ++g) {
         plans[g] = OptimalPlan(planText, g);
-        bits[g] = plans[g].Bits;
+        bits[g] = plans[g].Bits >= kNoFit ? kNoFit : plans[g].Bits + header;
         const int32_t last = g == 2 ? 40 : FirstVersionOfGroup(g + 1) - 1;
         if (fixed > 0 || 8 * static_cast<int64_t>(Detail::BlockLayout(last, options.Level).DataCodewords) >= bits[g])
             break;
@@ -131,6 +139,7 @@ void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const T
     StartStream(chosen.Version, chosen.Level, out);
     out.Mode = plan.Segments.empty() ? qmTerminator : plan.Segments.front().Mode;
     TCodewordWriter writer(out.Data);
+    WriteFnc1Header(options.Fnc1, options.ApplicationIndicator, writer);
     WritePlan(planText, plan, chosen.Version, writer);
     FinishStream(writer, Detail::BlockLayout(chosen.Version, chosen.Level).NumBlocks, out);
     info.Version = chosen.Version;
@@ -159,7 +168,8 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
 
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                        TCodewordStream& out, TSymbolInfo& info) {
-    const bool optimal = options.OptimalSegments && static_cast<uint8_t>(encoding) <= qrUTF8BOM;
+    const bool optimal =
+        (options.OptimalSegments || options.Fnc1 != kFnc1None) && static_cast<uint8_t>(encoding) <= qrUTF8BOM;
     if (optimal)
         AssembleOptimal(text, encoding, options, out, info);
     else

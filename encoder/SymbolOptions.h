@@ -24,6 +24,10 @@ struct TSymbolOptions {
     bool Eci = false;             // UTF-8 byte data behind an ECI header (assignment 26) instead of the BOM
     int32_t Micro = 0;            // kMicroOff, kMicroOn (a Micro QR symbol or EQRCodeError), kMicroAuto (else QR)
 
+    // FNC1 (Fnc1.h): kFnc1None, kFnc1First (GS1 data) or kFnc1Second with its 8-bit application indicator.
+    int32_t Fnc1 = 0;
+    int32_t ApplicationIndicator = 0;
+
     bool operator==(const TSymbolOptions&) const = default;
 };
 

@@ -16,6 +16,7 @@
 
 #include "BatchReport.h"
 #include "LeftOutNote.h"
+#include "encoder/Fnc1.h"
 #include "OutputWriter.h"
 #include "TextInput.h"
 #include "foundation/streams/Folders.h"
@@ -206,7 +207,10 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
                 if (!generator) generator.emplace(settings);
                 std::u16string text = TextAsUtf16(line.Text);
                 const std::optional<std::string> leftOut =
-                    settings.GetEncoding() != 0 ? LeftOutNote(text, settings.GetEncoding()) : std::nullopt;
+                    settings.GetEncoding() != 0
+                        ? LeftOutNote(text, Varno::Common::QRCode::Fnc1DataEncoding(settings.GetEncoding(),
+                                                                                    settings.GetOptions().Fnc1))
+                        : std::nullopt;
                 generator->SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));

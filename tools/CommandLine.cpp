@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "TextInput.h"
+#include "encoder/Fnc1.h"
 #include "generator/QCodeGenerator.h"
 #include "generator/QRCodeRaster.h"
 
@@ -35,6 +36,8 @@ enum class TOptionId {
     Eci,
     Micro,
     MicroAuto,
+    Gs1,
+    Fnc1Second,
     Input,
     Batch,
     Jobs,
@@ -61,6 +64,8 @@ constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"eci", 0, false, TOptionId::Eci},
     {"micro", 0, false, TOptionId::Micro},
     {"micro-auto", 0, false, TOptionId::MicroAuto},
+    {"gs1", 0, false, TOptionId::Gs1},
+    {"fnc1-second", 0, true, TOptionId::Fnc1Second},
     {"input", 'i', true, TOptionId::Input},
     {"batch", 0, true, TOptionId::Batch},
     {"jobs", 'j', true, TOptionId::Jobs},
@@ -131,6 +136,15 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
     case TOptionId::Eci: options.Eci = true; break;
     case TOptionId::Micro: options.Micro = Varno::Common::QRCode::kMicroOn; break;
     case TOptionId::MicroAuto: options.Micro = Varno::Common::QRCode::kMicroAuto; break;
+    case TOptionId::Gs1: options.Gs1 = true; break;
+    case TOptionId::Fnc1Second: {
+        const int32_t indicator = Varno::Common::QRCode::ApplicationIndicatorOf(value);
+        if (indicator < 0)
+            throw TUsageError("invalid application indicator '" + value + "' for " + name +
+                              " (a letter a-z or A-Z, or two digits 00-99)");
+        options.Fnc1Second = indicator;
+        break;
+    }
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
@@ -269,6 +283,11 @@ const char* UsageText() {
            "                           TEXT at the level (L, M or Q), else an error; -v and\n"
            "                           --mask name M1-M4 and masks 0-3; quiet zone 2 unless -q\n"
            "      --micro-auto         a Micro QR symbol where one holds TEXT, else a QR code\n"
+           "      --gs1                TEXT is GS1 data in brackets, e.g. (01)09521234543213(10)\n"
+           "                           ABC: checked AI by AI, written as the element string\n"
+           "                           behind FNC1 in first position, in the shortest segments\n"
+           "      --fnc1-second AI     FNC1 in second position with the application indicator\n"
+           "                           AI (a letter, or two digits 00-99), shortest segments\n"
            "\n"
            "Input:\n"
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"

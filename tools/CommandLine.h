@@ -45,7 +45,10 @@ struct TOptions {
     std::optional<int32_t> Mask;       // 0 .. 7
     bool Optimize = false;
     bool Eci = false;
-    int32_t Micro = 0;                // --micro, --micro-auto: Varno::Common::QRCode::kMicro*
+    int32_t Micro = 0; // --micro, --micro-auto: Varno::Common::QRCode::kMicro*
+    // --gs1 (TEXT in GS1's bracketed form), --fnc1-second (the application indicator's value).
+    bool Gs1 = false;
+    std::optional<int32_t> Fnc1Second;
     std::optional<std::string> Input; // -i; "-" = standard input
     std::optional<std::string> Batch; // --batch
     std::optional<int32_t> Jobs;      // -j (batch workers), 1 to kMaxJobs

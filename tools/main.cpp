@@ -10,6 +10,8 @@
 #include "OutputWriter.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
+#include "encoder/Fnc1.h"
+#include "encoder/Gs1ElementString.h"
 #include "foundation/smp/SMPThread.h"
 #include "foundation/streams/PathText.h"
 #include "tools/StartedModules.h"
@@ -47,6 +49,10 @@ QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
     symbol.OptimalSegments = options.Optimize;
     symbol.Eci = options.Eci;
     symbol.Micro = options.Micro;
+    if (options.Fnc1Second) {
+        symbol.Fnc1 = Varno::Common::QRCode::kFnc1Second;
+        symbol.ApplicationIndicator = *options.Fnc1Second;
+    }
     generator.SetOptions(symbol);
     return generator;
 }
@@ -79,6 +85,7 @@ std::string ReadText(const TOptions& options) {
 int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
     if (options.Text || options.Input) throw TUsageError("--batch takes its texts from its file, not from TEXT or -i");
     if (!options.Output || *options.Output == "-") throw TUsageError("--batch needs an output folder (-o FOLDER)");
+    if (options.Gs1) throw TUsageError("--gs1 takes one TEXT, not a --batch file");
     TBatchJob job;
     job.ListFile = *options.Batch;
     job.Folder = *options.Output;
@@ -91,13 +98,24 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
     return RunBatch(generator, job);
 }
 
+// The element string of the GS1 data, FNC1 in first position set; a malformed one fails with its AI and fault.
+std::u16string Gs1Data(const std::string& bracketed, QRCodeGenerator::TQCodeGenerator& generator) {
+    auto parsed = Varno::Common::QRCode::Gs1::ParseBracketed(bracketed);
+    if (!parsed.Error.empty()) throw std::runtime_error(parsed.Error);
+    Varno::Common::QRCode::TSymbolOptions symbol = generator.GetOptions();
+    symbol.Fnc1 = Varno::Common::QRCode::kFnc1First;
+    generator.SetOptions(symbol);
+    return std::move(parsed.Text);
+}
+
 int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generator) {
     const bool toStandardOutput = !options.Output || *options.Output == "-";
     const TOutputType type = ChooseType(options, toStandardOutput);
-    std::u16string data = TextAsUtf16(ReadText(options));
+    std::u16string data = options.Gs1 ? Gs1Data(ReadText(options), generator) : TextAsUtf16(ReadText(options));
     // The symbol is made of what the mode carries; the user learns what it could not.
     if (options.Encoding)
-        if (const auto note = LeftOutNote(data, *options.Encoding))
+        if (const auto note = LeftOutNote(
+                data, Varno::Common::QRCode::Fnc1DataEncoding(*options.Encoding, generator.GetOptions().Fnc1)))
             std::fprintf(stderr, "tessera: %s\n", note->c_str());
     generator.SetData(std::move(data));
 

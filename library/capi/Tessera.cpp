@@ -11,6 +11,8 @@
 #include "foundation/core/Raise.h"
 #include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
+#include "encoder/Fnc1.h"
+#include "encoder/Gs1ElementString.h"
 #include "generator/QCodeGenerator.h"
 #include "generator/vector/VectorSave.h"
 #include "tessera.h"
@@ -340,6 +342,40 @@ TESSERA_API int32_t tessera_set_micro(tessera_generator* g, int32_t how) {
 }
 TESSERA_API int32_t tessera_get_micro(const tessera_generator* g, int32_t* how) {
     return GetOption(g, how, "tessera_get_micro", [](const TSymbolOptions& o) { return o.Micro; });
+}
+
+TESSERA_API int32_t tessera_set_fnc1(tessera_generator* g, int32_t mode) {
+    return SetOption(g, "tessera_set_fnc1", mode, TESSERA_FNC1_NONE, TESSERA_FNC1_SECOND,
+                     [](TSymbolOptions& o, int32_t v) { o.Fnc1 = v; });
+}
+TESSERA_API int32_t tessera_get_fnc1(const tessera_generator* g, int32_t* mode) {
+    return GetOption(g, mode, "tessera_get_fnc1", [](const TSymbolOptions& o) { return o.Fnc1; });
+}
+TESSERA_API int32_t tessera_set_application_indicator(tessera_generator* g, int32_t value) {
+    return SetSetting(g, "tessera_set_application_indicator", [&](TQCodeGenerator& object) {
+        if (!Varno::Common::QRCode::IsApplicationIndicator(value))
+            Raise(EInvalidArgument("tessera_set_application_indicator: the value " + std::to_string(value) +
+                                   " is no application indicator (0 to 99, or a letter's ASCII code + 100: 165 "
+                                   "to 190, 197 to 222)."));
+        TSymbolOptions options = object.GetOptions();
+        options.ApplicationIndicator = value;
+        object.SetOptions(options);
+    });
+}
+TESSERA_API int32_t tessera_get_application_indicator(const tessera_generator* g, int32_t* value) {
+    return GetOption(g, value, "tessera_get_application_indicator",
+                     [](const TSymbolOptions& o) { return o.ApplicationIndicator; });
+}
+TESSERA_API int32_t tessera_set_data_gs1(tessera_generator* g, const char* bracketed, size_t length) {
+    return SetSetting(g, "tessera_set_data_gs1", [&](TQCodeGenerator& object) {
+        if (length) RequirePointer(bracketed, "tessera_set_data_gs1", "bracketed");
+        auto parsed = Varno::Common::QRCode::Gs1::ParseBracketed(std::string_view(bracketed ? bracketed : "", length));
+        if (!parsed.Error.empty()) Raise(EInvalidArgument(parsed.Error));
+        TSymbolOptions options = object.GetOptions();
+        options.Fnc1 = TESSERA_FNC1_FIRST;
+        object.SetOptions(options);
+        object.SetData(std::move(parsed.Text));
+    });
 }
 
 TESSERA_API int32_t tessera_set_dpi(tessera_generator* g, int32_t dpi) {

@@ -2,8 +2,8 @@
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
- * Kanji, ECI; for pictures a DPI, transparency and SVG in module units) are
- * in the section "Extensions" below.
+ * Kanji, ECI, FNC1 and GS1 data; for pictures a DPI, transparency and SVG in
+ * module units) are in the section "Extensions" below.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
@@ -207,6 +207,40 @@ TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t*
  * tessera_get_symbol_info's version 1 .. 4 with micro 1 names M1 .. M4. */
 TESSERA_API int32_t tessera_set_micro(tessera_generator* generator, int32_t how);
 TESSERA_API int32_t tessera_get_micro(const tessera_generator* generator, int32_t* how);
+
+/* FNC1 symbols (GS1 and industry formats). With TESSERA_FNC1_FIRST the
+ * mode indicator 0101 precedes the data: GS1 data, an element string whose
+ * group separators (0x1D) are the FNC1 characters; with TESSERA_FNC1_SECOND
+ * the mode indicator 1001 and the application indicator (below) precede it.
+ * Either way the data goes in the shortest segments (as
+ * TESSERA_SEGMENTS_OPTIMAL, whatever the segments setting), a group
+ * separator as 0x1D in byte segments and as "%" in alphanumeric ones, a
+ * literal "%" in a byte segment; no ECI header is written. Under the
+ * numeric and alphanumeric encodings FNC1 data reads as ISO-8859-1, so that
+ * the separators and "%" stay. Encodings 6 .. 255 keep their one byte
+ * segment, behind the FNC1 header. */
+#define TESSERA_FNC1_NONE 0 /* default */
+#define TESSERA_FNC1_FIRST 1
+#define TESSERA_FNC1_SECOND 2
+TESSERA_API int32_t tessera_set_fnc1(tessera_generator* generator, int32_t mode);
+TESSERA_API int32_t tessera_get_fnc1(const tessera_generator* generator, int32_t* mode);
+/* The application indicator of TESSERA_FNC1_SECOND (default 0): two digits
+ * 00 .. 99 as their value, or a letter as its ASCII code + 100 ('a' is 197,
+ * 'A' 165). Other values: TESSERA_E_INVALIDARG. */
+TESSERA_API int32_t tessera_set_application_indicator(tessera_generator* generator, int32_t value);
+TESSERA_API int32_t tessera_get_application_indicator(const tessera_generator* generator, int32_t* value);
+/* GS1 data in its bracketed form, UTF-8, e.g. "(01)09521234543213(10)ABC":
+ * each AI in brackets, its data up to the next "(". Checked: the AI is
+ * assigned, its data's length is within the AI's bounds, digits where it
+ * takes digits, GS1's character set 82 elsewhere, the check digit of AIs
+ * 00, 01, 02, 03, 253, 255, 402, 410-417, 8003, 8006, 8017, 8018. On success
+ * the text becomes the element string (the AIs and their data, a group
+ * separator after each field of variable length but the last) and the FNC1
+ * setting TESSERA_FNC1_FIRST (which stays for later texts until
+ * tessera_set_fnc1 changes it). Otherwise TESSERA_E_INVALIDARG with a message
+ * naming the AI and the fault (e.g. "GS1 data: AI (01) has the check digit
+ * 4, the digits before it give 3."), and text and settings keep their values. */
+TESSERA_API int32_t tessera_set_data_gs1(tessera_generator* generator, const char* bracketed, size_t length);
 
 /* Bits of tessera_symbol_info.modes. */
 #define TESSERA_MODE_NUMERIC 1

@@ -13,4 +13,14 @@ namespace Testing {
 // top-down, width * height bytes, 0 black), in the order zbar reports them.
 std::vector<std::string> DecodeQr(int32_t width, int32_t height, const std::vector<uint8_t>& grey, bool binary = true);
 
+// A symbol as zbar reads it in binary mode, with the FNC1 it reports:
+// Gs1 for FNC1 in first position, Aim for FNC1 in second position (whose
+// application indicator zbar puts before the data: "a", or two digits).
+struct TDecodedQr {
+    std::string Data;
+    bool Gs1 = false;
+    bool Aim = false;
+};
+std::vector<TDecodedQr> DecodeQrSymbols(int32_t width, int32_t height, const std::vector<uint8_t>& grey);
+
 } // namespace Testing

@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "FileText.h"
+#include "GridTextPicture.h"
 #include "PictureCheck.h"
 #include "PngDecode.h"
 #include "QrDecode.h"
@@ -51,28 +52,13 @@ protected:
     const fs::path Folder = Scratch.Path();
 };
 
-std::string GridText(const QRCodeGenerator::TModuleGrid& grid) {
-    std::string text;
-    for (int32_t r = 0; r < grid.Rows; ++r) {
-        for (int32_t c = 0; c < grid.Columns; ++c) text += grid.IsBlack(r, c) ? 'X' : '.';
-        text += '\n';
-    }
-    return text;
-}
+using TesseraTest::GridText;
 
-// A grid of lines of 'X' and '.' as an 8-bit picture, k pixels a module, for zbar.
+// A grid of lines of 'X' and '.' decoded by zbar.
 std::vector<std::string> DecodeGridText(const std::string& text, int k = 4) {
-    std::vector<std::string> rows;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        rows.push_back(text.substr(at, end - at));
-    if (rows.empty()) return {};
-    const int32_t width = static_cast<int32_t>(rows[0].size()) * k, height = static_cast<int32_t>(rows.size()) * k;
-    std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                rows[static_cast<size_t>(y / k)][static_cast<size_t>(x / k)] == 'X' ? 0 : 255;
-    return Testing::DecodeQr(width, height, grey);
+    const TesseraTest::TGreyPicture picture = TesseraTest::GridTextPicture(text, k);
+    if (picture.Grey.empty()) return {};
+    return Testing::DecodeQr(picture.Width, picture.Height, picture.Grey);
 }
 
 // Reads the ANSI form back: "  " cells on ESC[40m (dark) or ESC[47m (light).

@@ -247,13 +247,15 @@ int32_t MicroValue(const py::object& value) {
 class TQRCode {
 public:
     // quietZone: None for the symbol's own (4, or 2 around a Micro QR symbol).
-    TQRCode(py::str data, const py::object& encoding, const py::object& quietZone, const py::object& micro)
+    TQRCode(py::str data, const py::object& encoding, const py::object& quietZone, const py::object& micro, bool gs1,
+            const py::object& fnc1Second)
         : FData(std::move(data)),
           FUnits(ToUtf16(FData)),
           FEncoding(EncodingValue(encoding)),
           FQuietZone(quietZone.is_none() ? 4 : QuietZoneValue(quietZone)),
           FQuietZoneGiven(!quietZone.is_none()),
           FMicro(MicroValue(micro)) {
+        SetFnc1(gs1, fnc1Second);
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator();
         uint8_t* cells = nullptr;
@@ -377,6 +379,11 @@ private:
         Check(tessera_set_micro(g, FMicro), TPythonErrorKind::Encode);
         Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
               TPythonErrorKind::Encode);
+        if (FGs1) Check(tessera_set_data_gs1(g, FGs1Text.data(), FGs1Text.size()), TPythonErrorKind::Encode);
+        if (FFnc1Second >= 0) {
+            Check(tessera_set_fnc1(g, TESSERA_FNC1_SECOND), TPythonErrorKind::Encode);
+            Check(tessera_set_application_indicator(g, FFnc1Second), TPythonErrorKind::Encode);
+        }
         if (picture) {
             Check(tessera_set_size(g, picture->Size), TPythonErrorKind::Encode);
             Check(tessera_set_color(g, picture->Color), TPythonErrorKind::Encode);
@@ -386,6 +393,27 @@ private:
     }
     TGenerator NewGenerator(const TPictureSettings& picture) const { return NewGenerator(&picture); }
 
+    // gs1: the data is GS1's bracketed form, read by the library; fnc1_second:
+    // the application indicator, a letter (its code + 100) or two digits.
+    void SetFnc1(bool gs1, const py::object& fnc1Second) {
+        if (gs1 && !fnc1Second.is_none()) FailSetting("gs1 and fnc1_second exclude each other");
+        if (gs1) {
+            FGs1 = true;
+            FGs1Text = FData.attr("encode")("utf-8", "surrogatepass").cast<std::string>();
+        }
+        if (fnc1Second.is_none()) return;
+        const std::string indicator = py::isinstance<py::str>(fnc1Second) ? fnc1Second.cast<std::string>() : "";
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (indicator.size() == 1 && letter(indicator[0]))
+            FFnc1Second = indicator[0] + 100;
+        else if (indicator.size() == 2 && digit(indicator[0]) && digit(indicator[1]))
+            FFnc1Second = 10 * (indicator[0] - '0') + (indicator[1] - '0');
+        else
+            FailSetting("fnc1_second must be a letter a-z or A-Z or two digits 00-99, not " +
+                        py::repr(fnc1Second).cast<std::string>());
+    }
+
     py::str FData;
     std::u16string FUnits;
     int32_t FEncoding;
@@ -393,6 +421,9 @@ private:
     bool FQuietZoneGiven;
     int32_t FMicro;
     bool FIsMicro = false;
+    bool FGs1 = false;
+    std::string FGs1Text;     // the data in UTF-8 for tessera_set_data_gs1
+    int32_t FFnc1Second = -1; // the application indicator, -1 without FNC1 in second position
     int32_t FRows = 0;
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
@@ -478,8 +509,9 @@ PYBIND11_MODULE(_tessera, m) {
         .value("EPS", TPictureKind::Eps);
 
     py::class_<TQRCode> code(m, "QRCode", py::buffer_protocol());
-    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&>(), py::arg("data"),
-             py::arg("encoding") = "auto", py::arg("quiet_zone") = py::none(), py::arg("micro") = false)
+    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&, bool, const py::object&>(),
+             py::arg("data"), py::arg("encoding") = "auto", py::arg("quiet_zone") = py::none(),
+             py::arg("micro") = false, py::kw_only(), py::arg("gs1") = false, py::arg("fnc1_second") = py::none())
         .def_property_readonly("micro", &TChecked<&TQRCode::IsMicro>::Call)
         .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call)
         .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call)

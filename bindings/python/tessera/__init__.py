@@ -45,6 +45,13 @@ class QRCode(_QRCode):
     gives the smallest Micro QR symbol (M1 to M4) that holds data, or raises
     EncodeError saying why; micro="auto" gives one where it fits, else a QR
     code symbol; quiet_zone None is 4 modules, or 2 around a Micro QR symbol.
+    gs1=True: data is GS1's bracketed form, "(01)09521234543213(10)ABC"; each
+    AI is checked (an unknown AI, a wrong length, a letter where digits go, a
+    wrong check digit raise EncodeError naming the AI) and the symbol carries
+    the element string behind FNC1 in first position, a group separator after
+    each field of variable length but the last. fnc1_second="a" (a letter, or
+    two digits "00" to "99"): FNC1 in second position with that application
+    indicator. Either way the data goes in the shortest segments.
     """
 
     __slots__ = ()

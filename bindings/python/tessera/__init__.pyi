@@ -28,6 +28,14 @@ class QRCode:
     Micro QR symbol). micro=True makes the smallest Micro QR symbol (M1 to M4)
     that holds data at level L, or raises EncodeError saying why; micro="auto"
     makes one where it fits and a QR code symbol otherwise. Raises EncodeError.
+
+    gs1=True: data is GS1's bracketed form, "(01)09521234543213(10)ABC"; each
+    AI is checked (an unknown AI, a wrong length, a letter where digits go, a
+    wrong check digit raise EncodeError naming the AI) and the symbol carries
+    the element string behind FNC1 in first position, a group separator after
+    each field of variable length but the last. fnc1_second="a" (a letter, or
+    two digits "00" to "99"): FNC1 in second position with that application
+    indicator. Either way the data goes in the shortest segments.
     """
 
     def __init__(
@@ -36,6 +44,9 @@ class QRCode:
         encoding: _Encoding = "auto",
         quiet_zone: int | None = None,
         micro: bool | Literal["auto"] = False,
+        *,
+        gs1: bool = False,
+        fnc1_second: str | None = None,
     ) -> None: ...
     @property
     def rows(self) -> int: ...

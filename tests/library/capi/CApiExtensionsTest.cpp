@@ -35,6 +35,7 @@ const TOption kOptions[] = {
     {"tessera_set_segments", tessera_set_segments, tessera_get_segments, TESSERA_SEGMENTS_SINGLE,
      TESSERA_SEGMENTS_SINGLE, TESSERA_SEGMENTS_OPTIMAL},
     {"tessera_set_eci", tessera_set_eci, tessera_get_eci, 0, 0, 1},
+    {"tessera_set_fnc1", tessera_set_fnc1, tessera_get_fnc1, TESSERA_FNC1_NONE, TESSERA_FNC1_NONE, TESSERA_FNC1_SECOND},
 };
 
 std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr) {
