@@ -14,14 +14,20 @@ constexpr int32_t kLevelM = 1;
 constexpr int32_t kLevelQ = 2;
 constexpr int32_t kLevelH = 3;
 
+// TSymbolOptions::AppendCount of a single symbol, with no structured-append header.
+constexpr int32_t kNoAppend = -1;
+constexpr int32_t kMaxAppendCount = 16;
+
 struct TSymbolOptions {
-    int32_t Level = kLevelL;      // kLevelL .. kLevelH
-    bool BoostLevel = false;      // the highest level that still holds the data in the version chosen
-    int32_t MinVersion = 1;       // 1 .. 40: a text that needs more uses more
-    int32_t FixedVersion = 0;     // 0: the smallest that holds the data; 1 .. 40: that version or EQRCodeError
-    int32_t Mask = -1;            // -1: lowest penalty; 0 .. 7: that mask
-    bool OptimalSegments = false; // the shortest sequence of numeric, alphanumeric, byte and Kanji segments
-    bool Eci = false;             // UTF-8 byte data behind an ECI header (assignment 26) instead of the BOM
+    int32_t Level = kLevelL;         // kLevelL .. kLevelH
+    bool BoostLevel = false;         // the highest level that still holds the data in the version chosen
+    int32_t MinVersion = 1;          // 1 .. 40: a text that needs more uses more
+    int32_t FixedVersion = 0;        // 0: the smallest that holds the data; 1 .. 40: that version or EQRCodeError
+    int32_t Mask = -1;               // -1: lowest penalty; 0 .. 7: that mask
+    bool OptimalSegments = false;    // the shortest sequence of numeric, alphanumeric, byte and Kanji segments
+    bool Eci = false;                // UTF-8 byte data behind an ECI header (assignment 26) instead of the BOM
+    int32_t AppendCount = kNoAppend; // structured append: kNoAppend, 0 (the fewest symbols) or 2 .. 16 symbols
+    int32_t AppendIndex = 0;         // the part this symbol carries, 0 .. count - 1
 
     bool operator==(const TSymbolOptions&) const = default;
 };
@@ -37,8 +43,9 @@ struct TSymbolInfo {
     int32_t Version = 0; // 0: no symbol (an empty grid)
     int32_t Level = kLevelL;
     int32_t Mask = 0;
-    int32_t Modes = 0;    // kModeBit* of the segments written
-    int32_t Segments = 0; // data segments (an ECI header is none)
+    int32_t Modes = 0;       // kModeBit* of the segments written
+    int32_t Segments = 0;    // data segments (an ECI header is none)
+    int32_t AppendCount = 0; // structured append: the number of symbols the text is divided over; 0 for none
 };
 
 // The level's two bits in the format information (ISO/IEC 18004 Table 12): L 01, M 00, Q 11, H 10.
