@@ -6,6 +6,7 @@
 
 #include "ApiErrors.h"
 #include "CallbackStream.h"
+#include "GeneratorHandle.h"
 #include "LibraryEntry.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
@@ -14,10 +15,6 @@
 #include "generator/QCodeGenerator.h"
 #include "generator/vector/VectorSave.h"
 #include "tessera.h"
-
-struct tessera_generator {
-    QRCodeGenerator::TQCodeGenerator Generator;
-};
 
 namespace Tessera::CApi {
 const char* LastErrorDescription() noexcept;
