@@ -33,6 +33,7 @@ enum class TOptionId {
     Mask,
     Optimize,
     Eci,
+    Parts,
     Input,
     Batch,
     Jobs,
@@ -57,6 +58,7 @@ constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"mask", 0, true, TOptionId::Mask},
     {"optimize", 0, false, TOptionId::Optimize},
     {"eci", 0, false, TOptionId::Eci},
+    {"parts", 0, true, TOptionId::Parts},
     {"input", 'i', true, TOptionId::Input},
     {"batch", 0, true, TOptionId::Batch},
     {"jobs", 'j', true, TOptionId::Jobs},
@@ -125,6 +127,7 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
     case TOptionId::Mask: options.Mask = RequireInRange(name, value, "mask", 0, 7, ""); break;
     case TOptionId::Optimize: options.Optimize = true; break;
     case TOptionId::Eci: options.Eci = true; break;
+    case TOptionId::Parts: options.Parts = RequireInRange(name, value, "number of symbols", 2, 16, ""); break;
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
@@ -259,6 +262,10 @@ const char* UsageText() {
            "                           Kanji segments\n"
            "      --eci                UTF-8 byte data behind an ECI header (UTF-8) instead of\n"
            "                           the byte-order mark\n"
+           "      --parts N            structured append: the text divided over N symbols of\n"
+           "                           one version, 2 to 16, written to NAME-01.EXT ..\n"
+           "                           NAME-NN.EXT beside -o NAME.EXT (any type); a reader\n"
+           "                           that sees them all joins them back into the text\n"
            "\n"
            "Input:\n"
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"

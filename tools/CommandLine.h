@@ -38,13 +38,14 @@ struct TOptions {
     std::optional<TColorValue> Background; // --background
     std::optional<int32_t> Dpi;            // -d, 1 to QRCodeGenerator::kMaxDpi
     bool SvgModuleUnits = false;           // --svg-unit
-    // The symbol options: -l, --boost, -v, --mask, --optimize, --eci.
+    // The symbol options: -l, --boost, -v, --mask, --optimize, --eci, --parts.
     std::optional<int32_t> Level; // 0 .. 3 for L, M, Q, H
     bool Boost = false;
     std::optional<int32_t> MinVersion; // 1 .. 40
     std::optional<int32_t> Mask;       // 0 .. 7
     bool Optimize = false;
     bool Eci = false;
+    std::optional<int32_t> Parts;     // --parts: structured append over 2 .. 16 symbols
     std::optional<std::string> Input; // -i; "-" = standard input
     std::optional<std::string> Batch; // --batch
     std::optional<int32_t> Jobs;      // -j (batch workers), 1 to kMaxJobs

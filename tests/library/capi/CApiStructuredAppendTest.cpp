@@ -46,18 +46,19 @@ TEST(CApiStructuredAppend, PartSettingRangeAndDefault) {
         int32_t Count, Index;
         bool Accepted;
     };
-    const TCase cases[] = {{-1, 0, true}, {0, 0, true}, {0, 15, true}, {2, 1, true},   {16, 15, true},
-                           {1, 0, false}, {17, 0, false}, {-2, 0, false}, {3, 3, false}, {0, 16, false},
-                           {2, -1, false}};
+    const TCase cases[] = {{-1, 0, true},  {0, 0, true},   {0, 15, true}, {2, 1, true},   {16, 15, true}, {1, 0, false},
+                           {17, 0, false}, {-2, 0, false}, {3, 3, false}, {0, 16, false}, {2, -1, false}};
     for (const TCase& c : cases) {
         ASSERT_EQ(tessera_set_structured_append_part(g, 5, 4), TESSERA_OK);
-        EXPECT_EQ(tessera_set_structured_append_part(g, c.Count, c.Index), c.Accepted ? TESSERA_OK : TESSERA_E_INVALIDARG)
+        EXPECT_EQ(tessera_set_structured_append_part(g, c.Count, c.Index),
+                  c.Accepted ? TESSERA_OK : TESSERA_E_INVALIDARG)
             << c.Count << ", " << c.Index;
         ASSERT_EQ(tessera_get_structured_append_part(g, &count, &index), TESSERA_OK);
         EXPECT_EQ(count, c.Accepted ? c.Count : 5);
         EXPECT_EQ(index, c.Accepted ? c.Index : 4);
-        if (!c.Accepted)
+        if (!c.Accepted) {
             EXPECT_NE(std::string(tessera_error_description()).find("out of range"), std::string::npos);
+        }
     }
     EXPECT_EQ(tessera_get_structured_append_part(g, nullptr, &index), TESSERA_E_POINTER);
     EXPECT_EQ(tessera_get_structured_append_part(nullptr, &count, &index), TESSERA_E_POINTER);
@@ -101,8 +102,7 @@ TEST(CApiStructuredAppend, ListEqualsThePartsAndReadsBackAsTheText) {
         EXPECT_EQ(info.version, s.info.version);
         for (int32_t y = 0; y < 3 * side; ++y)
             for (int32_t x = 0; x < 3 * side; ++x)
-                if (s.cells[(y / 3) * side + x / 3])
-                    grey[static_cast<size_t>(y * width + i * 3 * side + x)] = 0;
+                if (s.cells[(y / 3) * side + x / 3]) grey[static_cast<size_t>(y * width + i * 3 * side + x)] = 0;
     }
     const auto found = Testing::DecodeQr(width, height, grey);
     ASSERT_EQ(found.size(), 1u);
