@@ -40,7 +40,8 @@ TSegment PartSegment(const TAppendPlan& plan, int32_t index) {
 // The bits a symbol of each version group needs for the longest part (the first).
 void PartBits(const TAppendPlan& plan, int64_t bits[3]) {
     const int64_t data = PartSegment(plan, 0).DataBits;
-    for (int32_t g = 0; g < 3; ++g) bits[g] = kHeaderBits + 4 + CountFieldWidth(plan.Mode, FirstVersionOfGroup(g)) + data;
+    for (int32_t g = 0; g < 3; ++g)
+        bits[g] = kHeaderBits + 4 + CountFieldWidth(plan.Mode, FirstVersionOfGroup(g)) + data;
 }
 
 int64_t RoomBits(int32_t version, int32_t level) noexcept {
@@ -61,10 +62,13 @@ TAppendPlan PlanStructuredAppend(std::u16string_view text, TQRCodeEncoding encod
     const int32_t version = options.FixedVersion > 0 ? options.FixedVersion : 40;
     const auto tooLong = [&](const std::string& symbols, int64_t needs) {
         Raise(EQRCodeError("The text does not fit " + symbols + " of version " + std::to_string(version) +
-                           " at level " + level + ": " + std::to_string(whole.Count) + " " + Unit(plan.Mode) +
-                           " in " + (plan.Mode == qmByte ? "byte" : plan.Mode == qmNumeric ? "numeric" : "alphanumeric") +
-                           " mode; the largest part needs " + std::to_string(needs) + " bits of data, the version holds " +
-                           std::to_string(RoomBits(version, options.Level)) + "."));
+                           " at level " + level + ": " + std::to_string(whole.Count) + " " + Unit(plan.Mode) + " in " +
+                           (plan.Mode == qmByte      ? "byte"
+                            : plan.Mode == qmNumeric ? "numeric"
+                                                     : "alphanumeric") +
+                           " mode; the largest part needs " + std::to_string(needs) +
+                           " bits of data, the version holds " + std::to_string(RoomBits(version, options.Level)) +
+                           "."));
     };
     if (whole.Count > most) // too long to convert: the longest part's bits from the count alone
         tooLong(std::to_string(kMaxAppendCount) + " symbols",
@@ -81,7 +85,7 @@ TAppendPlan PlanStructuredAppend(std::u16string_view text, TQRCodeEncoding encod
     for (char16_t c : plan.Characters) plan.Parity ^= static_cast<uint8_t>(c);
 
     int64_t bits[3];
-    if (plan.Length() == 0) Raise(EQRCodeError("Structured append needs data: the text gives none to divide."));
+    if (plan.Length() == 0) Raise(EQRCodeError(kNothingToDivide));
     if (options.AppendCount == 0) { // the fewest symbols that hold the text at the version
         for (plan.Count = 1; plan.Count <= kMaxAppendCount; ++plan.Count) {
             PartBits(plan, bits);
@@ -125,9 +129,9 @@ void AssembleAppendPart(std::u16string_view text, TQRCodeEncoding encoding, cons
     writer.Put(static_cast<uint32_t>(ModeIndicator(plan.Mode)), 4);
     writer.Put(static_cast<uint32_t>(segment.Count), CountFieldWidth(plan.Mode, plan.Version));
     const int64_t start = plan.PartStart(index);
-    const std::u16string_view characters =
-        std::u16string_view(plan.Characters).substr(static_cast<size_t>(plan.Mode == qmByte ? 0 : start),
-                                                    static_cast<size_t>(plan.Mode == qmByte ? 0 : segment.Count));
+    const std::u16string_view characters = std::u16string_view(plan.Characters)
+                                               .substr(static_cast<size_t>(plan.Mode == qmByte ? 0 : start),
+                                                       static_cast<size_t>(plan.Mode == qmByte ? 0 : segment.Count));
     WriteData(characters, segment, writer);
     FinishStream(writer, Detail::BlockLayout(plan.Version, plan.Level).NumBlocks, out);
     info.Version = plan.Version;

@@ -36,6 +36,9 @@ struct TAppendPlan {
     }
 };
 
+// The failure of a text that gives no data (no digit under numeric, say).
+inline constexpr char kNothingToDivide[] = "Structured append needs data: the text gives none to divide.";
+
 // The division that options.AppendCount asks for (0: the fewest symbols of
 // the fixed version, or of version 40 without one), with the version and
 // level all symbols share. Raises EQRCodeError for a text too short to give

@@ -15,8 +15,8 @@ std::vector<TAppendSymbol> StructuredAppendSymbols(const TQCodeGenerator& genera
     for (int32_t index = 0; index == 0 || index < symbols.front().Info.AppendCount; ++index) {
         options.AppendIndex = index;
         TAppendSymbol symbol;
-        symbol.Grid = EncodeModuleGrid(generator.GetData(), generator.GetEncoding(), generator.GetQuietZone(),
-                                       options, &symbol.Info);
+        symbol.Grid = EncodeModuleGrid(generator.GetData(), generator.GetEncoding(), generator.GetQuietZone(), options,
+                                       &symbol.Info);
         // The facade's empty grid of an untouched text: nothing was divided.
         if (symbol.Info.AppendCount == 0)
             Raise(Varno::Common::QRCode::EQRCodeError(Varno::Common::QRCode::Fast::kNothingToDivide));

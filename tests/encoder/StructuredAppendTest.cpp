@@ -182,9 +182,13 @@ TEST(StructuredAppend, ZbarJoinsTheSymbolsIntoTheText) {
     const std::vector<TCase> cases = {
         {u"HELLO WORLD STRUCTURED APPEND 123", qrAuto, 2, "HELLO WORLD STRUCTURED APPEND 123"},
         {u"31415926535897932384626433832795", qrAuto, 3, "31415926535897932384626433832795"},
-        {u"Grüße aus Köln", qrISO88591, 4, "Gr\xFC\xDF" "e aus K\xF6ln"},
+        {u"Grüße aus Köln", qrISO88591, 4,
+         "Gr\xFC\xDF"
+         "e aus K\xF6ln"},
         // 8 bytes of UTF-8 in 3 symbols: 3, 3, 2, so that "é" (C3 A9) is cut in two.
-        {u"abé€x", qrUTF8NoBOM, 3, "ab\xC3\xA9\xE2\x82\xAC" "x"},
+        {u"abé€x", qrUTF8NoBOM, 3,
+         "ab\xC3\xA9\xE2\x82\xAC"
+         "x"},
         {u"sixteen symbols of one letter each", qrAuto, 16, "sixteen symbols of one letter each"},
     };
     for (const TCase& c : cases) {
@@ -212,7 +216,10 @@ TEST(StructuredAppend, HeaderNamesPositionTotalAndParityOfTheWholeMessage) {
         {u"ABCDEFGHIJ", qrAuto, 3, "ABCDEFGHIJ", 2},
         {u"0123456789012", qrAuto, 4, "0123456789012", 1},
         {u"12-34 x", qrNumeric, 2, "1234", 1}, // the characters numeric mode drops are not data
-        {u"ünïcode ✓", qrUTF8BOM, 5, "\xEF\xBB\xBF\xC3\xBCn\xC3\xAF" "code \xE2\x9C\x93", 4},
+        {u"ünïcode ✓", qrUTF8BOM, 5,
+         "\xEF\xBB\xBF\xC3\xBCn\xC3\xAF"
+         "code \xE2\x9C\x93",
+         4},
         {u"Latin-1 \u00FF\u00E9", qrISO88591, 2, "Latin-1 \xFF\xE9", 4},
         {std::u16string(16, u'z'), qrAuto, 16, std::string(16, 'z'), 4},
     };
@@ -290,10 +297,12 @@ TEST(StructuredAppend, RefusesWhatCannotBeDivided) {
         {Wide(std::string(16 * 2953 + 1, 'q')), Append(0),
          "The text does not fit 16 symbols of version 40 at level L: 47249 bytes in byte mode; the largest part "
          "needs 23672 bits of data, the version holds 23648."},
-        {u"text", optimal, "Structured append writes one segment per symbol: it does not combine with optimal "
-                           "segments or the ECI header."},
-        {u"text", eci, "Structured append writes one segment per symbol: it does not combine with optimal "
-                       "segments or the ECI header."},
+        {u"text", optimal,
+         "Structured append writes one segment per symbol: it does not combine with optimal "
+         "segments or the ECI header."},
+        {u"text", eci,
+         "Structured append writes one segment per symbol: it does not combine with optimal "
+         "segments or the ECI header."},
         {u"ABCDEF", beyond, "The text is divided over 3 symbols: there is no part 3 (parts count from 0)."},
     };
     for (const TCase& c : cases) {

@@ -134,7 +134,9 @@ TEST(CApiStructuredAppend, RefusalsLeaveTheListAndTheGenerator) {
     ASSERT_EQ(tessera_set_encoding(empty, TESSERA_ENCODING_UTF8), TESSERA_OK);
     for (const char* text : {"", "no digits"}) {
         SetText(empty, text);
-        if (*text) ASSERT_EQ(tessera_set_encoding(empty, TESSERA_ENCODING_NUMERIC), TESSERA_OK);
+        if (*text) {
+            ASSERT_EQ(tessera_set_encoding(empty, TESSERA_ENCODING_NUMERIC), TESSERA_OK);
+        }
         EXPECT_EQ(tessera_get_structured_append(empty, 0, &list), TESSERA_E_UNEXPECTED) << text;
         EXPECT_EQ(std::string(tessera_error_description()),
                   "Structured append needs data: the text gives none to divide.");
