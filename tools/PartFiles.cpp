@@ -13,8 +13,8 @@ std::string PartFileName(const std::string& output, int32_t index) {
     return output.substr(0, stem) + "-" + digits + output.substr(stem);
 }
 
-void WriteParts(QRCodeGenerator::TQCodeGenerator generator, int32_t count, TOutputType type,
-                const std::string& output, int32_t scale) {
+void WriteParts(QRCodeGenerator::TQCodeGenerator generator, int32_t count, TOutputType type, const std::string& output,
+                int32_t scale) {
     auto options = generator.GetOptions();
     options.AppendCount = count;
     options.AppendIndex = 0;

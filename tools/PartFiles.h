@@ -17,7 +17,7 @@ std::string PartFileName(const std::string& output, int32_t index);
 // atomic file save to PartFileName(output, i). The division is made before
 // any file is touched, so a text that cannot be divided writes nothing; a
 // file that cannot be written ends the run, the parts before it written.
-void WriteParts(QRCodeGenerator::TQCodeGenerator generator, int32_t count, TOutputType type,
-                const std::string& output, int32_t scale);
+void WriteParts(QRCodeGenerator::TQCodeGenerator generator, int32_t count, TOutputType type, const std::string& output,
+                int32_t scale);
 
 } // namespace Tessera::Tool
