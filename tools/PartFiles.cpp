@@ -1,10 +1,28 @@
 #include "PartFiles.h"
 
+#include <memory>
+#include <vector>
+
 #include "OutputWriter.h"
 #include "foundation/streams/PathText.h"
 #include "generator/Destination.h"
 
 namespace Tessera::Tool {
+namespace {
+
+// A file destination whose commit waits until every part is written, so that
+// a part that cannot be written leaves every target as it was.
+class TCommitLater final : public QRCodeGenerator::IDestination {
+public:
+    explicit TCommitLater(QRCodeGenerator::TFileDestination& file) : FFile(file) {}
+    Varno::Common::Streams::TStream& Open() override { return FFile.Open(); }
+    void Commit() override {}
+
+private:
+    QRCodeGenerator::TFileDestination& FFile;
+};
+
+} // namespace
 
 std::string PartFileName(const std::string& output, int32_t index) {
     const std::string extension = FileExtension(output);
@@ -20,12 +38,16 @@ void WriteParts(QRCodeGenerator::TQCodeGenerator generator, int32_t count, TOutp
     options.AppendIndex = 0;
     generator.SetOptions(options);
     (void)generator.GetSymbolInfo(); // raises for a text that cannot be divided, before any file
+    std::vector<std::unique_ptr<QRCodeGenerator::TFileDestination>> files;
     for (int32_t index = 0; index < count; ++index) {
         options.AppendIndex = index;
         generator.SetOptions(options);
-        QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(PartFileName(output, index)));
+        files.push_back(std::make_unique<QRCodeGenerator::TFileDestination>(
+            Varno::Common::Streams::Utf8ToPath(PartFileName(output, index))));
+        TCommitLater destination(*files.back());
         WritePicture(generator, type, destination, scale);
     }
+    for (const auto& file : files) file->Commit();
 }
 
 } // namespace Tessera::Tool
