@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(s.info.version == version && s.info.level == level, "one version and level for all");
             Require(mask < 0 || s.info.mask == mask, "the mask");
             Require(s.info.segments == 1, "one segment each");
-            if (i == list->count - 1 || i == 0) { // the part setting gives the same grid
-                Require(tessera_set_structured_append_part(generator, list->count, i) == TESSERA_OK, "a part");
+            if (i == list->count - 1 || i == 0) { // the part setting of the same count gives the same grid
+                Require(tessera_set_structured_append_part(generator, count, i) == TESSERA_OK, "a part");
                 int32_t rows = 0, columns = 0;
                 uint8_t* cells = nullptr;
                 Require(tessera_get_matrix(generator, &rows, &columns, &cells) == TESSERA_OK, "the part's grid");
