@@ -1,6 +1,6 @@
 // Structured append through the C API: a count (any signed byte), a level,
 // a fixed version and a mask, then a text. Input: encoding, count, level,
-// fixed version, mask (1 byte each; the last four signed), then the text in
+// fixed version, mask (1 byte each; the count signed), then the text in
 // UTF-8. A count out of 0, 2 .. 16 is refused with E_INVALIDARG; a list holds
 // the count asked (up to 16 for 0) of symbol frames that share one version
 // (the fixed one where set) and the level, each the grid that the part
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t count = static_cast<int8_t>(input.TakeByte());
     const int32_t level = static_cast<int8_t>(input.TakeByte()) & 3;
     const int32_t fixed = static_cast<uint8_t>(input.TakeByte()) % 41;
-    const int32_t mask = static_cast<int8_t>(input.TakeByte()) % 9 - 1; // -1 .. 7
+    const int32_t mask = input.TakeByte() % 9 - 1; // -1 .. 7
     const std::string_view text = input.RestText();
     if (text.size() > 8192) return 0; // longer texts only take longer
     tessera_generator* generator = tessera_generator_new();
