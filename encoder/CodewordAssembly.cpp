@@ -16,61 +16,13 @@
 #include "encoder/ReedSolomonTables.h"
 #include "encoder/Segment.h"
 #include "encoder/SegmentPlan.h"
+#include "encoder/StructuredAppend.h"
 #include "encoder/VersionChoice.h"
 #include "encoder/VersionTable.h"
 
 namespace Varno::Common::QRCode::Fast {
 
 namespace {
-
-// The stream's sizes for the version and level, its data codewords zeroed for the writer.
-void StartStream(int32_t version, int32_t ordinal, TCodewordStream& out) noexcept {
-    const Detail::TBlockLayout blocks = Detail::BlockLayout(version, ordinal);
-    out.Version = version;
-    out.NumDataBytes = blocks.DataCodewords;
-    out.NumTotalBytes = blocks.TotalCodewords;
-    std::memset(out.Data, 0, static_cast<size_t>(blocks.DataCodewords));
-}
-
-// After the segments: terminator, byte alignment, pad codewords, then the
-// blocks (the shorter ones first) with their error correction, interleaved
-// (which may build the Reed-Solomon tables on first use, and so raise).
-void FinishStream(TCodewordWriter& writer, int32_t numBlocks, TCodewordStream& out) {
-    const int32_t numData = out.NumDataBytes;
-    const int32_t numTotal = out.NumTotalBytes;
-    uint8_t* data = out.Data;
-    const int64_t capacity = 8 * static_cast<int64_t>(numData);
-    const int64_t terminator = capacity - writer.Size() < 4 ? capacity - writer.Size() : 4;
-    writer.Skip(static_cast<int32_t>(terminator));
-    writer.Flush();
-    for (int32_t i = static_cast<int32_t>(writer.Size() / 8), k = 0; i < numData; ++i, ++k)
-        data[i] = k % 2 == 0 ? 0xEC : 0x11;
-
-    const int32_t group2 = numTotal % numBlocks;
-    const int32_t group1 = numBlocks - group2;
-    const int32_t data1 = numData / numBlocks;
-    const int32_t ecBytes = numTotal / numBlocks - data1;
-    uint8_t* stream = out.Stream;
-    uint8_t ec[255];
-    int32_t offset = 0;
-    for (int32_t b = 0; b < numBlocks; ++b) {
-        const int32_t d = b < group1 ? data1 : data1 + 1;
-        for (int32_t k = 0; k < data1; ++k) stream[k * numBlocks + b] = data[offset + k];
-        if (d > data1) stream[data1 * numBlocks + (b - group1)] = data[offset + data1];
-        ComputeErrorCorrection(data + offset, d, ecBytes, ec);
-        for (int32_t k = 0; k < ecBytes; ++k) stream[numData + k * numBlocks + b] = ec[k];
-        offset += d;
-    }
-}
-
-int32_t ModeBit(TMode mode) noexcept {
-    switch (mode) {
-    case qmNumeric: return kModeBitNumeric;
-    case qmAlphanumeric: return kModeBitAlphanumeric;
-    case qmKanji: return kModeBitKanji;
-    default: return kModeBitByte;
-    }
-}
 
 constexpr uint32_t kEciUtf8 = 26; // the ECI assignment of UTF-8
 
@@ -151,6 +103,55 @@ void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const T
 
 } // namespace
 
+// The stream's sizes for the version and level, its data codewords zeroed for the writer.
+void StartStream(int32_t version, int32_t ordinal, TCodewordStream& out) noexcept {
+    const Detail::TBlockLayout blocks = Detail::BlockLayout(version, ordinal);
+    out.Version = version;
+    out.NumDataBytes = blocks.DataCodewords;
+    out.NumTotalBytes = blocks.TotalCodewords;
+    std::memset(out.Data, 0, static_cast<size_t>(blocks.DataCodewords));
+}
+
+// After the segments: terminator, byte alignment, pad codewords, then the
+// blocks (the shorter ones first) with their error correction, interleaved
+// (which may build the Reed-Solomon tables on first use, and so raise).
+void FinishStream(TCodewordWriter& writer, int32_t numBlocks, TCodewordStream& out) {
+    const int32_t numData = out.NumDataBytes;
+    const int32_t numTotal = out.NumTotalBytes;
+    uint8_t* data = out.Data;
+    const int64_t capacity = 8 * static_cast<int64_t>(numData);
+    const int64_t terminator = capacity - writer.Size() < 4 ? capacity - writer.Size() : 4;
+    writer.Skip(static_cast<int32_t>(terminator));
+    writer.Flush();
+    for (int32_t i = static_cast<int32_t>(writer.Size() / 8), k = 0; i < numData; ++i, ++k)
+        data[i] = k % 2 == 0 ? 0xEC : 0x11;
+
+    const int32_t group2 = numTotal % numBlocks;
+    const int32_t group1 = numBlocks - group2;
+    const int32_t data1 = numData / numBlocks;
+    const int32_t ecBytes = numTotal / numBlocks - data1;
+    uint8_t* stream = out.Stream;
+    uint8_t ec[255];
+    int32_t offset = 0;
+    for (int32_t b = 0; b < numBlocks; ++b) {
+        const int32_t d = b < group1 ? data1 : data1 + 1;
+        for (int32_t k = 0; k < data1; ++k) stream[k * numBlocks + b] = data[offset + k];
+        if (d > data1) stream[data1 * numBlocks + (b - group1)] = data[offset + data1];
+        ComputeErrorCorrection(data + offset, d, ecBytes, ec);
+        for (int32_t k = 0; k < ecBytes; ++k) stream[numData + k * numBlocks + b] = ec[k];
+        offset += d;
+    }
+}
+
+int32_t ModeBit(TMode mode) noexcept {
+    switch (mode) {
+    case qmNumeric: return kModeBitNumeric;
+    case qmAlphanumeric: return kModeBitAlphanumeric;
+    case qmKanji: return kModeBitKanji;
+    default: return kModeBitByte;
+    }
+}
+
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t ordinal, TCodewordStream& out) {
     const TMode mode = ChooseMode(text, encoding);
     const TSegment segment = MakeSegment(text, mode, encoding, LargestCount(qmByte, ordinal));
@@ -168,6 +169,10 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
 
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                        TCodewordStream& out, TSymbolInfo& info) {
+    if (options.AppendCount != kNoAppend) {
+        AssembleAppendPart(text, encoding, options, out, info);
+        return;
+    }
     const bool optimal =
         (options.OptimalSegments || options.Fnc1 != kFnc1None) && static_cast<uint8_t>(encoding) <= qrUTF8BOM;
     if (optimal)

@@ -30,4 +30,14 @@ void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                        TCodewordStream& out, TSymbolInfo& info);
 
+class TCodewordWriter;
+
+// The stages around the segments, for the assemblies in other files: the
+// stream's sizes with its data codewords zeroed; then terminator, padding,
+// blocks and interleaving after the segments are written.
+void StartStream(int32_t version, int32_t levelOrdinal, TCodewordStream& out) noexcept;
+void FinishStream(TCodewordWriter& writer, int32_t numBlocks, TCodewordStream& out);
+// The kModeBit* of a segment's mode.
+int32_t ModeBit(TMode mode) noexcept;
+
 } // namespace Varno::Common::QRCode::Fast

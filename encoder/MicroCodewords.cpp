@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoder/CodewordWriter.h"
+#include "encoder/Fnc1.h"
 #include "encoder/MicroQR.h"
 #include "encoder/QRCodeError.h"
 #include "encoder/ReedSolomonTables.h"
@@ -112,6 +113,10 @@ bool EncodeMicroRows(std::u16string_view text, TQRCodeEncoding encoding, const T
         return false;
     };
     if (options.Level > kLevelQ) return refuse("Micro QR has no level H: its levels are L, M and Q.");
+    if (options.Fnc1 != kFnc1None) return refuse("Micro QR symbols carry no FNC1: GS1 data needs a QR code symbol.");
+    if (options.AppendCount != kNoAppend)
+        return refuse("Micro QR symbols carry no structured-append header: a text divided over symbols needs QR "
+                      "code symbols.");
     if (options.Mask >= kMicroMasks) return refuse("Micro QR has masks 0 .. 3 only.");
     const int32_t first = options.FixedVersion > 0 ? options.FixedVersion : options.MinVersion;
     const int32_t last = options.FixedVersion > 0 ? options.FixedVersion : kMicroVersions;

@@ -14,6 +14,10 @@ constexpr int32_t kLevelM = 1;
 constexpr int32_t kLevelQ = 2;
 constexpr int32_t kLevelH = 3;
 
+// TSymbolOptions::AppendCount of a single symbol, with no structured-append header.
+constexpr int32_t kNoAppend = -1;
+constexpr int32_t kMaxAppendCount = 16;
+
 struct TSymbolOptions {
     int32_t Level = kLevelL;      // kLevelL .. kLevelH
     bool BoostLevel = false;      // the highest level that still holds the data in the version chosen
@@ -27,6 +31,8 @@ struct TSymbolOptions {
     // FNC1 (Fnc1.h): kFnc1None, kFnc1First (GS1 data) or kFnc1Second with its 8-bit application indicator.
     int32_t Fnc1 = 0;
     int32_t ApplicationIndicator = 0;
+    int32_t AppendCount = kNoAppend; // structured append: kNoAppend, 0 (the fewest symbols) or 2 .. 16 symbols
+    int32_t AppendIndex = 0;         // the part this symbol carries, 0 .. count - 1
 
     bool operator==(const TSymbolOptions&) const = default;
 };
@@ -50,9 +56,10 @@ struct TSymbolInfo {
     int32_t Version = 0; // 0: no symbol (an empty grid)
     int32_t Level = kLevelL;
     int32_t Mask = 0;
-    int32_t Modes = 0;    // kModeBit* of the segments written
-    int32_t Segments = 0; // data segments (an ECI header is none)
-    bool Micro = false;   // a Micro QR symbol: Version 1 .. 4 is M1 .. M4
+    int32_t Modes = 0;       // kModeBit* of the segments written
+    int32_t Segments = 0;    // data segments (an ECI header is none)
+    bool Micro = false;      // a Micro QR symbol: Version 1 .. 4 is M1 .. M4
+    int32_t AppendCount = 0; // structured append: the number of symbols the text is divided over; 0 for none
 };
 
 // The level's two bits in the format information (ISO/IEC 18004 Table 12): L 01, M 00, Q 11, H 10.

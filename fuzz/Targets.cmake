@@ -5,7 +5,7 @@
 # NAME_DEFINITIONS and NAME_CORPUS (the folders of fuzz/corpus it starts
 # from; NAME unless given).
 set(TESSERA_FUZZ_TARGETS
-  utf8_strict capi_utf8 capi_symbol_options capi_micro capi_gs1 command_line deflate_round_trip
+  utf8_strict capi_utf8 capi_symbol_options capi_micro capi_gs1 capi_structured_append command_line deflate_round_trip
   picture_load picture_bmp picture_png picture_jpeg picture_gif picture_tiff picture_webp
   icon_reader webp debug_view url_passwords)
 
@@ -23,6 +23,9 @@ set(capi_micro_LIBS tessera_capi)
 
 set(capi_gs1_SOURCES CApiGs1Fuzz.cpp)
 set(capi_gs1_LIBS tessera_capi)
+
+set(capi_structured_append_SOURCES CApiStructuredAppendFuzz.cpp)
+set(capi_structured_append_LIBS tessera_capi)
 
 set(command_line_SOURCES CommandLineFuzz.cpp)
 set(command_line_LIBS tessera_tool_options)

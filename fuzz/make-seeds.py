@@ -90,6 +90,21 @@ def capi_micro():
         write("capi_micro", name, bytes([encoding] + [v & 0xFF for v in values]) + text.encode())
 
 
+def capi_structured_append():
+    # encoding; count, level, fixed version, mask (signed bytes, the mask + 1); text
+    seeds = {
+        "two": (0, (2, 0, 0, 0), "HELLO WORLD STRUCTURED APPEND"),
+        "fewest-of-version-1": (0, (0, 1, 1, 4), "x" * 100),
+        "sixteen-digits": (1, (16, 3, 0, 8), "1234567890123456"),
+        "too-short": (4, (5, 0, 0, 0), "abc"),
+        "count-out-of-range": (0, (1, 0, 0, 0), "text"),
+        "too-long": (0, (2, 3, 1, 0), "y" * 200),
+        "utf8-cut": (4, (3, 2, 0, 2), "abé€x"),
+    }
+    for name, (encoding, values, text) in seeds.items():
+        write("capi_structured_append", name, bytes([encoding] + [v & 0xFF for v in values]) + text.encode())
+
+
 def command_line():
     seeds = {
         "picture": ["-o", "out.png", "HELLO"],
@@ -520,6 +535,7 @@ def main():
     capi_utf8()
     capi_symbol_options()
     capi_micro()
+    capi_structured_append()
     command_line()
     deflate_round_trip()
     bmp_seeds()

@@ -38,6 +38,7 @@ enum class TOptionId {
     MicroAuto,
     Gs1,
     Fnc1Second,
+    Parts,
     Input,
     Batch,
     Jobs,
@@ -66,6 +67,7 @@ constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"micro-auto", 0, false, TOptionId::MicroAuto},
     {"gs1", 0, false, TOptionId::Gs1},
     {"fnc1-second", 0, true, TOptionId::Fnc1Second},
+    {"parts", 0, true, TOptionId::Parts},
     {"input", 'i', true, TOptionId::Input},
     {"batch", 0, true, TOptionId::Batch},
     {"jobs", 'j', true, TOptionId::Jobs},
@@ -145,6 +147,7 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
         options.Fnc1Second = indicator;
         break;
     }
+    case TOptionId::Parts: options.Parts = RequireInRange(name, value, "number of symbols", 2, 16, ""); break;
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
@@ -288,6 +291,10 @@ const char* UsageText() {
            "                           behind FNC1 in first position, in the shortest segments\n"
            "      --fnc1-second AI     FNC1 in second position with the application indicator\n"
            "                           AI (a letter, or two digits 00-99), shortest segments\n"
+           "      --parts N            structured append: the text divided over N symbols of\n"
+           "                           one version, 2 to 16, written to NAME-01.EXT ..\n"
+           "                           NAME-NN.EXT beside -o NAME.EXT (any type); a reader\n"
+           "                           that sees them all joins them back into the text\n"
            "\n"
            "Input:\n"
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"

@@ -38,7 +38,7 @@ struct TOptions {
     std::optional<TColorValue> Background; // --background
     std::optional<int32_t> Dpi;            // -d, 1 to QRCodeGenerator::kMaxDpi
     bool SvgModuleUnits = false;           // --svg-unit
-    // The symbol options: -l, --boost, -v, --mask, --optimize, --eci, --micro, --micro-auto.
+    // The symbol options: -l, --boost, -v, --mask, --optimize, --eci, --micro, --micro-auto, --parts.
     std::optional<int32_t> Level; // 0 .. 3 for L, M, Q, H
     bool Boost = false;
     std::optional<int32_t> MinVersion; // 1 .. 40
@@ -49,6 +49,7 @@ struct TOptions {
     // --gs1 (TEXT in GS1's bracketed form), --fnc1-second (the application indicator's value).
     bool Gs1 = false;
     std::optional<int32_t> Fnc1Second;
+    std::optional<int32_t> Parts;     // --parts: structured append over 2 .. 16 symbols
     std::optional<std::string> Input; // -i; "-" = standard input
     std::optional<std::string> Batch; // --batch
     std::optional<int32_t> Jobs;      // -j (batch workers), 1 to kMaxJobs

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "LeftOutNote.h"
 #include "OutputWriter.h"
+#include "PartFiles.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
 #include "encoder/Fnc1.h"
@@ -84,6 +85,7 @@ std::string ReadText(const TOptions& options) {
 
 int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
     if (options.Text || options.Input) throw TUsageError("--batch takes its texts from its file, not from TEXT or -i");
+    if (options.Parts) throw TUsageError("--parts makes the symbols of one text: not with --batch");
     if (!options.Output || *options.Output == "-") throw TUsageError("--batch needs an output folder (-o FOLDER)");
     if (options.Gs1) throw TUsageError("--gs1 takes one TEXT, not a --batch file");
     TBatchJob job;
@@ -110,6 +112,8 @@ std::u16string Gs1Data(const std::string& bracketed, QRCodeGenerator::TQCodeGene
 
 int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generator) {
     const bool toStandardOutput = !options.Output || *options.Output == "-";
+    if (options.Parts && toStandardOutput)
+        throw TUsageError("--parts needs -o NAME: the symbols go to NAME-01 .. beside it");
     const TOutputType type = ChooseType(options, toStandardOutput);
     std::u16string data = options.Gs1 ? Gs1Data(ReadText(options), generator) : TextAsUtf16(ReadText(options));
     // The symbol is made of what the mode carries; the user learns what it could not.
@@ -128,6 +132,10 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
         WritePicture(generator, type, destination, options.Scale.value_or(0));
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw std::runtime_error("cannot write to standard output");
+        return kExitSuccess;
+    }
+    if (options.Parts) {
+        WriteParts(generator, *options.Parts, type, *options.Output, options.Scale.value_or(0));
         return kExitSuccess;
     }
     QRCodeGenerator::TFileDestination destination(Utf8ToPath(*options.Output));

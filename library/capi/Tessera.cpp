@@ -6,6 +6,7 @@
 
 #include "ApiErrors.h"
 #include "CallbackStream.h"
+#include "GeneratorHandle.h"
 #include "LibraryEntry.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
@@ -15,11 +16,8 @@
 #include "encoder/Gs1ElementString.h"
 #include "generator/QCodeGenerator.h"
 #include "generator/vector/VectorSave.h"
+#include "ApiSymbolInfo.h"
 #include "tessera.h"
-
-struct tessera_generator {
-    QRCodeGenerator::TQCodeGenerator Generator;
-};
 
 namespace Tessera::CApi {
 const char* LastErrorDescription() noexcept;
@@ -414,7 +412,7 @@ TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* g, tessera_symbol
         const TQCodeGenerator& object = RequirePointer(g, "tessera_get_symbol_info", "generator")->Generator;
         RequirePointer(info, "tessera_get_symbol_info", "info");
         const Varno::Common::QRCode::TSymbolInfo found = object.GetSymbolInfo();
-        *info = {found.Version, found.Level, found.Mask, found.Modes, found.Segments, found.Micro ? 1 : 0};
+        *info = Tessera::CApi::ApiSymbolInfo(found);
     });
 }
 

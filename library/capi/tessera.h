@@ -262,6 +262,54 @@ typedef struct tessera_symbol_info {
 TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* generator, tessera_symbol_info* info);
 
 /*
+ * Structured append: the text divided over 2 to 16 symbols that a reader
+ * joins back into it. Each symbol opens with the structured-append header
+ * (0011, its position, the number of symbols less one, and the parity of the
+ * whole message: the XOR of every data byte, as the symbols carry them), then
+ * its run of the text as one segment in the mode of the whole text. The
+ * characters (numeric, alphanumeric) or bytes are cut into runs as even as
+ * can be, the longer ones first (a UTF-8 character may be cut between two
+ * symbols: readers join the bytes). All symbols share one version: the
+ * smallest, from the minimum version on, that holds the longest run at the
+ * level (or the fixed version), and one level (boosted for the longest run).
+ * count 0 asks for the fewest symbols of the fixed version, or of version 40
+ * without one; the version is then the smallest for that many. A text that
+ * does not fit 16 symbols, one with fewer characters or bytes than symbols,
+ * or one that gives no data fails with TESSERA_E_UNEXPECTED ("The text does
+ * not fit 16 symbols of version 40 at level L: ..."), as do the segments
+ * setting TESSERA_SEGMENTS_OPTIMAL and the ECI header, which structured
+ * append does not combine with.
+ */
+#define TESSERA_STRUCTURED_APPEND_OFF (-1)
+/* Which symbol of a division the grid, the symbol information and every save
+ * give: count TESSERA_STRUCTURED_APPEND_OFF (default: one symbol, no header),
+ * 0 (the fewest symbols) or 2 .. 16; index 0 .. 15, below count when count is
+ * 2 .. 16 (an index beyond the fewest symbols fails the operation:
+ * "The text is divided over 3 symbols: there is no part 3 ..."). */
+TESSERA_API int32_t tessera_set_structured_append_part(tessera_generator* generator, int32_t count, int32_t index);
+TESSERA_API int32_t tessera_get_structured_append_part(const tessera_generator* generator, int32_t* count,
+                                                       int32_t* index);
+typedef struct tessera_symbol {
+    tessera_symbol_info info;
+    int32_t rows; /* quiet zone included, as tessera_get_matrix gives it */
+    int32_t columns;
+    uint8_t* cells; /* rows x columns bytes, row-major, 1 = dark; owned by the list */
+} tessera_symbol;
+typedef struct tessera_symbol_list {
+    int32_t count;           /* the number of symbols */
+    tessera_symbol* symbols; /* in the order of their positions */
+} tessera_symbol_list;
+/* Every symbol of the division of the current settings' text over count
+ * symbols (0: the fewest; 2 .. 16), under the other settings; the part
+ * setting is not used. *list is freed with tessera_free_symbol_list. A count
+ * out of range: TESSERA_E_INVALIDARG; a text that cannot be divided:
+ * TESSERA_E_UNEXPECTED, *list untouched. */
+TESSERA_API int32_t tessera_get_structured_append(tessera_generator* generator, int32_t count,
+                                                  tessera_symbol_list** list);
+/* Frees a list and its grids (NULL is accepted). */
+TESSERA_API void tessera_free_symbol_list(tessera_symbol_list* list);
+
+/*
  * Extensions for pictures, opt-in as well: with none set, every PNG, BMP,
  * SVG and EPS is exactly the default one. Out-of-range values:
  * TESSERA_E_INVALIDARG, the setting keeps its value.

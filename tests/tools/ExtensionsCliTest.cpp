@@ -152,6 +152,11 @@ TEST_F(ToolExtensions, WrongCommandLinesExitTwoAndLeaveNoFile) {
         {{"--color", "nope", "HELLO"}, "", "invalid colour 'nope' for --color"},
         {{"--background", "#12345", "HELLO"}, "", "invalid colour '#12345' for --background"},
         {{"-t", "ansi256", "HELLO"}, "", "invalid type 'ansi256'"},
+        {{"--parts", "1", "-o", "p.png", "HELLO"}, "", "invalid number of symbols '1' for --parts (2 to 16)"},
+        {{"--parts", "17", "-o", "p.png", "HELLO"}, "", "invalid number of symbols '17' for --parts (2 to 16)"},
+        {{"--parts", "2", "HELLO"}, "", "--parts needs -o NAME: the symbols go to NAME-01 .. beside it"},
+        {{"--parts", "2", "-o", "-", "HELLO"}, "", "--parts needs -o NAME"},
+        {{"--parts", "2", "--batch", "list.txt", "-o", "folder"}, "", "--parts makes the symbols of one text"},
     };
     const std::set<std::string> before = Entries();
     for (const auto& c : cases) {
@@ -367,4 +372,50 @@ TEST_F(ToolExtensions, HelpAndManPagesListEveryOption) {
     for (const char* expected : {"--scale", "--dpi", "--level", "--min-version", "--mask", "--optimize", "--eci",
                                  "--boost", "--svg-unit", "--background", "--batch", "--jobs", "--version"})
         EXPECT_TRUE(options(help).count(expected)) << expected;
+}
+
+// --parts writes each symbol of the division beside the name -o gives, in
+// any type, each the generator's part; zbar joins them into the text. A text
+// that cannot be divided writes nothing.
+TEST_F(ToolExtensions, PartsWriteEachSymbolBesideTheName) {
+    using Varno::Common::QRCode::TSymbolOptions;
+    const std::string text = "Structured append from the tool, over three symbols.";
+    std::u16string wide(text.begin(), text.end());
+    const TRun run = Run({"--parts", "3", "-l", "M", "-t", "text", "-o", "out/code.txt", text});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Entries(), (std::set<std::string>{"out", "out/code-01.txt", "out/code-02.txt", "out/code-03.txt"}));
+    std::vector<std::string> joined;
+    for (int32_t i = 0; i < 3; ++i) {
+        TSymbolOptions options;
+        options.Level = 1;
+        options.AppendCount = 3;
+        options.AppendIndex = i;
+        const std::string part = TesseraTest::ReadFile(Folder / ("out/code-0" + std::to_string(i + 1) + ".txt"));
+        EXPECT_EQ(part, GridText(Grid(wide, options))) << "part " << i;
+        // Side by side, line by line, for zbar.
+        size_t line = 0;
+        for (size_t at = 0, end; (end = part.find('\n', at)) != std::string::npos; at = end + 1, ++line) {
+            if (joined.size() <= line) joined.emplace_back();
+            joined[line] += part.substr(at, end - at);
+        }
+    }
+    std::string picture;
+    for (const std::string& line : joined) picture += line + "\n";
+    EXPECT_EQ(DecodeGridText(picture), std::vector<std::string>{text});
+
+    // PNG, SVG and a name without an extension: the number goes before the extension, or at the end.
+    ASSERT_EQ(Run({"--parts", "2", "-o", "pictures/qr.png", text}).ExitCode, 0);
+    ASSERT_EQ(Run({"--parts", "2", "-o", "pictures/qr.svg", text}).ExitCode, 0);
+    ASSERT_EQ(Run({"--parts", "2", "-t", "text", "-o", "pictures/plain", text}).ExitCode, 0);
+    for (const char* name : {"qr-01.png", "qr-02.png", "qr-01.svg", "qr-02.svg", "plain-01", "plain-02"})
+        EXPECT_FALSE(Bytes(std::string("pictures/") + name).empty()) << name;
+    EXPECT_TRUE(Testing::DecodePng(Bytes("pictures/qr-02.png")).Ok);
+    EXPECT_FALSE(fs::exists(Folder / "pictures/qr.png"));
+
+    // Too short for 4 symbols: status 1, the encoder's message, no file.
+    const std::set<std::string> before = Entries();
+    const TRun shortText = Run({"--parts", "4", "-o", "short/abc.png", "abc"});
+    EXPECT_EQ(shortText.ExitCode, 1);
+    EXPECT_EQ(shortText.Err, "tessera: The text is too short to be divided into 4 symbols: it has 3 bytes.\n");
+    EXPECT_EQ(Entries(), before);
 }

@@ -244,17 +244,47 @@ int32_t MicroValue(const py::object& value) {
     FailSetting("micro must be True, False or 'auto', not " + py::repr(value).cast<std::string>());
 }
 
+// One symbol of a structured append: the division's count (TESSERA_STRUCTURED_APPEND_OFF
+// for a symbol of its own), the position, and the level, fixed version and mask all parts share.
+struct TAppendChoice {
+    int32_t Count = TESSERA_STRUCTURED_APPEND_OFF;
+    int32_t Index = 0;
+    int32_t Level = TESSERA_LEVEL_L;
+    int32_t Version = 0;
+    int32_t Mask = -1;
+};
+
+TAppendChoice AppendChoice(const py::object& append) {
+    TAppendChoice choice;
+    if (append.is_none()) return choice;
+    const auto values = append.cast<py::tuple>();
+    if (values.size() != 5) throw py::type_error("_append must be (count, index, level, version, mask)");
+    choice = {values[0].cast<int32_t>(), values[1].cast<int32_t>(), values[2].cast<int32_t>(),
+              values[3].cast<int32_t>(), values[4].cast<int32_t>()};
+    return choice;
+}
+
+// The settings of the choice on a generator (none for a symbol of its own).
+void ApplyAppendChoice(tessera_generator* g, const TAppendChoice& choice) {
+    if (choice.Count == TESSERA_STRUCTURED_APPEND_OFF) return;
+    Check(tessera_set_error_correction(g, choice.Level), TPythonErrorKind::Encode);
+    Check(tessera_set_fixed_version(g, choice.Version), TPythonErrorKind::Encode);
+    Check(tessera_set_mask(g, choice.Mask), TPythonErrorKind::Encode);
+    Check(tessera_set_structured_append_part(g, choice.Count, choice.Index), TPythonErrorKind::Encode);
+}
+
 class TQRCode {
 public:
     // quietZone: None for the symbol's own (4, or 2 around a Micro QR symbol).
     TQRCode(py::str data, const py::object& encoding, const py::object& quietZone, const py::object& micro, bool gs1,
-            const py::object& fnc1Second)
+            const py::object& fnc1Second, const py::object& append = py::none())
         : FData(std::move(data)),
           FUnits(ToUtf16(FData)),
           FEncoding(EncodingValue(encoding)),
           FQuietZone(quietZone.is_none() ? 4 : QuietZoneValue(quietZone)),
           FQuietZoneGiven(!quietZone.is_none()),
-          FMicro(MicroValue(micro)) {
+          FMicro(MicroValue(micro)),
+          FAppend(AppendChoice(append)) {
         SetFnc1(gs1, fnc1Second);
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator();
@@ -277,6 +307,11 @@ public:
     const py::str& Data() const { return FData; }
     int32_t QuietZone() const { return FQuietZone; }
     std::string_view Encoding() const { return kEncodings[FEncoding].Name; }
+    // (position, total) of a structured-append symbol, from 0; None for a symbol of its own.
+    py::object StructuredAppend() const {
+        if (FAppend.Count == TESSERA_STRUCTURED_APPEND_OFF) return py::none();
+        return py::make_tuple(FAppend.Index, FAppend.Count);
+    }
 
     // 1 to 40 (1 to 4 for Micro QR M1 to M4); None when the text made no symbol (an empty text in UTF-8).
     py::object Version() const {
@@ -384,6 +419,7 @@ private:
             Check(tessera_set_fnc1(g, TESSERA_FNC1_SECOND), TPythonErrorKind::Encode);
             Check(tessera_set_application_indicator(g, FFnc1Second), TPythonErrorKind::Encode);
         }
+        ApplyAppendChoice(g, FAppend);
         if (picture) {
             Check(tessera_set_size(g, picture->Size), TPythonErrorKind::Encode);
             Check(tessera_set_color(g, picture->Color), TPythonErrorKind::Encode);
@@ -424,6 +460,7 @@ private:
     bool FGs1 = false;
     std::string FGs1Text;     // the data in UTF-8 for tessera_set_data_gs1
     int32_t FFnc1Second = -1; // the application indicator, -1 without FNC1 in second position
+    TAppendChoice FAppend;
     int32_t FRows = 0;
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
@@ -440,6 +477,29 @@ TQRCode& Initialised(py::handle self) {
     if (!instance->get_value_and_holder().holder_constructed())
         throw py::type_error("this tessera.QRCode was never initialised (QRCode.__init__ did not run)");
     return self.cast<TQRCode&>();
+}
+
+// The number of symbols of the division; the symbols themselves are the
+// QRCode objects the Python side makes of each part.
+int32_t StructuredAppendCount(const py::str& data, const py::object& encoding, long long quietZone,
+                              const py::tuple& append) {
+    const TAppendChoice choice = AppendChoice(append);
+    const std::u16string units = ToUtf16(data);
+    const int32_t value = EncodingValue(encoding);
+    py::gil_scoped_release release;
+    const TGenerator generator(tessera_generator_new());
+    if (!generator) throw std::bad_alloc();
+    tessera_generator* g = generator.get();
+    Check(tessera_set_encoding(g, value), TPythonErrorKind::Encode);
+    Check(tessera_set_quiet_zone(g, static_cast<int32_t>(quietZone)), TPythonErrorKind::Encode);
+    Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(units.data()), units.size()),
+          TPythonErrorKind::Encode);
+    ApplyAppendChoice(g, {choice.Count, 0, choice.Level, choice.Version, choice.Mask});
+    tessera_symbol_list* list = nullptr;
+    Check(tessera_get_structured_append(g, choice.Count, &list), TPythonErrorKind::Encode);
+    const int32_t count = list->count;
+    tessera_free_symbol_list(list);
+    return count;
 }
 
 // A member function of TQRCode as a Python method that checks its object first.
@@ -509,9 +569,11 @@ PYBIND11_MODULE(_tessera, m) {
         .value("EPS", TPictureKind::Eps);
 
     py::class_<TQRCode> code(m, "QRCode", py::buffer_protocol());
-    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&, bool, const py::object&>(),
+    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&, bool, const py::object&,
+                      const py::object&>(),
              py::arg("data"), py::arg("encoding") = "auto", py::arg("quiet_zone") = py::none(),
-             py::arg("micro") = false, py::kw_only(), py::arg("gs1") = false, py::arg("fnc1_second") = py::none())
+             py::arg("micro") = false, py::kw_only(), py::arg("gs1") = false, py::arg("fnc1_second") = py::none(),
+             py::arg("_append") = py::none())
         .def_property_readonly("micro", &TChecked<&TQRCode::IsMicro>::Call)
         .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call)
         .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call)
@@ -519,7 +581,10 @@ PYBIND11_MODULE(_tessera, m) {
         .def_property_readonly("version", &TChecked<&TQRCode::Version>::Call)
         .def_property_readonly("data", &TChecked<&TQRCode::Data>::Call)
         .def_property_readonly("encoding", &TChecked<&TQRCode::Encoding>::Call)
-        .def_property_readonly("quiet_zone", &TChecked<&TQRCode::QuietZone>::Call);
+        .def_property_readonly("quiet_zone", &TChecked<&TQRCode::QuietZone>::Call)
+        .def_property_readonly("structured_append", &TChecked<&TQRCode::StructuredAppend>::Call);
+    m.def("_structured_append_count", &StructuredAppendCount, py::arg("data"), py::arg("encoding"),
+          py::arg("quiet_zone"), py::arg("append"));
     for (const auto& [name, kind] : {std::pair{"png", TPictureKind::Png}, std::pair{"bmp", TPictureKind::Bmp},
                                      std::pair{"svg", TPictureKind::Svg}, std::pair{"eps", TPictureKind::Eps}}) {
         const bool text = kind == TPictureKind::Svg || kind == TPictureKind::Eps;

@@ -16,8 +16,9 @@ import time
 from ._tessera import EncodeError, Error, SaveError, __version__
 from ._tessera import PictureKind as _PictureKind
 from ._tessera import QRCode as _QRCode
+from ._tessera import _structured_append_count
 
-__all__ = ["QRCode", "Error", "EncodeError", "SaveError"]
+__all__ = ["QRCode", "Error", "EncodeError", "SaveError", "structured_append"]
 
 _KINDS = {"png": _PictureKind.PNG, "bmp": _PictureKind.BMP, "svg": _PictureKind.SVG, "eps": _PictureKind.EPS}
 
@@ -161,3 +162,40 @@ def _wait_writable(file, deadline, done, total):
     if happened & select.POLLOUT:
         return ""
     return f"descriptor {descriptor} " + " and ".join(text for flag, text in _POLL_TROUBLES if happened & flag)
+
+
+_LEVELS = {"L": 0, "M": 1, "Q": 2, "H": 3}
+
+
+def structured_append(data, count=0, encoding="auto", quiet_zone=4, error="L", version=None, mask=None):
+    """The text divided over up to 16 symbols that a reader joins back into it.
+
+    Returns a list of QRCode objects, one per symbol in the order of their
+    positions; each carries the structured-append header (its position, the
+    number of symbols, the parity of the whole text) and its run of the text
+    as one segment in the mode of the whole text, and saves and draws like
+    any QRCode; ``code.structured_append`` is ``(position, total)`` from 0.
+    All share one version and one level.
+
+    count: 2 to 16 symbols, or 0 for the fewest that hold the text: in
+    ``version`` when given, else in version 40 (and then the smallest version
+    for that many). error: the level, "L" (default), "M", "Q" or "H".
+    version: None for the smallest that holds the longest part, or 1 to 40.
+    mask: None for the lowest penalty of each symbol, or 0 to 7 for all.
+    Like segno's ``make_sequence(data, symbol_count=count, error=error,
+    version=version, mask=mask, boost_error=False)``, with the same symbols.
+    Raises EncodeError for a text that 16 symbols cannot hold, one with fewer
+    characters (or bytes) than symbols, and settings out of range.
+    """
+    if isinstance(count, bool) or not isinstance(count, int) or not (count == 0 or 2 <= count <= 16):
+        raise EncodeError(f"count must be 0 (the fewest symbols) or 2 to 16, not {count!r}")
+    level = _LEVELS.get(error.upper() if isinstance(error, str) else None)
+    if level is None:
+        raise EncodeError(f"error must be 'L', 'M', 'Q' or 'H', not {error!r}")
+    if version is not None and (isinstance(version, bool) or not isinstance(version, int) or not 1 <= version <= 40):
+        raise EncodeError(f"version must be None or 1 to 40, not {version!r}")
+    if mask is not None and (isinstance(mask, bool) or not isinstance(mask, int) or not 0 <= mask <= 7):
+        raise EncodeError(f"mask must be None or 0 to 7, not {mask!r}")
+    shared = (level, version or 0, -1 if mask is None else mask)
+    total = _structured_append_count(data, encoding, quiet_zone, (count, 0) + shared)
+    return [QRCode(data, encoding, quiet_zone, _append=(total, index) + shared) for index in range(total)]

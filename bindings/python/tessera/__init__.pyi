@@ -67,6 +67,9 @@ class QRCode:
     def encoding(self) -> str: ...
     @property
     def quiet_zone(self) -> int: ...
+    @property
+    def structured_append(self) -> tuple[int, int] | None:
+        """(position, total) from 0 of a symbol of structured_append(); None for a symbol of its own."""
     def __buffer__(self, flags: int, /) -> memoryview:
         """rows x columns bytes, 1 for dark, read-only (memoryview(code), numpy.asarray(code))."""
     def png(self, size: int = 200, color: int = 0x000000, background: int = 0xFFFFFF) -> bytes:
@@ -86,3 +89,14 @@ class QRCode:
         background: int = 0xFFFFFF,
     ) -> None:
         """PNG, BMP, SVG or EPS by kind, else by the name's extension (.bmp, .svg, .eps), else PNG. Raises SaveError."""
+
+def structured_append(
+    data: str,
+    count: int = 0,
+    encoding: _Encoding = "auto",
+    quiet_zone: int = 4,
+    error: Literal["L", "M", "Q", "H", "l", "m", "q", "h"] = "L",
+    version: int | None = None,
+    mask: int | None = None,
+) -> list[QRCode]:
+    """The text divided over 2 to 16 symbols (count 0: the fewest) of one version. Raises EncodeError."""

@@ -200,3 +200,43 @@ TEST(CApiExtensions, PicturesCarryTheOptionsSymbol) {
             bmpModules.push_back(bmp[54 + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3] == 0);
     EXPECT_EQ(bmpModules, grid);
 }
+
+// The symbol kinds that cannot carry each other's headers refuse the pair
+// with a message instead of leaving one out; Micro QR "where it fits" then
+// makes the QR code symbol that carries them.
+TEST(CApiExtensions, KindsThatCannotCarryEachOthersHeadersAreRefused) {
+    const struct TCase {
+        const char* Name;
+        int32_t Micro, Fnc1, AppendCount;
+        const char* Message; // nullptr: a QR code symbol is made
+    } cases[] = {
+        {"Micro QR with FNC1", TESSERA_MICRO_ON, TESSERA_FNC1_FIRST, TESSERA_STRUCTURED_APPEND_OFF, "no FNC1"},
+        {"Micro QR with structured append", TESSERA_MICRO_ON, TESSERA_FNC1_NONE, 2, "no structured-append header"},
+        {"structured append with FNC1", TESSERA_MICRO_OFF, TESSERA_FNC1_FIRST, 2, "does not combine with FNC1"},
+        {"Micro QR where it fits, with FNC1", TESSERA_MICRO_AUTO, TESSERA_FNC1_FIRST, TESSERA_STRUCTURED_APPEND_OFF,
+         nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGenerator g;
+        ASSERT_EQ(tessera_set_data_utf8(g, "1234567890", 10), TESSERA_OK);
+        ASSERT_EQ(tessera_set_micro(g, c.Micro), TESSERA_OK);
+        ASSERT_EQ(tessera_set_fnc1(g, c.Fnc1), TESSERA_OK);
+        if (c.AppendCount != TESSERA_STRUCTURED_APPEND_OFF)
+            ASSERT_EQ(tessera_set_structured_append_part(g, c.AppendCount, 0), TESSERA_OK);
+        int32_t rows = 0, columns = 0;
+        uint8_t* cells = nullptr;
+        const int32_t result = tessera_get_matrix(g, &rows, &columns, &cells);
+        tessera_free(cells);
+        if (c.Message == nullptr) {
+            EXPECT_EQ(result, TESSERA_OK) << tessera_error_description();
+            tessera_symbol_info info{};
+            ASSERT_EQ(tessera_get_symbol_info(g, &info), TESSERA_OK);
+            EXPECT_EQ(info.micro, 0);
+            continue;
+        }
+        EXPECT_EQ(result, TESSERA_E_UNEXPECTED);
+        EXPECT_NE(std::string(tessera_error_description()).find(c.Message), std::string::npos)
+            << tessera_error_description();
+    }
+}

@@ -166,6 +166,16 @@ protected:
                  tessera_free(cells);
                  return result;
              }},
+            {"tessera_get_structured_append",
+             [g](std::string& out) {
+                 tessera_symbol_list* list = nullptr;
+                 const int32_t result = Inside([&] { return tessera_get_structured_append(g, 3, &list); });
+                 for (int32_t i = 0; list && i < list->count; ++i)
+                     out.append(reinterpret_cast<const char*>(list->symbols[i].cells),
+                                static_cast<size_t>(list->symbols[i].rows * list->symbols[i].columns));
+                 tessera_free_symbol_list(list);
+                 return result;
+             }},
             {"tessera_save_png_stream",
              [g](std::string& out) {
                  const tessera_stream stream{&out, &TakeAll, nullptr, nullptr};
