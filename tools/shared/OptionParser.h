@@ -27,7 +27,7 @@ struct TOptionSpec {
     TId Id;
 };
 
-// Calls onOption(spec, name, value) for each option in the order given, name
+// Calls onOption(option, name, value) for each option in the order given, name
 // as the user wrote it ("-s", "--size") and value empty for an option without
 // one, and onOperand(text) for each operand. Raises TUsageError "unknown
 // option '--NAME'" / "unknown option '-X'", "option 'NAME' needs a value" and
@@ -36,13 +36,13 @@ template <typename TId, typename TOnOption, typename TOnOperand>
 void ParseOptions(std::span<const TOptionSpec<TId>> table, const std::vector<std::string>& arguments,
                   TOnOption&& onOption, TOnOperand&& onOperand) {
     const auto byLong = [&](const std::string& name) -> const TOptionSpec<TId>* {
-        for (const TOptionSpec<TId>& spec : table)
-            if (name == spec.Long) return &spec;
+        for (const TOptionSpec<TId>& option : table)
+            if (name == option.Long) return &option;
         return nullptr;
     };
     const auto byShort = [&](char letter) -> const TOptionSpec<TId>* {
-        for (const TOptionSpec<TId>& spec : table)
-            if (spec.Short != 0 && spec.Short == letter) return &spec;
+        for (const TOptionSpec<TId>& option : table)
+            if (option.Short != 0 && option.Short == letter) return &option;
         return nullptr;
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -54,10 +54,10 @@ void ParseOptions(std::span<const TOptionSpec<TId>> table, const std::vector<std
         if (argument.size() > 2 && argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
             const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const TOptionSpec<TId>* spec = byLong(name);
-            if (!spec) throw TUsageError("unknown option '--" + name + "'");
+            const TOptionSpec<TId>* option = byLong(name);
+            if (!option) throw TUsageError("unknown option '--" + name + "'");
             std::string value;
-            if (spec->TakesValue) {
+            if (option->TakesValue) {
                 if (equals != std::string::npos)
                     value = argument.substr(equals + 1);
                 else if (i + 1 < arguments.size())
@@ -67,17 +67,17 @@ void ParseOptions(std::span<const TOptionSpec<TId>> table, const std::vector<std
             } else if (equals != std::string::npos) {
                 throw TUsageError("option '--" + name + "' takes no value");
             }
-            onOption(*spec, "--" + name, value);
+            onOption(*option, "--" + name, value);
             continue;
         }
         if (argument.size() > 1 && argument[0] == '-') {
             // A cluster of short options; one that takes a value ends it.
             for (std::size_t k = 1; k < argument.size(); ++k) {
                 const std::string name = std::string("-") + argument[k];
-                const TOptionSpec<TId>* spec = byShort(argument[k]);
-                if (!spec) throw TUsageError("unknown option '" + name + "'");
-                if (!spec->TakesValue) {
-                    onOption(*spec, name, std::string());
+                const TOptionSpec<TId>* option = byShort(argument[k]);
+                if (!option) throw TUsageError("unknown option '" + name + "'");
+                if (!option->TakesValue) {
+                    onOption(*option, name, std::string());
                     continue;
                 }
                 std::string value;
@@ -87,7 +87,7 @@ void ParseOptions(std::span<const TOptionSpec<TId>> table, const std::vector<std
                     value = arguments[++i];
                 else
                     throw TUsageError("option '" + name + "' needs a value");
-                onOption(*spec, name, value);
+                onOption(*option, name, value);
                 break;
             }
             continue;
