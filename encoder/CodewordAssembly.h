@@ -7,6 +7,7 @@
 
 #include "encoder/Mode.h"
 #include "encoder/QRCodeEncoding.h"
+#include "encoder/SymbolOptions.h"
 
 namespace Varno::Common::QRCode::Fast {
 
@@ -21,5 +22,12 @@ struct TCodewordStream {
 
 // Raises EQRCodeError when no version holds the data.
 void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, int32_t levelOrdinal, TCodewordStream& out);
+
+// The same under the options' level, versions, segments and ECI header (the
+// mask is the symbol builder's); info receives the version, the level after
+// boosting, the modes and the number of segments. With default options the
+// stream equals the one above at level L. Raises EQRCodeError.
+void AssembleCodewords(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                       TCodewordStream& out, TSymbolInfo& info);
 
 } // namespace Varno::Common::QRCode::Fast

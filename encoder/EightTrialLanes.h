@@ -32,12 +32,12 @@ struct TTrialLines {
 
 // P: a counting policy over TLanes (Word and Sum TLanes, StopsEarly false).
 template <class P>
-void ScoreEightTrials(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                      int32_t penalties[8]) noexcept {
+void ScoreEightTrials(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                      const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept {
     const int32_t side = layout.Side;
     TLanes dark{};
-    const TLanes rows = RowsPenalty<P>(TTrialLines{layout.BaseLanes(0), data}, side, INT_MAX, dark);
-    const TLanes columns = ColumnsPenalty<P>(TTrialLines{layout.BaseLanes(1), dataT}, side, INT_MAX);
+    const TLanes rows = RowsPenalty<P>(TTrialLines{rowBase, data}, side, INT_MAX, dark);
+    const TLanes columns = ColumnsPenalty<P>(TTrialLines{columnBase, dataT}, side, INT_MAX);
     for (int32_t m = 0; m < 8; ++m)
         penalties[m] = static_cast<int32_t>(rows[m] + columns[m]) + BalanceOf(static_cast<int32_t>(dark[m]), side);
 }

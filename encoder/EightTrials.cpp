@@ -3,10 +3,10 @@
 namespace Varno::Common::QRCode::Fast {
 
 #if defined(TESSERA_VECTOR_TRIALS)
-void EightTrialPenaltiesAvx512(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                               int32_t penalties[8]) noexcept;
-void EightTrialPenaltiesAvx2(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                             int32_t penalties[8]) noexcept;
+void EightTrialPenaltiesAvx512(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                               const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept;
+void EightTrialPenaltiesAvx2(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                             const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept;
 
 namespace {
 bool HasAvx512Popcount() noexcept {

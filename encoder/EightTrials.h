@@ -1,5 +1,5 @@
 #pragma once
-// The mask penalties of all eight level-L trials of one placed stream at
+// The mask penalties of all eight trials of one placed stream at
 // once: each line word becomes a vector of eight words, lane m for mask m,
 // so every rule runs once for all eight trials instead of once per trial.
 // Two variants, chosen at run time: 512-bit vectors where the processor has
@@ -16,10 +16,11 @@
 
 namespace Varno::Common::QRCode::Fast {
 
-// data: the stream placed unmasked, row by row; dataT: its transpose.
-// penalties[m]: the whole penalty of the symbol with mask m.
-using TEightTrialPenalties = void (*)(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                                      int32_t penalties[8]) noexcept;
+// rowBase, columnBase: the layout's trial bases of the level
+// (TSymbolLayout::BaseLanes). data: the stream placed unmasked, row by row;
+// dataT: its transpose. penalties[m]: the whole penalty of the symbol with mask m.
+using TEightTrialPenalties = void (*)(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                                      const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept;
 
 // The variant this processor runs, or nullptr when it has none.
 TEightTrialPenalties EightTrialPenalties() noexcept;

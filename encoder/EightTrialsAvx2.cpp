@@ -43,9 +43,9 @@ struct TAvx2Popcount {
 
 } // namespace
 
-void EightTrialPenaltiesAvx2(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                             int32_t penalties[8]) noexcept {
-    ScoreEightTrials<TAvx2Popcount>(layout, data, dataT, penalties);
+void EightTrialPenaltiesAvx2(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                             const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept {
+    ScoreEightTrials<TAvx2Popcount>(layout, rowBase, columnBase, data, dataT, penalties);
 }
 
 } // namespace Varno::Common::QRCode::Fast

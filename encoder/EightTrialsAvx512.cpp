@@ -26,9 +26,9 @@ struct TAvx512Popcount {
 
 } // namespace
 
-void EightTrialPenaltiesAvx512(const TSymbolLayout& layout, const TBitGrid& data, const TBitGrid& dataT,
-                               int32_t penalties[8]) noexcept {
-    ScoreEightTrials<TAvx512Popcount>(layout, data, dataT, penalties);
+void EightTrialPenaltiesAvx512(const TSymbolLayout& layout, const uint64_t* rowBase, const uint64_t* columnBase,
+                               const TBitGrid& data, const TBitGrid& dataT, int32_t penalties[8]) noexcept {
+    ScoreEightTrials<TAvx512Popcount>(layout, rowBase, columnBase, data, dataT, penalties);
 }
 
 } // namespace Varno::Common::QRCode::Fast

@@ -28,4 +28,20 @@ void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, co
     output.SetMatrix(std::move(matrix));
 }
 
+void TEncoder::EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                          TQRCode& output, TSymbolInfo& info) {
+    Fast::TCodewordStream codewords;
+    Fast::AssembleCodewords(text, encoding, options, codewords, info);
+    const int32_t side = 17 + 4 * codewords.Version;
+    auto matrix = std::make_unique<TByteMatrix>(side, side);
+    const TErrorCorrectionLevel level(LevelFormatBits(info.Level));
+    info.Mask = Fast::BuildBestSymbol(codewords.Stream, codewords.Version, level.Bits(), *matrix, options.Mask);
+
+    output.SetECLevel(level);
+    output.SetMode(codewords.Mode);
+    output.SetVersion(codewords.Version);
+    output.SetMaskPattern(info.Mask);
+    output.SetMatrix(std::move(matrix));
+}
+
 } // namespace Varno::Common::QRCode

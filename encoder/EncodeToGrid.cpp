@@ -40,4 +40,20 @@ void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, std::vecto
     cells.swap(m->Cells());
 }
 
+void EncodeToGrid(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
+                  std::vector<uint8_t>& cells, int32_t& side, TSymbolInfo* info) {
+    if (info == nullptr && options == TSymbolOptions()) { // the system's own path
+        EncodeToGrid(text, encoding, cells, side);
+        return;
+    }
+    TQRCode code;
+    TSymbolInfo found;
+    TEncoder encoder;
+    encoder.EncodeText(text, encoding, options, code, found);
+    TByteMatrix* m = code.Matrix();
+    side = m->Width();
+    cells.swap(m->Cells());
+    if (info) *info = found;
+}
+
 } // namespace Varno::Common::QRCode

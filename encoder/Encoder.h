@@ -26,6 +26,7 @@
 #include "encoder/QRCode.h"
 #include "encoder/QRCodeEncoding.h"
 #include "encoder/QRCodeTypes.h"
+#include "encoder/SymbolOptions.h"
 
 namespace Varno::Common::QRCode {
 
@@ -49,6 +50,11 @@ public:
     // Raises EQRCodeError when no version holds the data; output then has no matrix.
     void EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TErrorCorrectionLevel& ecLevel,
                     TQRCode& output);
+    // The same under the options (level, versions, mask, segments, ECI);
+    // info receives what the symbol turned out to be. Default options give
+    // the level-L symbol above.
+    void EncodeText(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options, TQRCode& output,
+                    TSymbolInfo& info);
     void PadToCapacity(int32_t numDataBytes, TBitArray& bits);
     // False (and EncoderError) when the totals give no consistent block sizes.
     bool BlockSizes(int32_t numTotalBytes, int32_t numDataBytes, int32_t numRSBlocks, int32_t blockID,

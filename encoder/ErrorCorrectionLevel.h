@@ -1,9 +1,11 @@
 #pragma once
-// The error-correction level of a symbol. The system encodes at level L
-// only (Bits = 01, its code in the format information); Ordinal is the index
-// of a version's block sets and is 0, the level-L entry, for every level object.
+// The error-correction level of a symbol: Bits, its code in the format
+// information (L 01, the system's own level; M 00, Q 11, H 10), and Ordinal,
+// the index of its block sets in a version (L 0, M 1, Q 2, H 3).
 
 #include <cstdint>
+
+#include "encoder/SymbolOptions.h"
 
 namespace Varno::Common::QRCode {
 
@@ -15,7 +17,7 @@ public:
     int32_t Bits() const noexcept { return FBits; }
     void SetBits(int32_t bits) noexcept { FBits = bits; }
     void Assign(const TErrorCorrectionLevel& source) noexcept { FBits = source.FBits; }
-    int32_t Ordinal() const noexcept { return 0; }
+    int32_t Ordinal() const noexcept { return LevelOfFormatBits(FBits & 3); }
 
 private:
     int32_t FBits = 0;

@@ -52,10 +52,10 @@ void PlaceFormat(const TSymbolLayout& layout, int32_t levelBits, int32_t mask, u
 }
 
 // The first mask of lowest penalty, all eight scored at once.
-int32_t LowestOfEight(TEightTrialPenalties score, const TSymbolLayout& layout, const TBitGrid& data,
-                      const TBitGrid& dataT) noexcept {
+int32_t LowestOfEight(TEightTrialPenalties score, const TSymbolLayout& layout, int32_t levelBits, const TBitGrid& data,
+                      const TBitGrid& dataT) {
     int32_t penalties[8];
-    score(layout, data, dataT, penalties);
+    score(layout, layout.BaseLanes(levelBits, 0), layout.BaseLanes(levelBits, 1), data, dataT, penalties);
     int32_t chosen = 0;
     for (int32_t mask = 1; mask < 8; ++mask)
         if (penalties[mask] < penalties[chosen]) chosen = mask;
@@ -101,9 +101,9 @@ void ComposeTrialOf(const TSymbolLayout& layout, int32_t levelBits, int32_t mask
 }
 
 int32_t ChooseMask(const TSymbolLayout& layout, int32_t levelBits, const TBitGrid& data, const TBitGrid& dataT,
-                   TBitGrid& trial, TBitGrid& trialT) noexcept {
-    const TEightTrialPenalties eightAtOnce = levelBits == 1 ? EightTrialPenalties() : nullptr;
-    return eightAtOnce ? LowestOfEight(eightAtOnce, layout, data, dataT)
+                   TBitGrid& trial, TBitGrid& trialT) {
+    const TEightTrialPenalties eightAtOnce = levelBits >= 0 && levelBits < 4 ? EightTrialPenalties() : nullptr;
+    return eightAtOnce ? LowestOfEight(eightAtOnce, layout, levelBits, data, dataT)
                        : ChooseOneByOne(layout, levelBits, data, dataT, trial, trialT);
 }
 

@@ -12,10 +12,11 @@
 namespace Varno::Common::QRCode::Fast {
 
 // data, dataT: the stream placed unmasked (PlaceStream). trial and trialT
-// are scratch grids. At level L all eight trials are scored at once where
-// the processor has vector lanes for it, else one after another.
+// are scratch grids. All eight trials are scored at once where the
+// processor has vector lanes for it, else one after another. Raises only
+// std::bad_alloc, when a level other than L lays its trial bases.
 int32_t ChooseMask(const TSymbolLayout& layout, int32_t levelBits, const TBitGrid& data, const TBitGrid& dataT,
-                   TBitGrid& trial, TBitGrid& trialT) noexcept;
+                   TBitGrid& trial, TBitGrid& trialT);
 
 // Mask m's trial, rows (or, transposed, columns): from the layout's base at
 // level L, else function cells, masked data and the format word.

@@ -24,4 +24,10 @@ int32_t ModeIndicator(TMode mode) noexcept;
 // The count field's width for a version number 1 .. 40.
 int32_t CountFieldWidth(TMode mode, int32_t versionNumber) noexcept;
 
+// The version ranges of the count-field widths: 0 for versions 1-9, 1 for 10-26, 2 for 27-40.
+constexpr int32_t VersionGroup(int32_t versionNumber) noexcept {
+    return versionNumber <= 9 ? 0 : versionNumber <= 26 ? 1 : 2;
+}
+constexpr int32_t FirstVersionOfGroup(int32_t group) noexcept { return group == 0 ? 1 : group == 1 ? 10 : 27; }
+
 } // namespace Varno::Common::QRCode

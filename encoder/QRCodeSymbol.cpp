@@ -55,14 +55,24 @@ bool QuietZoneAccepted(int32_t value) noexcept { return value >= 0 && value <= 1
 
 int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone, TCellAllocator allocate,
                                  void* context) {
+    return WriteGrid(data, encoding, quietZone, TSymbolOptions(), nullptr, allocate, context);
+}
+
+int32_t TQRCodeSymbol::WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
+                                 const TSymbolOptions& options, TSymbolInfo* info, TCellAllocator allocate,
+                                 void* context) {
     const TQRCodeSymbol fresh;
     const int32_t zone = QuietZoneAccepted(quietZone) ? quietZone : fresh.GetQuietZone();
+    if (info) *info = TSymbolInfo();
     // A setter that changes nothing encodes nothing: the fresh facade's 0 x 0 grid.
     if (data.empty() && encoding == fresh.GetEncoding() && zone == fresh.GetQuietZone()) return 0;
     std::vector<uint8_t> encoded;
     const uint8_t* symbol = nullptr;
     int32_t side = 0;
-    if (data.empty()) {
+    if (info || !(options == TSymbolOptions())) {
+        EncodeToGrid(data, static_cast<TQRCodeEncoding>(encoding), options, encoded, side, info);
+        symbol = encoded.data();
+    } else if (data.empty()) {
         const TStoredGrid& empty = EmptyTextGrid(encoding);
         symbol = empty.Cells.data();
         side = empty.Side;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoder/QRCodeEncoding.h"
+#include "encoder/SymbolOptions.h"
 
 namespace Varno::Common::QRCode {
 
@@ -52,6 +53,10 @@ public:
     using TCellAllocator = uint8_t* (*)(void* context, size_t bytes);
     static int32_t WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone, TCellAllocator allocate,
                              void* context);
+    // The same symbol under opt-in options (the facade itself has none);
+    // info (may be null) receives what the symbol is, version 0 for a 0 x 0 grid.
+    static int32_t WriteGrid(std::u16string_view data, uint8_t encoding, int32_t quietZone,
+                             const TSymbolOptions& options, TSymbolInfo* info, TCellAllocator allocate, void* context);
 
 private:
     void Rebuild();

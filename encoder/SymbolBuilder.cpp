@@ -33,14 +33,16 @@ void WriteCells(const TBitGrid& rows, int32_t side, TByteMatrix& matrix) noexcep
 
 } // namespace
 
-int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix) {
+int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix,
+                        int32_t fixedMask) {
     const TSymbolLayout& layout = SymbolLayout(version);
     const int32_t side = layout.Side;
 
     // The stream placed once, unmasked; every trial derives from it.
     TBitGrid data, dataT, trial, trialT;
     PlaceStream(layout, codewords, data, dataT);
-    const int32_t chosen = ChooseMask(layout, levelBits, data, dataT, trial, trialT);
+    const int32_t chosen =
+        fixedMask >= 0 && fixedMask < 8 ? fixedMask : ChooseMask(layout, levelBits, data, dataT, trial, trialT);
     ComposeTrialOf(layout, levelBits, chosen, false, data, trial);
     WriteCells(trial, side, matrix);
     return chosen;

@@ -11,7 +11,9 @@
 namespace Varno::Common::QRCode::Fast {
 
 // codewords: the 8 * total-codewords-bit stream of the version as bytes.
-// matrix: side x side. Returns the chosen mask (0 .. 7).
-int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix);
+// matrix: side x side. Returns the chosen mask (0 .. 7). fixedMask 0 .. 7
+// skips the trials and builds the symbol with that mask.
+int32_t BuildBestSymbol(const uint8_t* codewords, int32_t version, int32_t levelBits, TByteMatrix& matrix,
+                        int32_t fixedMask = -1);
 
 } // namespace Varno::Common::QRCode::Fast

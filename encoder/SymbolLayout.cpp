@@ -138,21 +138,21 @@ void LayFormat(TSymbolLayout& layout) {
         }
 }
 
-// Level L: for each mask the trial with all data bits 0, rows and columns.
-void LayTrialBases(TSymbolLayout& layout) {
+// For each mask the trial with all data bits 0 at the level bits, rows and columns.
+void LayTrialBase(const TSymbolLayout& layout, int32_t levelBits, std::vector<uint64_t>& base) {
     const int32_t side = layout.Side;
     const int32_t words = layout.Words();
-    layout.TrialBase.assign(static_cast<size_t>(16 * side * words), 0);
+    base.assign(static_cast<size_t>(16 * side * words), 0);
     for (int32_t mask = 0; mask < 8; ++mask)
         for (int32_t t = 0; t < 2; ++t) {
             const TBitGrid& function = t == 0 ? layout.Function : layout.FunctionT;
             const TBitGrid& cells = t == 0 ? layout.DataCells : layout.DataCellsT;
             const TBitGrid& maskGrid = t == 0 ? MaskGrids().Rows[mask] : MaskGrids().Columns[mask];
-            uint64_t* lanes = layout.TrialBase.data() + static_cast<size_t>(8 * t * side * words) + mask;
+            uint64_t* lanes = base.data() + static_cast<size_t>(8 * t * side * words) + mask;
             for (int32_t y = 0; y < side; ++y)
                 for (int32_t j = 0; j < words; ++j)
                     lanes[8 * (y * words + j)] = function.Line[y][j] | (maskGrid.Line[y][j] & cells.Line[y][j]);
-            for (const auto& patch : layout.FormatPatches[1][mask][t])
+            for (const auto& patch : layout.FormatPatches[levelBits][mask][t])
                 lanes[8 * (static_cast<int32_t>(patch.Word) / GridWords * words +
                            static_cast<int32_t>(patch.Word) % GridWords)] |= patch.Bits;
         }
@@ -166,7 +166,7 @@ std::unique_ptr<TSymbolLayout> BuildLayout(int32_t version) {
     LayOrder(*layout);
     LayBlocks(*layout);
     LayFormat(*layout);
-    LayTrialBases(*layout);
+    LayTrialBase(*layout, 1, layout->TrialBase);
     return layout;
 }
 
@@ -178,6 +178,13 @@ const TSymbolLayout& SymbolLayout(int32_t version) {
     std::call_once(once[static_cast<size_t>(version)],
                    [version] { layouts[static_cast<size_t>(version)] = BuildLayout(version); });
     return *layouts[static_cast<size_t>(version)];
+}
+
+const uint64_t* TSymbolLayout::BaseLanes(int32_t levelBits, int32_t columns) const {
+    if (levelBits == 1) return BaseLanes(columns);
+    std::call_once(OtherBaseOnce[levelBits],
+                   [this, levelBits] { LayTrialBase(*this, levelBits, OtherBase[levelBits]); });
+    return OtherBase[levelBits].data() + static_cast<size_t>(8 * columns * Side * Words());
 }
 
 const TBitGrid& MaskRows(int32_t mask) { return MaskGrids().Rows[mask]; }

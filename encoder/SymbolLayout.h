@@ -9,6 +9,7 @@
 // tests check that it does.
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "encoder/BitGrid.h"
@@ -58,21 +59,27 @@ struct TSymbolLayout {
         uint64_t Bits;
     };
     std::vector<TFormatPatch> FormatPatches[4][8][2];
-    // Level L (bits 01), the level every symbol uses: for each mask, what a
-    // trial holds where the data bits are 0 (function cells, format word,
-    // masked empty data cells), Words() words per line for Side lines, rows
-    // then columns. A trial is this XOR the placed data bits. The eight
-    // masks' words lie side by side, so that eight trials can be scored at
-    // once: [0 rows, 1 columns][line][word][mask].
+    // For each mask, what a trial holds where the data bits are 0 (function
+    // cells, format word, masked empty data cells), Words() words per line
+    // for Side lines, rows then columns. A trial is this XOR the placed data
+    // bits. The eight masks' words lie side by side, so that eight trials can
+    // be scored at once: [0 rows, 1 columns][line][word][mask]. TrialBase is
+    // level L's (bits 01), the system's own level, laid with the layout; the
+    // other levels' are laid on first use.
     std::vector<uint64_t> TrialBase;
     int32_t Words() const noexcept { return WordsForSide(Side); }
-    // The eight masks' words of line 0, word 0; line y, word j is 8 * (y * Words() + j) further.
+    // Level L's eight masks' words of line 0, word 0; line y, word j is 8 * (y * Words() + j) further.
     const uint64_t* BaseLanes(int32_t columns) const noexcept {
         return TrialBase.data() + static_cast<size_t>(8 * columns * Side * Words());
     }
+    // The same for the level bits 0 .. 3.
+    const uint64_t* BaseLanes(int32_t levelBits, int32_t columns) const;
     uint64_t BaseWord(int32_t mask, int32_t columns, int32_t line, int32_t word) const noexcept {
         return BaseLanes(columns)[8 * (line * Words() + word) + mask];
     }
+
+    mutable std::once_flag OtherBaseOnce[4];
+    mutable std::vector<uint64_t> OtherBase[4]; // by level bits; [1] stays empty
 };
 
 const TSymbolLayout& SymbolLayout(int32_t version);

@@ -34,6 +34,38 @@ int64_t LargestCount(TMode mode, int32_t levelOrdinal) noexcept {
     return room / 8;
 }
 
+int32_t BoostedLevel(int32_t version, int64_t bits, int32_t level) noexcept {
+    for (int32_t higher = kLevelH; higher > level; --higher)
+        if (8 * static_cast<int64_t>(Detail::BlockLayout(version, higher).DataCodewords) >= bits) return higher;
+    return level;
+}
+
+TVersionAndLevel ChooseVersionAndLevel(const int64_t bits[3], const TSymbolOptions& options) {
+    const int32_t level = options.Level;
+    const auto holds = [&](int32_t v) {
+        return 8 * static_cast<int64_t>(Detail::BlockLayout(v, level).DataCodewords) >= bits[VersionGroup(v)];
+    };
+    const auto needs = [&](int32_t v) { return std::to_string(bits[VersionGroup(v)]); };
+    const auto room = [&](int32_t v) { return std::to_string(8 * Detail::BlockLayout(v, level).DataCodewords); };
+    const std::string levelName(1, LevelLetter(level));
+    int32_t version = 0;
+    if (options.FixedVersion > 0) {
+        version = options.FixedVersion;
+        if (!holds(version))
+            Raise(EQRCodeError("The text does not fit version " + std::to_string(version) + " at level " + levelName +
+                               ": it needs " + needs(version) + " bits of data, the version holds " + room(version) +
+                               "."));
+    } else {
+        for (int32_t v = options.MinVersion < 1 ? 1 : options.MinVersion; v <= 40 && version == 0; ++v)
+            if (holds(v)) version = v;
+        if (version == 0)
+            Raise(EQRCodeError("The text does not fit any QR code version at level " + levelName + ": it needs " +
+                               needs(40) + " bits of data, version 40 holds " + room(40) + "."));
+    }
+    const int64_t used = bits[VersionGroup(version)];
+    return {version, options.BoostLevel ? BoostedLevel(version, used, level) : level};
+}
+
 int32_t ChooseVersion(const TSegment& segment, int32_t ordinal) {
     const int32_t provisional = SmallestVersion(4 + CountFieldWidth(segment.Mode, 1) + segment.DataBits, ordinal);
     if (provisional == 0) RaiseTooLong(segment, ordinal);

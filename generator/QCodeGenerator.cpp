@@ -5,10 +5,16 @@
 
 namespace QRCodeGenerator {
 
-TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone); }
+TModuleGrid TQCodeGenerator::GetMatrix() const { return EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions); }
 
 int32_t TQCodeGenerator::WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const {
-    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context);
+    return WriteModuleGrid(FData, FEncoding, FQuietZone, allocate, context, FOptions);
+}
+
+Varno::Common::QRCode::TSymbolInfo TQCodeGenerator::GetSymbolInfo() const {
+    Varno::Common::QRCode::TSymbolInfo info;
+    EncodeModuleGrid(FData, FEncoding, FQuietZone, FOptions, &info);
+    return info;
 }
 
 namespace {
@@ -19,7 +25,7 @@ template <typename Writer>
 void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
     TQRCodeRaster raster;
     raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(), generator.GetSize(),
-                    generator.GetQuietZone(), generator.GetData());
+                    generator.GetQuietZone(), generator.GetData(), generator.GetOptions());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
     destination.Commit();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/SymbolOptions.h"
 #include "generator/Destination.h"
 
 namespace QRCodeGenerator {
@@ -41,6 +42,10 @@ public:
     void SetEncoding(uint32_t value) noexcept { FEncoding = value; }
     const std::u16string& GetData() const noexcept { return FData; }
     void SetData(std::u16string value) { FData = std::move(value); }
+    // Opt-in symbol choices (level, versions, mask, segments, ECI), checked by
+    // the caller; the defaults make the system's own symbol. COM never sets them.
+    const Varno::Common::QRCode::TSymbolOptions& GetOptions() const noexcept { return FOptions; }
+    void SetOptions(const Varno::Common::QRCode::TSymbolOptions& value) noexcept { FOptions = value; }
 
     // The module grid of the current settings. Raises Varno::Common::Exception
     // (or a subclass) when the text cannot be encoded.
@@ -49,6 +54,8 @@ public:
     // (Rows x Columns cells, as in TModuleGrid); returns Rows, 0 without a call
     // to allocate for an empty grid.
     int32_t WriteMatrix(uint8_t* (*allocate)(void* context, size_t bytes), void* context) const;
+    // What the current settings' symbol is (version 0 for an empty grid). Raises as GetMatrix.
+    Varno::Common::QRCode::TSymbolInfo GetSymbolInfo() const;
 
     // Render a Size x Size picture first, then open the destination, write, and
     // commit. A failure before the commit leaves a file destination untouched.
@@ -62,6 +69,7 @@ private:
     int32_t FQuietZone = 4;
     std::u16string FData;
     uint32_t FEncoding = 0; // qrAuto
+    Varno::Common::QRCode::TSymbolOptions FOptions;
 };
 
 } // namespace QRCodeGenerator

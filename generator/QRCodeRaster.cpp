@@ -11,9 +11,9 @@ using Varno::Common::EArgumentError;
 using namespace Varno::Common::Raster;
 
 void TQRCodeRaster::Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
-                             const std::u16string& Data) {
+                             const std::u16string& Data, const Varno::Common::QRCode::TSymbolOptions& Options) {
     // The symbol first: a text that fits no symbol says so whatever the size.
-    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone);
+    const TModuleGrid grid = EncodeModuleGrid(Data, Encoding, QuietZone, Options);
     if (Size <= 0 || Size > kMaxPictureSize)
         Raise(EArgumentError("Picture size " + std::to_string(Size) + " is out of range: it must be 1 to " +
                              std::to_string(kMaxPictureSize) + " pixels."));

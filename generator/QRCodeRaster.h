@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "encoder/SymbolOptions.h"
 #include "raster/Raster.h"
 
 namespace QRCodeGenerator {
@@ -20,8 +21,9 @@ public:
     // Raises, in this order: the facade's exception for a text that fits no
     // version, EArgumentError for Size outside 1..26754, EArgumentError for a
     // grid without modules.
+    // Options: the opt-in symbol choices of TQCodeGenerator (none for COM).
     void Generate(int32_t Color, int32_t BackgroundColor, uint32_t Encoding, int32_t Size, int32_t QuietZone,
-                  const std::u16string& Data);
+                  const std::u16string& Data, const Varno::Common::QRCode::TSymbolOptions& Options = {});
 };
 
 } // namespace QRCodeGenerator

@@ -16,12 +16,16 @@ namespace QRCodeGenerator {
 using TCellAllocator = Varno::Common::QRCode::TQRCodeSymbol::TCellAllocator;
 
 // Raises the facade's exception when no version holds the text.
-TModuleGrid EncodeModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone);
+// Under opt-in options, info (may be null) receives what the symbol is.
+TModuleGrid EncodeModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone,
+                             const Varno::Common::QRCode::TSymbolOptions& options = {},
+                             Varno::Common::QRCode::TSymbolInfo* info = nullptr);
 
 // The same grid written into memory that allocate(context, Rows * Columns)
 // returns, for callers that hand out memory of their own; returns Rows (=
 // Columns), 0 without a call to allocate for an empty grid.
 int32_t WriteModuleGrid(const std::u16string& data, uint32_t encoding, int32_t quietZone, TCellAllocator allocate,
-                        void* context);
+                        void* context, const Varno::Common::QRCode::TSymbolOptions& options = {},
+                        Varno::Common::QRCode::TSymbolInfo* info = nullptr);
 
 } // namespace QRCodeGenerator

@@ -57,6 +57,28 @@ int32_t GetSetting(const tessera_generator* generator, int32_t* value, const cha
     });
 }
 
+using Varno::Common::QRCode::TSymbolOptions;
+
+// An extension's setter: the value checked against its range, then stored in the options.
+template <typename Store>
+int32_t SetOption(tessera_generator* generator, const char* function, int32_t value, int32_t low, int32_t high,
+                  Store store) {
+    return SetSetting(generator, function, [&](TQCodeGenerator& object) {
+        if (value < low || value > high)
+            Raise(EInvalidArgument(std::string(function) + ": the value " + std::to_string(value) +
+                                   " is out of range " + std::to_string(low) + " to " + std::to_string(high) + "."));
+        TSymbolOptions options = object.GetOptions();
+        store(options, value);
+        object.SetOptions(options);
+    });
+}
+
+template <typename Read>
+int32_t GetOption(const tessera_generator* generator, int32_t* value, const char* function, Read read) {
+    return GetSetting(generator, value, function,
+                      [&](const TQCodeGenerator& object) { return static_cast<int32_t>(read(object.GetOptions())); });
+}
+
 template <typename Save>
 int32_t SaveToFile(tessera_generator* generator, const char* path, const char* function, Save save) {
     return Guarded([&] {
@@ -234,6 +256,64 @@ TESSERA_API int32_t tessera_save_svg_stream(tessera_generator* g, const tessera_
 }
 TESSERA_API int32_t tessera_save_eps_stream(tessera_generator* g, const tessera_stream* stream) {
     return SaveToStream(g, stream, "tessera_save_eps_stream", SaveEps);
+}
+
+TESSERA_API int32_t tessera_set_error_correction(tessera_generator* g, int32_t level) {
+    return SetOption(g, "tessera_set_error_correction", level, TESSERA_LEVEL_L, TESSERA_LEVEL_H,
+                     [](TSymbolOptions& o, int32_t v) { o.Level = v; });
+}
+TESSERA_API int32_t tessera_get_error_correction(const tessera_generator* g, int32_t* level) {
+    return GetOption(g, level, "tessera_get_error_correction", [](const TSymbolOptions& o) { return o.Level; });
+}
+TESSERA_API int32_t tessera_set_boost_error(tessera_generator* g, int32_t on) {
+    return SetOption(g, "tessera_set_boost_error", on, 0, 1, [](TSymbolOptions& o, int32_t v) { o.BoostLevel = v; });
+}
+TESSERA_API int32_t tessera_get_boost_error(const tessera_generator* g, int32_t* on) {
+    return GetOption(g, on, "tessera_get_boost_error", [](const TSymbolOptions& o) { return o.BoostLevel; });
+}
+TESSERA_API int32_t tessera_set_min_version(tessera_generator* g, int32_t version) {
+    return SetOption(g, "tessera_set_min_version", version, 1, 40,
+                     [](TSymbolOptions& o, int32_t v) { o.MinVersion = v; });
+}
+TESSERA_API int32_t tessera_get_min_version(const tessera_generator* g, int32_t* version) {
+    return GetOption(g, version, "tessera_get_min_version", [](const TSymbolOptions& o) { return o.MinVersion; });
+}
+TESSERA_API int32_t tessera_set_fixed_version(tessera_generator* g, int32_t version) {
+    return SetOption(g, "tessera_set_fixed_version", version, 0, 40,
+                     [](TSymbolOptions& o, int32_t v) { o.FixedVersion = v; });
+}
+TESSERA_API int32_t tessera_get_fixed_version(const tessera_generator* g, int32_t* version) {
+    return GetOption(g, version, "tessera_get_fixed_version", [](const TSymbolOptions& o) { return o.FixedVersion; });
+}
+TESSERA_API int32_t tessera_set_mask(tessera_generator* g, int32_t mask) {
+    return SetOption(g, "tessera_set_mask", mask, -1, 7, [](TSymbolOptions& o, int32_t v) { o.Mask = v; });
+}
+TESSERA_API int32_t tessera_get_mask(const tessera_generator* g, int32_t* mask) {
+    return GetOption(g, mask, "tessera_get_mask", [](const TSymbolOptions& o) { return o.Mask; });
+}
+TESSERA_API int32_t tessera_set_segments(tessera_generator* g, int32_t how) {
+    return SetOption(g, "tessera_set_segments", how, TESSERA_SEGMENTS_SINGLE, TESSERA_SEGMENTS_OPTIMAL,
+                     [](TSymbolOptions& o, int32_t v) { o.OptimalSegments = v == TESSERA_SEGMENTS_OPTIMAL; });
+}
+TESSERA_API int32_t tessera_get_segments(const tessera_generator* g, int32_t* how) {
+    return GetOption(g, how, "tessera_get_segments", [](const TSymbolOptions& o) {
+        return o.OptimalSegments ? TESSERA_SEGMENTS_OPTIMAL : TESSERA_SEGMENTS_SINGLE;
+    });
+}
+TESSERA_API int32_t tessera_set_eci(tessera_generator* g, int32_t on) {
+    return SetOption(g, "tessera_set_eci", on, 0, 1, [](TSymbolOptions& o, int32_t v) { o.Eci = v; });
+}
+TESSERA_API int32_t tessera_get_eci(const tessera_generator* g, int32_t* on) {
+    return GetOption(g, on, "tessera_get_eci", [](const TSymbolOptions& o) { return o.Eci; });
+}
+
+TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* g, tessera_symbol_info* info) {
+    return Guarded([&] {
+        const TQCodeGenerator& object = RequirePointer(g, "tessera_get_symbol_info", "generator")->Generator;
+        RequirePointer(info, "tessera_get_symbol_info", "info");
+        const Varno::Common::QRCode::TSymbolInfo found = object.GetSymbolInfo();
+        *info = {found.Version, found.Level, found.Mask, found.Modes, found.Segments};
+    });
 }
 
 TESSERA_API const char* tessera_error_description(void) { return LastErrorDescription(); }

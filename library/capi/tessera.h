@@ -1,6 +1,8 @@
 /*
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
+ * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
+ * Kanji, ECI) are in the section "Extensions" below.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
@@ -119,6 +121,81 @@ TESSERA_API int32_t tessera_save_svg_file(tessera_generator* generator, const ch
 TESSERA_API int32_t tessera_save_eps_file(tessera_generator* generator, const char* path);
 TESSERA_API int32_t tessera_save_svg_stream(tessera_generator* generator, const tessera_stream* stream);
 TESSERA_API int32_t tessera_save_eps_stream(tessera_generator* generator, const tessera_stream* stream);
+
+/*
+ * Extensions. Opt-in choices beyond the default symbol (level L, the smallest
+ * version, the mask of lowest penalty, one segment in the mode the encoding
+ * setting names). With none of them set every grid and picture is exactly
+ * the default one. They take effect in the next operation, like every
+ * setting. A setter given a value out of its range returns
+ * TESSERA_E_INVALIDARG with a message naming the range, and the setting keeps
+ * its value. An operation that cannot honour them (a text that does not fit
+ * the fixed version, or any version at the level) fails with
+ * TESSERA_E_UNEXPECTED and a message such as "The text does not fit version
+ * 2 at level H: it needs 120 bits of data, the version holds 112."
+ */
+#define TESSERA_LEVEL_L 0
+#define TESSERA_LEVEL_M 1
+#define TESSERA_LEVEL_Q 2
+#define TESSERA_LEVEL_H 3
+/* The error-correction level, TESSERA_LEVEL_L (default) .. TESSERA_LEVEL_H. */
+TESSERA_API int32_t tessera_set_error_correction(tessera_generator* generator, int32_t level);
+TESSERA_API int32_t tessera_get_error_correction(const tessera_generator* generator, int32_t* level);
+/* 0 (default) or 1: once the version is chosen, the highest level whose
+ * capacity at that version still holds the data (never below the level set). */
+TESSERA_API int32_t tessera_set_boost_error(tessera_generator* generator, int32_t on);
+TESSERA_API int32_t tessera_get_boost_error(const tessera_generator* generator, int32_t* on);
+/* 1 (default) .. 40: the smallest version used; a text that needs more uses more. */
+TESSERA_API int32_t tessera_set_min_version(tessera_generator* generator, int32_t version);
+TESSERA_API int32_t tessera_get_min_version(const tessera_generator* generator, int32_t* version);
+/* 0 (default): the smallest version that holds the data; 1 .. 40: that
+ * version, whatever the minimum, or the operation fails ("... does not fit
+ * version N at level X ..."). */
+TESSERA_API int32_t tessera_set_fixed_version(tessera_generator* generator, int32_t version);
+TESSERA_API int32_t tessera_get_fixed_version(const tessera_generator* generator, int32_t* version);
+/* -1 (default): the mask of lowest penalty; 0 .. 7: that mask. */
+TESSERA_API int32_t tessera_set_mask(tessera_generator* generator, int32_t mask);
+TESSERA_API int32_t tessera_get_mask(const tessera_generator* generator, int32_t* mask);
+#define TESSERA_SEGMENTS_SINGLE 0  /* one segment, as the encoding setting says (default) */
+#define TESSERA_SEGMENTS_OPTIMAL 1 /* the shortest sequence of numeric, alphanumeric, byte and Kanji segments */
+/* TESSERA_SEGMENTS_OPTIMAL: the fewest bits over every way of cutting the
+ * text into segments, for each range of count-field widths (versions 1-9,
+ * 10-26, 27-40), and the smallest version that holds its range's sequence;
+ * never a larger version than the single segment. The encoding setting still
+ * decides what is kept and how byte data reads: auto gives ISO-8859-1 bytes
+ * when every character is at most U+00FF, else UTF-8 bytes behind the
+ * byte-order mark (or the ECI header, below); utf-8 and utf-8-bom give UTF-8
+ * bytes; numeric and alphanumeric keep their characters and cut them into
+ * numeric (and alphanumeric) segments. Kanji segments carry the characters
+ * that Shift JIS writes with two bytes (0x8140 .. 0x9FFC, 0xE040 .. 0xEBBF), 13
+ * bits each, wherever UTF-8 bytes would be longer; the codes are those of
+ * glibc's SHIFT_JIS conversion. Encodings 6 .. 255 keep one segment. */
+TESSERA_API int32_t tessera_set_segments(tessera_generator* generator, int32_t how);
+TESSERA_API int32_t tessera_get_segments(const tessera_generator* generator, int32_t* how);
+/* 0 (default) or 1: byte data in UTF-8 (encodings utf-8 and utf-8-bom, and
+ * auto for text beyond U+00FF) is preceded by an ECI header naming UTF-8
+ * (assignment 26: 0111 00011010) and carries no byte-order mark.
+ * ISO-8859-1 byte data needs no header and gets none. */
+TESSERA_API int32_t tessera_set_eci(tessera_generator* generator, int32_t on);
+TESSERA_API int32_t tessera_get_eci(const tessera_generator* generator, int32_t* on);
+
+/* Bits of tessera_symbol_info.modes. */
+#define TESSERA_MODE_NUMERIC 1
+#define TESSERA_MODE_ALPHANUMERIC 2
+#define TESSERA_MODE_BYTE 4
+#define TESSERA_MODE_KANJI 8
+#define TESSERA_MODE_ECI 16
+typedef struct tessera_symbol_info {
+    int32_t version;  /* 1..40, 0 for an empty grid */
+    int32_t level;    /* TESSERA_LEVEL_* */
+    int32_t mask;     /* 0..7 */
+    int32_t modes;    /* bits of the modes used: 1 numeric, 2 alphanumeric, 4 byte, 8 Kanji, 16 ECI */
+    int32_t segments; /* number of data segments */
+} tessera_symbol_info;
+/* What the current settings' symbol is: the one tessera_get_matrix returns
+ * (the level after boosting). An empty grid gives all zeros. Fails as
+ * tessera_get_matrix does. */
+TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* generator, tessera_symbol_info* info);
 
 /* The calling thread's last failure: its message (UTF-8) and source; empty
  * strings before any failure. Valid until the thread's next failing call. */

@@ -172,7 +172,7 @@ TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
             const auto expected = StepPenalties(bits, 1, v);
             for (auto [name, variant] : variants) {
                 std::array<int32_t, 8> penalties{};
-                variant(layout, *data, *dataT, penalties.data());
+                variant(layout, layout.BaseLanes(0), layout.BaseLanes(1), *data, *dataT, penalties.data());
                 ASSERT_EQ(penalties, expected) << name << ", version " << v << ", fill " << fill;
             }
         }
