@@ -1,9 +1,11 @@
 // tessera._tessera: the QR code symbol of libtessera as a Python object.
 //
-// A QRCode keeps its text (as UTF-16 units), encoding and quiet zone, and the
-// module grid made when it was created; it never changes afterwards, so one
-// object may be used from several threads at once. Every picture is made by a
-// generator of its own, with the GIL released while libtessera works.
+// A QRCode keeps its data (as UTF-16 units), its symbol choices and quiet
+// zone, and the module grid made when it was created; it never changes
+// afterwards, so one object may be used from several threads at once. Every
+// picture is made by a generator of its own, with the GIL released while
+// libtessera works. The arguments arrive checked by the package's Python part
+// (tessera/_settings.py), which owns their names, forms and ranges.
 
 #include <pybind11/pybind11.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,56 +25,40 @@ namespace py = pybind11;
 
 namespace {
 
-// Ranges checked here, where a Python caller gets told which argument was wrong;
-// libtessera itself would store these unchecked and use a quiet zone of 4.
-constexpr int32_t kMaxQuietZone = 100;
-constexpr int32_t kMaxSize = 26754; // a larger picture leaves the 32-bit pane size
-constexpr int64_t kMaxColor = 0xFFFFFF;
-
-struct TEncodingName {
-    std::string_view Name;
-    int32_t Value;
-};
-constexpr TEncodingName kEncodings[] = {
-    {"auto", TESSERA_ENCODING_AUTO},
-    {"numeric", TESSERA_ENCODING_NUMERIC},
-    {"alphanumeric", TESSERA_ENCODING_ALPHANUMERIC},
-    {"iso-8859-1", TESSERA_ENCODING_ISO_8859_1},
-    {"utf-8", TESSERA_ENCODING_UTF8},
-    {"utf-8-bom", TESSERA_ENCODING_UTF8_BOM},
-};
+constexpr std::string_view kEncodings[] = {"auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"};
+constexpr char kLevelNames[] = "LMQH";
 
 // Set once by the module's initialization; they live as long as the module.
 PyObject* GEncodeError = nullptr;
 PyObject* GSaveError = nullptr;
+PyObject* GSettingError = nullptr;
 
-enum class TPythonErrorKind { Encode, Save };
+// What an operation does: encode (its failures are EncodeError) or save
+// (SaveError); a setting that libtessera refuses is a SettingError in both.
+enum class TFailureKind { Encode, Save };
 
-// A tessera.EncodeError or SaveError on its way to Python: the library's
-// HRESULT and message, or a message of this binding's own checks (HRESULT 0).
+// A tessera error on its way to Python: the library's HRESULT and message.
 struct TPythonError {
-    TPythonErrorKind Kind;
+    PyObject* Type;
     int32_t HResult;
     std::string Message;
 };
 
-[[noreturn]] void FailSetting(std::string message) {
-    throw TPythonError{TPythonErrorKind::Encode, 0, std::move(message)};
-}
-
 // Reads the calling thread's description at once: the GIL may be released.
-void Check(int32_t result, TPythonErrorKind kind) {
+// A refused argument is a SettingError whatever the operation was.
+void Check(int32_t result, TFailureKind kind) {
     if (result == TESSERA_OK) return;
     if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
-    throw TPythonError{kind, result, tessera_error_description()};
+    PyObject* type = result == TESSERA_E_INVALIDARG ? GSettingError
+                     : kind == TFailureKind::Save   ? GSaveError
+                                                    : GEncodeError;
+    throw TPythonError{type, result, tessera_error_description()};
 }
 
 void RaisePythonError(const TPythonError& pending) {
-    PyObject* type = pending.Kind == TPythonErrorKind::Save ? GSaveError : GEncodeError;
-    py::object error = py::reinterpret_borrow<py::object>(type)(pending.Message);
-    error.attr("hresult") =
-        pending.HResult == 0 ? py::object(py::none()) : py::object(py::int_(static_cast<uint32_t>(pending.HResult)));
-    PyErr_SetObject(type, error.ptr());
+    py::object error = py::reinterpret_borrow<py::object>(pending.Type)(pending.Message);
+    error.attr("hresult") = py::int_(static_cast<uint32_t>(pending.HResult));
+    PyErr_SetObject(pending.Type, error.ptr());
 }
 
 struct TFreeCells {
@@ -83,25 +70,34 @@ struct TFreeGenerator {
 using TGenerator = std::unique_ptr<tessera_generator, TFreeGenerator>;
 
 // A Python str as the UTF-16 units that COM would hand over: astral characters
-// as surrogate pairs, lone surrogates kept as they are.
-std::u16string ToUtf16(const py::str& text) {
-    PyObject* object = text.ptr();
+// as surrogate pairs, lone surrogates kept as they are. A bytes object gives
+// one unit per byte, each a Latin-1 character.
+std::u16string ToUtf16(const py::object& data) {
+    if (py::isinstance<py::bytes>(data)) {
+        const std::string_view bytes = data.cast<std::string_view>();
+        std::u16string units(bytes.size(), u'\0');
+        std::transform(bytes.begin(), bytes.end(), units.begin(),
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        return units;
+    }
+    PyObject* object = data.ptr();
+    if (!PyUnicode_Check(object)) throw py::type_error("data must be str or bytes");
     if (PyUnicode_READY(object) != 0) throw py::error_already_set();
     const Py_ssize_t length = PyUnicode_GetLength(object);
     const int kind = PyUnicode_KIND(object);
-    const void* data = PyUnicode_DATA(object);
+    const void* chars = PyUnicode_DATA(object);
     std::u16string units;
     units.reserve(static_cast<size_t>(length));
     if (kind == PyUnicode_1BYTE_KIND) {
-        const auto* chars = static_cast<const Py_UCS1*>(data);
-        units.assign(chars, chars + length);
+        const auto* narrow = static_cast<const Py_UCS1*>(chars);
+        units.assign(narrow, narrow + length);
     } else if (kind == PyUnicode_2BYTE_KIND) {
-        const auto* chars = static_cast<const Py_UCS2*>(data);
-        units.assign(chars, chars + length);
+        const auto* wide = static_cast<const Py_UCS2*>(chars);
+        units.assign(wide, wide + length);
     } else {
-        const auto* chars = static_cast<const Py_UCS4*>(data);
+        const auto* wide = static_cast<const Py_UCS4*>(chars);
         for (Py_ssize_t i = 0; i < length; ++i) {
-            const Py_UCS4 c = chars[i];
+            const Py_UCS4 c = wide[i];
             if (c < 0x10000) {
                 units.push_back(static_cast<char16_t>(c));
             } else {
@@ -113,29 +109,9 @@ std::u16string ToUtf16(const py::str& text) {
     return units;
 }
 
-int32_t EncodingValue(const py::handle& encoding) {
-    if (py::isinstance<py::str>(encoding)) {
-        const std::string name = encoding.cast<std::string>();
-        for (const TEncodingName& entry : kEncodings)
-            if (entry.Name == name) return entry.Value;
-        FailSetting("unknown encoding '" + name +
-                    "' (auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom or 0 to 5)");
-    }
-    if (!py::isinstance<py::int_>(encoding) || py::isinstance<py::bool_>(encoding))
-        throw py::type_error("encoding must be a name or an int");
-    int overflow = 0;
-    const long long value = PyLong_AsLongLongAndOverflow(encoding.ptr(), &overflow);
-    if (overflow != 0 || value < 0 || value > 5)
-        FailSetting("encoding " + py::str(encoding).cast<std::string>() + " is not 0 to 5");
-    return static_cast<int32_t>(value);
-}
-
 // 0xRRGGBB as libtessera's 0x00BBGGRR.
-int32_t LibraryColor(long long value, const char* name) {
-    if (value < 0 || value > kMaxColor)
-        FailSetting(std::string(name) + " must be 0x000000 to 0xFFFFFF (0xRRGGBB), not " + std::to_string(value));
-    const auto rgb = static_cast<uint32_t>(value);
-    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+int32_t LibraryColor(uint32_t rgb) {
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
 // A picture in memory. It goes straight into a bytes object made beforehand
@@ -214,45 +190,83 @@ TPictureWriters WritersOf(TPictureKind kind) {
     }
 }
 
-struct TPictureSettings {
-    int32_t Size;
-    int32_t Color;
-    int32_t Background;
+// The symbol beyond the text: each value as libtessera's setter takes it.
+struct TSymbolChoices {
+    int32_t Level = TESSERA_LEVEL_L;
+    int32_t MinVersion = 1;
+    int32_t FixedVersion = 0;
+    int32_t Mask = -1;
+    int32_t Segments = TESSERA_SEGMENTS_SINGLE;
+    bool Boost = false;
+    bool Eci = false;
+
+    bool IsDefault() const {
+        return Level == TESSERA_LEVEL_L && MinVersion == 1 && FixedVersion == 0 && Mask == -1 &&
+               Segments == TESSERA_SEGMENTS_SINGLE && !Boost && !Eci;
+    }
 };
 
-TPictureSettings CheckedPicture(long long size, long long color, long long background) {
-    if (size < 1 || size > kMaxSize)
-        FailSetting("size must be 1 to " + std::to_string(kMaxSize) + " pixels, not " + std::to_string(size));
-    return {static_cast<int32_t>(size), LibraryColor(color, "color"), LibraryColor(background, "background")};
-}
+// One picture's settings, checked by the caller; colours are 0xRRGGBB.
+struct TPictureSettings {
+    int32_t Size;
+    uint32_t Color;
+    uint32_t Background;
+    int32_t QuietZone;
+};
 
 class TQRCode {
 public:
-    TQRCode(py::str data, const py::object& encoding, long long quietZone)
+    TQRCode(py::object data, int32_t encoding, int32_t quietZone, int32_t level, int32_t minVersion,
+            int32_t fixedVersion, int32_t mask, int32_t segments, bool boost, bool eci)
         : FData(std::move(data)),
           FUnits(ToUtf16(FData)),
-          FEncoding(EncodingValue(encoding)),
-          FQuietZone(static_cast<int32_t>(quietZone)) {
-        if (quietZone < 0 || quietZone > kMaxQuietZone)
-            FailSetting("quiet_zone must be 0 to " + std::to_string(kMaxQuietZone) + " modules, not " +
-                        std::to_string(quietZone));
+          FEncoding(encoding),
+          FQuietZone(quietZone),
+          FChoices{level, minVersion, fixedVersion, mask, segments, boost, eci} {
         py::gil_scoped_release release;
-        const TGenerator generator = NewGenerator();
+        const TGenerator generator = NewGenerator(FQuietZone);
         uint8_t* cells = nullptr;
-        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TPythonErrorKind::Encode);
+        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TFailureKind::Encode);
         FCells.reset(cells);
     }
 
     int32_t Rows() const { return FRows; }
     int32_t Columns() const { return FColumns; }
-    const py::str& Data() const { return FData; }
+    const py::object& Data() const { return FData; }
     int32_t QuietZone() const { return FQuietZone; }
-    std::string_view Encoding() const { return kEncodings[FEncoding].Name; }
+    std::string_view Encoding() const { return kEncodings[FEncoding]; }
+
+    // The settings it was made with, as the constructor takes them:
+    // (encoding, quiet_zone, level, min_version, fixed_version, mask, segments, boost, eci).
+    py::tuple Choices() const {
+        const TSymbolChoices& c = FChoices;
+        return py::make_tuple(FEncoding, FQuietZone, c.Level, c.MinVersion, c.FixedVersion, c.Mask, c.Segments, c.Boost,
+                              c.Eci);
+    }
 
     // 1 to 40; None when the text made no symbol (an empty text in UTF-8).
     py::object Version() const {
         if (FRows == 0) return py::none();
         return py::int_((FColumns - 2 * FQuietZone - 17) / 4);
+    }
+
+    // The level after boosting, 'L' to 'H'; None without a symbol.
+    py::object Level() {
+        const tessera_symbol_info& info = Info();
+        if (info.version == 0) return py::none();
+        return py::str(std::string(1, kLevelNames[info.level]));
+    }
+
+    py::object Mask() {
+        const tessera_symbol_info& info = Info();
+        if (info.version == 0) return py::none();
+        return py::int_(info.mask);
+    }
+
+    // TESSERA_MODE_* bits of the data segments (the ECI header left out).
+    int32_t Modes() {
+        return Info().modes &
+               (TESSERA_MODE_NUMERIC | TESSERA_MODE_ALPHANUMERIC | TESSERA_MODE_BYTE | TESSERA_MODE_KANJI);
     }
 
     // Made on first use and kept: the grid never changes. Straight through
@@ -283,34 +297,46 @@ public:
                                {static_cast<py::ssize_t>(FRows), columns}, {columns, py::ssize_t{1}}, true);
     }
 
-    py::object Picture(TPictureKind kind, long long size, long long color, long long background) const {
-        const TPictureSettings settings = CheckedPicture(size, color, background);
-        TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(settings.Size) : 0);
+    // The same symbol is the same grid: the format information in it carries
+    // the level and the mask, its side the version and the quiet zone.
+    bool SameSymbol(const TQRCode& other) const {
+        return FRows == other.FRows && FColumns == other.FColumns &&
+               std::equal(FCells.get(), FCells.get() + CellCount(), other.FCells.get());
+    }
+
+    size_t Hash() const {
+        const std::string_view cells(reinterpret_cast<const char*>(FCells.get()), CellCount());
+        return std::hash<std::string_view>{}(cells) ^ static_cast<size_t>(FColumns);
+    }
+
+    py::object Picture(TPictureKind kind, int32_t size, uint32_t color, uint32_t background, int32_t quietZone) const {
+        const TPictureSettings settings{size, color, background, quietZone};
+        TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(size) : 0);
         {
             py::gil_scoped_release release;
             const TGenerator generator = NewGenerator(settings);
             const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
             const int32_t result = WritersOf(kind).ToStream(generator.get(), &stream);
             if (result != TESSERA_OK && out.OutOfMemory()) throw std::bad_alloc();
-            Check(result, TPythonErrorKind::Encode);
+            Check(result, TFailureKind::Encode);
         }
         return out.Take();
     }
 
-    void SaveFile(TPictureKind kind, const std::string& path, long long size, long long color,
-                  long long background) const {
-        const TPictureSettings settings = CheckedPicture(size, color, background);
+    void SaveFile(TPictureKind kind, const std::string& path, int32_t size, uint32_t color, uint32_t background,
+                  int32_t quietZone) const {
+        const TPictureSettings settings{size, color, background, quietZone};
         if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator(settings);
         const int32_t result = WritersOf(kind).ToFile(generator.get(), path.c_str());
-        Check(result, TPythonErrorKind::Save);
+        Check(result, TFailureKind::Save);
     }
 
     std::string Repr() const {
         constexpr Py_ssize_t kPreview = 24;
-        const Py_ssize_t length = PyUnicode_GetLength(FData.ptr());
-        py::str shown = length > kPreview ? py::str(FData[py::slice(0, kPreview, 1)]) : FData;
+        const Py_ssize_t length = py::len(FData);
+        py::object shown = length > kPreview ? FData[py::slice(0, kPreview, 1)] : FData;
         std::string text = py::repr(shown).cast<std::string>();
         if (length > kPreview) text += "...";
         const std::string version = FRows == 0 ? "none" : py::str(Version()).cast<std::string>();
@@ -319,33 +345,70 @@ public:
     }
 
 private:
+    size_t CellCount() const { return static_cast<size_t>(FRows) * static_cast<size_t>(FColumns); }
+
+    // What libtessera says of the symbol, asked once when first wanted (it
+    // encodes the text again), without the GIL; a second thread waits here.
+    const tessera_symbol_info& Info() {
+        py::gil_scoped_release release;
+        std::call_once(FInfoOnce, [this] {
+            const TGenerator generator = NewGenerator(FQuietZone);
+            Check(tessera_get_symbol_info(generator.get(), &FInfo), TFailureKind::Encode);
+        });
+        return FInfo;
+    }
+
     // Called without the GIL: touches only this object's C++ members.
-    TGenerator NewGenerator(const TPictureSettings* picture = nullptr) const {
+    TGenerator NewGenerator(int32_t quietZone) const {
         TGenerator generator(tessera_generator_new());
         if (!generator) throw std::bad_alloc();
         tessera_generator* g = generator.get();
-        Check(tessera_set_encoding(g, FEncoding), TPythonErrorKind::Encode);
-        Check(tessera_set_quiet_zone(g, FQuietZone), TPythonErrorKind::Encode);
+        Check(tessera_set_encoding(g, FEncoding), TFailureKind::Encode);
+        Check(tessera_set_quiet_zone(g, quietZone), TFailureKind::Encode);
         Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
-              TPythonErrorKind::Encode);
-        if (picture) {
-            Check(tessera_set_size(g, picture->Size), TPythonErrorKind::Encode);
-            Check(tessera_set_color(g, picture->Color), TPythonErrorKind::Encode);
-            Check(tessera_set_background_color(g, picture->Background), TPythonErrorKind::Encode);
+              TFailureKind::Encode);
+        if (!FChoices.IsDefault()) {
+            Check(tessera_set_error_correction(g, FChoices.Level), TFailureKind::Encode);
+            Check(tessera_set_min_version(g, FChoices.MinVersion), TFailureKind::Encode);
+            Check(tessera_set_fixed_version(g, FChoices.FixedVersion), TFailureKind::Encode);
+            Check(tessera_set_mask(g, FChoices.Mask), TFailureKind::Encode);
+            Check(tessera_set_segments(g, FChoices.Segments), TFailureKind::Encode);
+            Check(tessera_set_boost_error(g, FChoices.Boost ? 1 : 0), TFailureKind::Encode);
+            Check(tessera_set_eci(g, FChoices.Eci ? 1 : 0), TFailureKind::Encode);
         }
         return generator;
     }
-    TGenerator NewGenerator(const TPictureSettings& picture) const { return NewGenerator(&picture); }
+    TGenerator NewGenerator(const TPictureSettings& picture) const {
+        TGenerator generator = NewGenerator(picture.QuietZone);
+        tessera_generator* g = generator.get();
+        Check(tessera_set_size(g, picture.Size), TFailureKind::Encode);
+        Check(tessera_set_color(g, LibraryColor(picture.Color)), TFailureKind::Encode);
+        Check(tessera_set_background_color(g, LibraryColor(picture.Background)), TFailureKind::Encode);
+        return generator;
+    }
 
-    py::str FData;
+    py::object FData;
     std::u16string FUnits;
     int32_t FEncoding;
     int32_t FQuietZone;
+    TSymbolChoices FChoices;
     int32_t FRows = 0;
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
     py::object FMatrix;
+    std::once_flag FInfoOnce;
+    tessera_symbol_info FInfo{};
 };
+
+// QRCode(...): the arguments go through the package's checks first
+// (tessera._settings.symbol_settings), so that a failure leaves no object
+// half made where a traceback could reach it.
+std::unique_ptr<TQRCode> NewCode(const py::args& args, const py::kwargs& kwargs) {
+    const py::tuple settings = py::module_::import("tessera._settings").attr("symbol_settings")(*args, **kwargs);
+    const auto get = [&](size_t i) { return settings[i].cast<int32_t>(); };
+    return std::make_unique<TQRCode>(settings[0], get(1), get(2), get(3), get(4), get(5), get(6), get(7),
+                                     settings[8].cast<bool>(), settings[9].cast<bool>());
+}
 
 PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
     py::dict attributes;
@@ -358,18 +421,23 @@ PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
 } // namespace
 
 PYBIND11_MODULE(_tessera, m) {
-    m.doc() = "QR code symbols (ISO/IEC 18004 Model 2, level L) made by libtessera";
+    m.doc() = "QR code symbols (ISO/IEC 18004 Model 2) made by libtessera";
     m.attr("__version__") = TESSERA_VERSION;
 
     const py::module_ builtins = py::module_::import("builtins");
     PyObject* error = NewError("tessera.Error", "A failure of libtessera; str() is its message.",
                                py::make_tuple(builtins.attr("Exception")));
-    GEncodeError = NewError("tessera.EncodeError", "A text that fits no symbol, or a setting out of range.",
+    GEncodeError = NewError("tessera.EncodeError",
+                            "Data that fits no symbol of the settings given (too long, or not the fixed version).",
                             py::make_tuple(py::handle(error), builtins.attr("ValueError")));
+    GSettingError =
+        NewError("tessera.SettingError", "A setting out of its range or of a form it does not take; str() names it.",
+                 py::make_tuple(py::handle(error), builtins.attr("ValueError")));
     GSaveError = NewError("tessera.SaveError", "A picture file that could not be written.",
                           py::make_tuple(py::handle(error), builtins.attr("OSError")));
     m.add_object("Error", py::handle(error));
     m.add_object("EncodeError", py::handle(GEncodeError));
+    m.add_object("SettingError", py::handle(GSettingError));
     m.add_object("SaveError", py::handle(GSaveError));
     py::register_exception_translator([](std::exception_ptr failure) {
         try {
@@ -385,9 +453,13 @@ PYBIND11_MODULE(_tessera, m) {
         .value("SVG", TPictureKind::Svg)
         .value("EPS", TPictureKind::Eps);
 
+    m.attr("MODE_NUMERIC") = TESSERA_MODE_NUMERIC;
+    m.attr("MODE_ALPHANUMERIC") = TESSERA_MODE_ALPHANUMERIC;
+    m.attr("MODE_BYTE") = TESSERA_MODE_BYTE;
+    m.attr("MODE_KANJI") = TESSERA_MODE_KANJI;
+
     py::class_<TQRCode>(m, "QRCode", py::buffer_protocol())
-        .def(py::init<py::str, const py::object&, long long>(), py::arg("data"), py::arg("encoding") = "auto",
-             py::arg("quiet_zone") = 4)
+        .def(py::init(&NewCode))
         .def_property_readonly("rows", &TQRCode::Rows)
         .def_property_readonly("columns", &TQRCode::Columns)
         .def_property_readonly("matrix", &TQRCode::Matrix)
@@ -395,31 +467,13 @@ PYBIND11_MODULE(_tessera, m) {
         .def_property_readonly("data", &TQRCode::Data)
         .def_property_readonly("encoding", &TQRCode::Encoding)
         .def_property_readonly("quiet_zone", &TQRCode::QuietZone)
+        .def_property_readonly("error", &TQRCode::Level)
+        .def_property_readonly("mask", &TQRCode::Mask)
+        .def_property_readonly("_modes", &TQRCode::Modes)
+        .def_property_readonly("_choices", &TQRCode::Choices)
         .def_buffer(&TQRCode::Buffer)
-        .def(
-            "png",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Png, size, color, background);
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "bmp",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Bmp, size, color, background);
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "svg",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Svg, size, color, background).attr("decode")("ascii");
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
-        .def(
-            "eps",
-            [](const TQRCode& self, long long size, long long color, long long background) {
-                return self.Picture(TPictureKind::Eps, size, color, background).attr("decode")("ascii");
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF)
+        .def("_same_symbol", &TQRCode::SameSymbol)
+        .def("__hash__", &TQRCode::Hash)
         .def("_picture", &TQRCode::Picture)
         .def("_save_file", &TQRCode::SaveFile)
         .def("__repr__", &TQRCode::Repr);
