@@ -125,8 +125,9 @@ TPlanText MakePlanText(std::u16string_view text, TQRCodeEncoding encoding, bool 
 
 TSegmentPlan OptimalPlan(const TPlanText& text, int32_t group) {
     const size_t n = text.Chars.size();
-    const int64_t header[kModes] = {HeaderBits(qmNumeric, group), 0, 0, HeaderBits(qmAlphanumeric, group), 0,
-                                    HeaderBits(qmByte, group), HeaderBits(qmKanji, group)};
+    const int64_t header[kModes] = {HeaderBits(qmNumeric, group),      0, 0,
+                                    HeaderBits(qmAlphanumeric, group), 0, HeaderBits(qmByte, group),
+                                    HeaderBits(qmKanji, group)};
     // cost[i][s]: fewest bits of characters 0 .. i-1 ending in state s;
     // from[i][s]: the state before, with bit 7 set where a segment starts.
     std::vector<std::array<int64_t, kStates>> cost(n + 1);

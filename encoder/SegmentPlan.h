@@ -50,8 +50,8 @@ struct TPlannedSegment {
 
 struct TSegmentPlan {
     std::vector<TPlannedSegment> Segments;
-    bool Eci = false;  // an ECI header comes first
-    int64_t Bits = 0;  // the whole bit stream without terminator; kNoFit when a count field overflows
+    bool Eci = false; // an ECI header comes first
+    int64_t Bits = 0; // the whole bit stream without terminator; kNoFit when a count field overflows
 };
 
 constexpr int64_t kNoFit = INT64_MAX / 4;

@@ -42,8 +42,12 @@ struct TSymbolInfo {
 };
 
 // The level's two bits in the format information (ISO/IEC 18004 Table 12): L 01, M 00, Q 11, H 10.
-constexpr int32_t LevelFormatBits(int32_t level) noexcept { return level == kLevelL ? 1 : level == kLevelM ? 0 : level == kLevelQ ? 3 : 2; }
-constexpr int32_t LevelOfFormatBits(int32_t bits) noexcept { return bits == 1 ? kLevelL : bits == 0 ? kLevelM : bits == 3 ? kLevelQ : kLevelH; }
+constexpr int32_t LevelFormatBits(int32_t level) noexcept {
+    return level == kLevelL ? 1 : level == kLevelM ? 0 : level == kLevelQ ? 3 : 2;
+}
+constexpr int32_t LevelOfFormatBits(int32_t bits) noexcept {
+    return bits == 1 ? kLevelL : bits == 0 ? kLevelM : bits == 3 ? kLevelQ : kLevelH;
+}
 constexpr char LevelLetter(int32_t level) noexcept { return "LMQH"[level & 3]; }
 
 } // namespace Varno::Common::QRCode

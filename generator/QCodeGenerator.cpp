@@ -1,5 +1,6 @@
 #include "generator/QCodeGenerator.h"
 
+#include "generator/PngForm.h"
 #include "generator/QRCodeRaster.h"
 #include "generator/SymbolGrid.h"
 
@@ -22,13 +23,19 @@ namespace {
 // Render first, then open the destination, write, and commit: a failure while
 // encoding or rendering never touches the destination.
 template <typename Writer>
-void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
+void SavePicture(const TQCodeGenerator& generator, int32_t color, int32_t backgroundColor, IDestination& destination,
+                 Writer write) {
     TQRCodeRaster raster;
-    raster.Generate(generator.GetColor(), generator.GetBackgroundColor(), generator.GetEncoding(), generator.GetSize(),
-                    generator.GetQuietZone(), generator.GetData(), generator.GetOptions());
+    raster.Generate(color, backgroundColor, generator.GetEncoding(), generator.GetSize(), generator.GetQuietZone(),
+                    generator.GetData(), generator.GetOptions());
     Varno::Common::Streams::TStream& stream = destination.Open();
     write(raster, stream);
     destination.Commit();
+}
+
+template <typename Writer>
+void SavePicture(const TQCodeGenerator& generator, IDestination& destination, Writer write) {
+    SavePicture(generator, generator.GetColor(), generator.GetBackgroundColor(), destination, write);
 }
 
 } // namespace
@@ -40,8 +47,15 @@ void TQCodeGenerator::SaveBitmap(IDestination& destination) const {
 }
 
 void TQCodeGenerator::SavePNG(IDestination& destination) const {
-    SavePicture(*this, destination, [](TQRCodeRaster& raster, Varno::Common::Streams::TStream& stream) {
-        raster.SavePNGImageToStream(stream);
+    using Varno::Common::Streams::TStream;
+    const TPngForm form = ChoosePngForm(*this);
+    if (form.Indexed) {
+        SavePicture(*this, kIndexedDark, kIndexedLight, destination,
+                    [&](TQRCodeRaster& raster, TStream& stream) { WriteIndexedPng(raster, form, stream); });
+        return;
+    }
+    SavePicture(*this, destination, [&](TQRCodeRaster& raster, TStream& stream) {
+        raster.SavePNGImageToStream(stream, &Varno::Common::Raster::Png::CreateDeflateCompressor, &form.Chunks);
     });
 }
 

@@ -25,6 +25,18 @@ struct TModuleGrid {
     }
 };
 
+// Opt-in picture choices of the Linux interfaces (C API, tool, Python). With
+// the defaults every picture is the system's own; COM never sets them.
+struct TPictureOptions {
+    int32_t Dpi = 0;               // PNG: 0 no pHYs chunk; 1 .. kMaxDpi a pHYs chunk of that resolution
+    uint8_t ColorAlpha = 255;      // opacity of the dark colour (PNG, SVG, EPS)
+    uint8_t BackgroundAlpha = 255; // opacity of the light colour and the quiet zone
+    bool SvgModuleUnits = false;   // SVG without width and height: the view box in modules only
+
+    bool operator==(const TPictureOptions&) const = default;
+};
+constexpr int32_t kMaxDpi = 1000000;
+
 class TQCodeGenerator {
 public:
     TQCodeGenerator() = default;
@@ -46,6 +58,8 @@ public:
     // the caller; the defaults make the system's own symbol. COM never sets them.
     const Varno::Common::QRCode::TSymbolOptions& GetOptions() const noexcept { return FOptions; }
     void SetOptions(const Varno::Common::QRCode::TSymbolOptions& value) noexcept { FOptions = value; }
+    const TPictureOptions& GetPictureOptions() const noexcept { return FPicture; }
+    void SetPictureOptions(const TPictureOptions& value) noexcept { FPicture = value; }
 
     // The module grid of the current settings. Raises Varno::Common::Exception
     // (or a subclass) when the text cannot be encoded.
@@ -59,6 +73,13 @@ public:
 
     // Render a Size x Size picture first, then open the destination, write, and
     // commit. A failure before the commit leaves a file destination untouched.
+    // The BMP has no alpha and no resolution: the picture options leave it as
+    // it is. The PNG with the default picture options is truecolour with IHDR,
+    // IDAT and IEND alone; a DPI adds pHYs; one colour fully transparent and
+    // the other opaque (and of other bytes) adds a tRNS chunk naming the
+    // transparent one; any other transparency makes an indexed picture of bit
+    // depth 1 (PLTE: light, dark; tRNS: their opacities), where a pixel that
+    // several modules share (Size below the module count) is dark if one is.
     void SaveBitmap(IDestination& destination) const;
     void SavePNG(IDestination& destination) const;
 
@@ -70,6 +91,7 @@ private:
     std::u16string FData;
     uint32_t FEncoding = 0; // qrAuto
     Varno::Common::QRCode::TSymbolOptions FOptions;
+    TPictureOptions FPicture;
 };
 
 } // namespace QRCodeGenerator

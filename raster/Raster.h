@@ -25,6 +25,9 @@ namespace Varno::Common::Raster {
 
 class IGraphic;
 class IStreamPersist;
+namespace Png {
+struct TPngChunks;
+}
 
 class TRaster {
 public:
@@ -126,9 +129,11 @@ public:
     void SaveBitmapToStream(Streams::TStream& Stream);
     // Output: the colour pane (and averaged opacity) as PNG; nothing when
     // empty. Compressor makes the image data's compressor (our own deflate
-    // unless told otherwise); null raises EArgumentError.
+    // unless told otherwise); null raises EArgumentError. Chunks (optional):
+    // the tRNS and pHYs chunks written after IHDR.
     void SavePNGImageToStream(Streams::TStream& Stream,
-                              Png::TImageDataCompressorFactory Compressor = &Png::CreateDeflateCompressor);
+                              Png::TImageDataCompressorFactory Compressor = &Png::CreateDeflateCompressor,
+                              const Png::TPngChunks* Chunks = nullptr);
 
     // Takes the picture of Graphic into Pane through a white 24-bit bitmap.
     void LoadPaneFromGraphic(TRasterPane Pane, IGraphic& Graphic);

@@ -13,7 +13,8 @@
 
 namespace Varno::Common::Raster {
 
-void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataCompressorFactory Compressor) {
+void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataCompressorFactory Compressor,
+                                   const Png::TPngChunks* Chunks) {
     if (Compressor == nullptr) Raise(EArgumentError("PNG output needs an image data compressor"));
     if (!HasImage()) return;
     if (FPanes[rpRGB] == nullptr) InitPane(rpRGB);
@@ -21,7 +22,7 @@ void TRaster::SavePNGImageToStream(Streams::TStream& Stream, Png::TImageDataComp
     const size_t pixelBytes = 3 * static_cast<size_t>(FWidth);
     const size_t rowLength = 1 + (withAlpha ? 4 : 3) * static_cast<size_t>(FWidth);
 
-    Png::WriteSignatureAndHeader(Stream, FWidth, FHeight, withAlpha ? 6 : 2);
+    Png::WriteSignatureAndHeader(Stream, FWidth, FHeight, 8, withAlpha ? 6 : 2, Chunks ? *Chunks : Png::TPngChunks{});
     Png::TIdatWriter idat(Stream);
     const auto compressor = Compressor(rowLength, &Png::TIdatWriter::Sink, &idat);
     std::vector<uint8_t> filtered(rowLength);

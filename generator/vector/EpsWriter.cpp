@@ -11,24 +11,6 @@ using namespace Vector;
 
 namespace {
 
-// The fraction d / 1000 with d = ceil(byte * 1000 / 255): d / 1000 * 255 lies
-// in [byte, byte + 0.255), so an interpreter that rounds to the nearest byte
-// and one that truncates both give the byte back. Written without a leading
-// zero or trailing zeros (".063", ".5", "0", "1").
-void AppendFraction(std::string& text, uint8_t byte) {
-    const int thousandths = (byte * 1000 + 254) / 255;
-    if (thousandths == 0 || thousandths == 1000) {
-        text += thousandths == 0 ? '0' : '1';
-        return;
-    }
-    char digits[4] = {static_cast<char>('0' + thousandths / 100), static_cast<char>('0' + thousandths / 10 % 10),
-                      static_cast<char>('0' + thousandths % 10), 0};
-    int length = 3;
-    while (digits[length - 1] == '0') --length;
-    text += '.';
-    text.append(digits, static_cast<size_t>(length));
-}
-
 void AppendSetColor(std::string& text, int32_t color) {
     const TRgb rgb = ColorBytes(color);
     AppendFraction(text, rgb.Red);
@@ -63,15 +45,19 @@ std::string MakeEps(const TModuleGrid& grid, const TVectorPicture& picture) {
     text += ' ';
     AppendInt(text, grid.Rows);
     text += " div neg scale\n";
-    AppendSetColor(text, picture.BackgroundColor);
-    text += "0 0 ";
-    AppendInt(text, grid.Columns);
-    text += ' ';
-    AppendInt(text, grid.Rows);
-    text += " rectfill\n";
-    AppendSetColor(text, picture.Color);
+    // No transparency in PostScript: a colour of alpha 0 is left out, any other drawn opaque.
+    if (picture.BackgroundAlpha != 0) {
+        AppendSetColor(text, picture.BackgroundColor);
+        text += "0 0 ";
+        AppendInt(text, grid.Columns);
+        text += ' ';
+        AppendInt(text, grid.Rows);
+        text += " rectfill\n";
+    }
+    const size_t drawn = picture.ColorAlpha != 0 ? runs.size() : 0;
+    if (drawn > 0) AppendSetColor(text, picture.Color);
     // One line per module row: "x y w R" for each of its runs.
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (size_t i = 0; i < drawn; ++i) {
         const TRun& run = runs[i];
         AppendInt(text, run.Column);
         text += ' ';

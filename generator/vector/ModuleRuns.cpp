@@ -44,4 +44,22 @@ TRgb ColorBytes(int32_t color) noexcept {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16)};
 }
 
+// The fraction d / 1000 with d = ceil(byte * 1000 / 255): d / 1000 * 255 lies
+// in [byte, byte + 0.255), so an interpreter that rounds to the nearest byte
+// and one that truncates both give the byte back. Written without a leading
+// zero or trailing zeros (".063", ".5", "0", "1").
+void AppendFraction(std::string& text, uint8_t byte) {
+    const int thousandths = (byte * 1000 + 254) / 255;
+    if (thousandths == 0 || thousandths == 1000) {
+        text += thousandths == 0 ? '0' : '1';
+        return;
+    }
+    char digits[4] = {static_cast<char>('0' + thousandths / 100), static_cast<char>('0' + thousandths / 10 % 10),
+                      static_cast<char>('0' + thousandths % 10), 0};
+    int length = 3;
+    while (digits[length - 1] == '0') --length;
+    text += '.';
+    text.append(digits, static_cast<size_t>(length));
+}
+
 } // namespace QRCodeGenerator::Vector

@@ -30,6 +30,10 @@ struct TRgb {
 // The bytes of 0x00BBGGRR; the top byte is ignored.
 TRgb ColorBytes(int32_t color) noexcept;
 
+// byte / 255 as a short decimal fraction that maps back to byte whether a
+// reader rounds or truncates (".063", ".5", "0", "1").
+void AppendFraction(std::string& text, uint8_t byte);
+
 inline void AppendInt(std::string& text, int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);

@@ -3,7 +3,8 @@
 //
 // The picture is the grid's whole extent, quiet zone included, drawn as one
 // background rectangle and the dark modules as horizontal runs, merged per
-// row, at integer module coordinates. Colours are taken as the PNG and BMP
+// row, at integer module coordinates. A colour of alpha 0 is not drawn at
+// all (no background, or no modules). Colours are taken as the PNG and BMP
 // pictures take them: the bytes of 0x00BBGGRR, the top byte ignored (a
 // system colour is not resolved there either).
 //
@@ -23,15 +24,22 @@ struct TVectorPicture {
     int32_t Size = 200;                   // side in pixels (SVG) or points (EPS), 1 .. kMaxPictureSize
     int32_t Color = 0;                    // dark modules, 0x00BBGGRR
     int32_t BackgroundColor = 0x00FFFFFF; // light modules and the quiet zone
+    uint8_t ColorAlpha = 255;             // opacity of the dark modules
+    uint8_t BackgroundAlpha = 255;        // opacity of the background
+    bool ModuleUnits = false;             // SVG: no width and height, the view box alone
 };
 
-// SVG: width and height Size, viewBox "0 0 Columns Rows" (one unit per module),
-// a <rect> over the view box in BackgroundColor and one <path> of the dark
-// modules in Color ("M x y h w v1 h-w z", later runs by relative moves); no
-// path when no module is dark.
+// SVG: width and height Size (none with ModuleUnits), viewBox "0 0 Columns
+// Rows" (one unit per module), a <rect> over the view box in BackgroundColor
+// and one <path> of the dark modules stroked in Color, one unit wide: each
+// run a horizontal line through the middle of its row ("M x y.5hw", later
+// runs by the shorter of a relative or absolute move); no path when no module
+// is dark. Colours in the shortest hex form; alpha 1 .. 254 as fill-opacity
+// and stroke-opacity.
 // EPS: BoundingBox 0 0 Size Size, the modules scaled onto it, the background
 // and each run as rectfill, colours as setrgbcolor fractions of three decimals
-// that map back to the exact bytes.
+// that map back to the exact bytes. PostScript has no transparency: alpha
+// 1 .. 254 draws the colour opaque.
 //
 // Both raise EArgumentError, before anything is written, for Size outside
 // 1 .. kMaxPictureSize, for a grid without modules (the message the PNG gives

@@ -59,17 +59,45 @@ int32_t GetSetting(const tessera_generator* generator, int32_t* value, const cha
 
 using Varno::Common::QRCode::TSymbolOptions;
 
-// An extension's setter: the value checked against its range, then stored in the options.
+void RequireInRange(const char* function, int32_t value, int32_t low, int32_t high) {
+    if (value < low || value > high)
+        Raise(EInvalidArgument(std::string(function) + ": the value " + std::to_string(value) + " is out of range " +
+                               std::to_string(low) + " to " + std::to_string(high) + "."));
+}
+
+using QRCodeGenerator::TPictureOptions;
+
+// An extension's setter: the value checked against its range, then stored in
+// a copy of the options (symbol or picture) that goes back to the generator.
+template <auto Get, auto Put, typename Store>
+int32_t SetExtension(tessera_generator* generator, const char* function, int32_t value, int32_t low, int32_t high,
+                     Store store) {
+    return SetSetting(generator, function, [&](TQCodeGenerator& object) {
+        RequireInRange(function, value, low, high);
+        auto options = (object.*Get)();
+        store(options, value);
+        (object.*Put)(options);
+    });
+}
+
 template <typename Store>
 int32_t SetOption(tessera_generator* generator, const char* function, int32_t value, int32_t low, int32_t high,
                   Store store) {
-    return SetSetting(generator, function, [&](TQCodeGenerator& object) {
-        if (value < low || value > high)
-            Raise(EInvalidArgument(std::string(function) + ": the value " + std::to_string(value) +
-                                   " is out of range " + std::to_string(low) + " to " + std::to_string(high) + "."));
-        TSymbolOptions options = object.GetOptions();
-        store(options, value);
-        object.SetOptions(options);
+    return SetExtension<&TQCodeGenerator::GetOptions, &TQCodeGenerator::SetOptions>(generator, function, value, low,
+                                                                                    high, store);
+}
+
+template <typename Store>
+int32_t SetPictureOption(tessera_generator* generator, const char* function, int32_t value, int32_t low, int32_t high,
+                         Store store) {
+    return SetExtension<&TQCodeGenerator::GetPictureOptions, &TQCodeGenerator::SetPictureOptions>(
+        generator, function, value, low, high, store);
+}
+
+template <typename Read>
+int32_t GetPictureOption(const tessera_generator* generator, int32_t* value, const char* function, Read read) {
+    return GetSetting(generator, value, function, [&](const TQCodeGenerator& object) {
+        return static_cast<int32_t>(read(object.GetPictureOptions()));
     });
 }
 
@@ -305,6 +333,37 @@ TESSERA_API int32_t tessera_set_eci(tessera_generator* g, int32_t on) {
 }
 TESSERA_API int32_t tessera_get_eci(const tessera_generator* g, int32_t* on) {
     return GetOption(g, on, "tessera_get_eci", [](const TSymbolOptions& o) { return o.Eci; });
+}
+
+TESSERA_API int32_t tessera_set_dpi(tessera_generator* g, int32_t dpi) {
+    return SetPictureOption(g, "tessera_set_dpi", dpi, 0, QRCodeGenerator::kMaxDpi,
+                            [](TPictureOptions& o, int32_t v) { o.Dpi = v; });
+}
+TESSERA_API int32_t tessera_get_dpi(const tessera_generator* g, int32_t* dpi) {
+    return GetPictureOption(g, dpi, "tessera_get_dpi", [](const TPictureOptions& o) { return o.Dpi; });
+}
+TESSERA_API int32_t tessera_set_background_alpha(tessera_generator* g, int32_t alpha) {
+    return SetPictureOption(g, "tessera_set_background_alpha", alpha, 0, 255,
+                            [](TPictureOptions& o, int32_t v) { o.BackgroundAlpha = static_cast<uint8_t>(v); });
+}
+TESSERA_API int32_t tessera_get_background_alpha(const tessera_generator* g, int32_t* alpha) {
+    return GetPictureOption(g, alpha, "tessera_get_background_alpha",
+                            [](const TPictureOptions& o) { return o.BackgroundAlpha; });
+}
+TESSERA_API int32_t tessera_set_color_alpha(tessera_generator* g, int32_t alpha) {
+    return SetPictureOption(g, "tessera_set_color_alpha", alpha, 0, 255,
+                            [](TPictureOptions& o, int32_t v) { o.ColorAlpha = static_cast<uint8_t>(v); });
+}
+TESSERA_API int32_t tessera_get_color_alpha(const tessera_generator* g, int32_t* alpha) {
+    return GetPictureOption(g, alpha, "tessera_get_color_alpha", [](const TPictureOptions& o) { return o.ColorAlpha; });
+}
+TESSERA_API int32_t tessera_set_svg_module_units(tessera_generator* g, int32_t on) {
+    return SetPictureOption(g, "tessera_set_svg_module_units", on, 0, 1,
+                            [](TPictureOptions& o, int32_t v) { o.SvgModuleUnits = v != 0; });
+}
+TESSERA_API int32_t tessera_get_svg_module_units(const tessera_generator* g, int32_t* on) {
+    return GetPictureOption(g, on, "tessera_get_svg_module_units",
+                            [](const TPictureOptions& o) { return o.SvgModuleUnits; });
 }
 
 TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* g, tessera_symbol_info* info) {

@@ -197,6 +197,39 @@ typedef struct tessera_symbol_info {
  * tessera_get_matrix does. */
 TESSERA_API int32_t tessera_get_symbol_info(tessera_generator* generator, tessera_symbol_info* info);
 
+/*
+ * Extensions for pictures, opt-in as well: with none set, every PNG, BMP,
+ * SVG and EPS is exactly the default one. Out-of-range values:
+ * TESSERA_E_INVALIDARG, the setting keeps its value.
+ */
+/* 0 (default): no resolution in the PNG; 1 .. 1000000: a pHYs chunk of that
+ * many dots per inch, stored as pixels per metre (dpi / 0.0254, rounded). The
+ * BMP keeps its zero resolution fields; SVG and EPS are sized by the size
+ * setting alone. */
+TESSERA_API int32_t tessera_set_dpi(tessera_generator* generator, int32_t dpi);
+TESSERA_API int32_t tessera_get_dpi(const tessera_generator* generator, int32_t* dpi);
+/* 0 .. 255, default 255 (opaque): the opacity of the light colour (quiet
+ * zone included) and of the dark colour.
+ * PNG: one colour at 0 and the other at 255 (of other red, green, blue
+ * bytes) gives the default truecolour picture plus a tRNS chunk naming the
+ * transparent colour; any other transparency gives an indexed picture of bit
+ * depth 1, PLTE (entry 0 light, 1 dark) and tRNS with the opacities, where a
+ * pixel that several modules share (a size below the module count) is dark.
+ * BMP has no alpha: it stays as it is.
+ * SVG: a colour at 0 is not drawn (no background, or no modules); 1 .. 254 as
+ * fill-opacity / stroke-opacity.
+ * EPS (PostScript has no transparency): a colour at 0 is not drawn; 1 .. 254
+ * draw it opaque. */
+TESSERA_API int32_t tessera_set_background_alpha(tessera_generator* generator, int32_t alpha);
+TESSERA_API int32_t tessera_get_background_alpha(const tessera_generator* generator, int32_t* alpha);
+TESSERA_API int32_t tessera_set_color_alpha(tessera_generator* generator, int32_t alpha);
+TESSERA_API int32_t tessera_get_color_alpha(const tessera_generator* generator, int32_t* alpha);
+/* 0 (default) or 1: the SVG has no width and height, only its view box of one
+ * unit per module (quiet zone included), and takes the size of wherever it is
+ * placed. */
+TESSERA_API int32_t tessera_set_svg_module_units(tessera_generator* generator, int32_t on);
+TESSERA_API int32_t tessera_get_svg_module_units(const tessera_generator* generator, int32_t* on);
+
 /* The calling thread's last failure: its message (UTF-8) and source; empty
  * strings before any failure. Valid until the thread's next failing call. */
 TESSERA_API const char* tessera_error_description(void);

@@ -7,13 +7,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/streams/Stream.h"
 
 namespace Varno::Common::Raster::Png {
 
-// Signature and IHDR, in one write.
+// The chunks that may stand between IHDR and the image data, each written
+// only when asked for (none by default): a picture written without them is
+// the plain signature, IHDR, IDAT..., IEND.
+struct TPngChunks {
+    std::vector<uint8_t> Palette;      // PLTE: red, green, blue per entry (indexed pictures)
+    std::vector<uint8_t> Transparency; // tRNS: as the colour type wants it (see below)
+    uint32_t PixelsPerMetre = 0;       // pHYs, the same both ways, unit metre; 0: no pHYs
+
+    bool operator==(const TPngChunks&) const = default;
+};
+
+// The pHYs value of dpi pixels per inch: dpi / 0.0254, rounded to the nearest.
+// dpi 1 .. 1,000,000 (beyond, the value would leave the 31 bits PNG allows).
+uint32_t PixelsPerMetreOfDpi(int32_t dpi) noexcept;
+// tRNS of a truecolour picture: the one colour drawn fully transparent, as
+// three 16-bit samples (red, green, blue) of an 8-bit picture.
+std::vector<uint8_t> TruecolourKey(uint8_t red, uint8_t green, uint8_t blue);
+
+// Signature and IHDR (bit depth 8), in one write.
 void WriteSignatureAndHeader(Streams::TStream& stream, int32_t width, int32_t height, uint8_t colorType);
+// Signature, IHDR, then PLTE, tRNS and pHYs where chunks holds them, in one write.
+void WriteSignatureAndHeader(Streams::TStream& stream, int32_t width, int32_t height, uint8_t bitDepth,
+                             uint8_t colorType, const TPngChunks& chunks);
 
 class TIdatWriter {
 public:

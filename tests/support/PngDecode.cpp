@@ -32,7 +32,10 @@ void OnWarning(png_structp png, png_const_charp message) {
 
 } // namespace
 
-TDecodedPng DecodePng(const std::vector<uint8_t>& file) {
+namespace {
+
+// toRgba: as a viewer shows it, into Pixels, and the tRNS and pHYs facts into extras.
+TDecodedPng Decode(const std::vector<uint8_t>& file, bool toRgba, TRgbaPng* extras) {
     TDecodedPng result;
     std::string error;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
@@ -52,6 +55,21 @@ TDecodedPng DecodePng(const std::vector<uint8_t>& file) {
     result.ColorType = png_get_color_type(png, info);
     result.BitDepth = png_get_bit_depth(png, info);
     result.Interlace = png_get_interlace_type(png, info);
+    if (toRgba) {
+        extras->HasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+        png_uint_32 x = 0, y = 0;
+        int unit = -1;
+        if (png_get_pHYs(png, info, &x, &y, &unit) != 0) {
+            extras->HasResolution = true;
+            extras->ResolutionX = x;
+            extras->ResolutionY = y;
+            extras->ResolutionUnit = unit;
+        }
+        png_set_expand(png); // palette to RGB, tRNS to alpha, small depths to 8
+        png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+    }
     result.Channels = png_get_channels(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     result.Pixels.resize(rowBytes * result.Height);
@@ -61,6 +79,29 @@ TDecodedPng DecodePng(const std::vector<uint8_t>& file) {
     png_destroy_read_struct(&png, &info, nullptr);
     result.Ok = error.empty();
     result.Error = error;
+    return result;
+}
+
+} // namespace
+
+TDecodedPng DecodePng(const std::vector<uint8_t>& file) { return Decode(file, false, nullptr); }
+
+uint32_t TRgbaPng::PixelAt(uint32_t x, uint32_t y) const {
+    const uint8_t* p = Rgba.data() + (static_cast<size_t>(y) * Width + x) * 4;
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+           p[2];
+}
+
+TRgbaPng DecodePngRgba(const std::vector<uint8_t>& file) {
+    TRgbaPng result;
+    TDecodedPng decoded = Decode(file, true, &result);
+    result.Ok = decoded.Ok;
+    result.Error = decoded.Error;
+    result.Width = decoded.Width;
+    result.Height = decoded.Height;
+    result.ColorType = decoded.ColorType;
+    result.BitDepth = decoded.BitDepth;
+    result.Rgba = std::move(decoded.Pixels);
     return result;
 }
 

@@ -521,7 +521,8 @@ TEST_F(ToolCli, BatchTellsFailuresAsTheyHappenWithBoundedMemory) {
         toldBeforeTheEnd = ::write(fd, bad.data(), bad.size()) == static_cast<ssize_t>(bad.size());
         // The input stays open until the failures are on standard error (or 10 s).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (TesseraTest::ReadFile(Folder / ".stderr").size() < expected.size() && std::chrono::steady_clock::now() < until)
+        while (TesseraTest::ReadFile(Folder / ".stderr").size() < expected.size() &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         toldBeforeTheEnd = toldBeforeTheEnd && TesseraTest::ReadFile(Folder / ".stderr") == expected;
         const char tail[] = "HELLO\n";

@@ -41,22 +41,29 @@ struct TRect {
     int64_t X0, Y0, X1, Y1;
 };
 
-// Reads an SVG path of M/m/h/H/v/V/z commands with integer operands into
-// rectangles; fails the test on anything else (a fraction, another command,
-// a subpath that is no axis-parallel rectangle).
+// Reads an SVG path of stroked horizontal lines, one unit wide: M/m moves and
+// h runs, each line through the middle of a module row (y = row + 0.5), into
+// the rectangles the stroke covers; fails the test on anything else (another
+// command, a fraction other than the row's .5, a line off the middle).
 std::vector<TRect> ReadPath(const std::string& d) {
     std::vector<TRect> rects;
     size_t at = 0;
-    int64_t x = 0, y = 0, startX = 0, startY = 0;
-    std::vector<std::pair<int64_t, int64_t>> points;
-    auto number = [&]() {
+    int64_t x = 0, twiceY = 0; // y in half units
+    // A number with an optional ".5" (returned doubled when half is true).
+    auto number = [&](bool half) {
         while (at < d.size() && d[at] == ' ') ++at;
         size_t end = at;
         if (end < d.size() && d[end] == '-') ++end;
         while (end < d.size() && std::isdigit(static_cast<unsigned char>(d[end]))) ++end;
-        EXPECT_GT(end, at) << "a number expected at " << at << " of " << d;
-        EXPECT_TRUE(end >= d.size() || d[end] != '.') << "a fraction at " << end;
-        const int64_t value = std::stoll(d.substr(at, end - at));
+        const bool bareFraction = end == at && end < d.size() && d[end] == '.'; // ".5"
+        EXPECT_TRUE(end > at || bareFraction) << "a number expected at " << at << " of " << d;
+        int64_t value = bareFraction ? 0 : std::stoll(d.substr(at, end - at));
+        if (half) value *= 2;
+        if (end < d.size() && d[end] == '.') {
+            EXPECT_TRUE(half && d.compare(end, 2, ".5") == 0) << "a fraction at " << end;
+            end += 2;
+            ++value;
+        }
         at = end;
         return value;
     };
@@ -65,48 +72,22 @@ std::vector<TRect> ReadPath(const std::string& d) {
         switch (command) {
         case 'M':
         case 'm': {
-            const int64_t dx = number(), dy = number();
+            const int64_t dx = number(false), dy = number(true);
             x = command == 'M' ? dx : x + dx;
-            y = command == 'M' ? dy : y + dy;
-            startX = x;
-            startY = y;
-            points = {{x, y}};
+            twiceY = command == 'M' ? dy : twiceY + dy;
             break;
         }
-        case 'h':
-            x += number();
-            points.emplace_back(x, y);
-            break;
-        case 'H':
-            x = number();
-            points.emplace_back(x, y);
-            break;
-        case 'v':
-            y += number();
-            points.emplace_back(x, y);
-            break;
-        case 'V':
-            y = number();
-            points.emplace_back(x, y);
-            break;
-        case 'z':
-        case 'Z': {
-            EXPECT_EQ(points.size(), 4u) << "a subpath of four corners";
-            if (points.size() != 4) return rects;
-            int64_t x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
-            for (const auto& [px, py] : points) {
-                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-            }
-            rects.push_back({x0, y0, x1, y1});
-            x = startX;
-            y = startY;
-            points.clear();
+        case 'h': {
+            const int64_t length = number(false);
+            EXPECT_EQ(twiceY % 2, 1) << "a line off the middle of its row at " << at;
+            EXPECT_GT(length, 0) << "runs go rightwards";
+            rects.push_back({x, twiceY / 2, x + length, twiceY / 2 + 1});
+            x += length;
             break;
         }
         default: ADD_FAILURE() << "unexpected '" << command << "' at " << at - 1; return rects;
         }
     }
-    EXPECT_TRUE(points.empty()) << "an open subpath at the end";
     return rects;
 }
 
@@ -175,10 +156,10 @@ std::string Text(TMemoryStream& stream) {
 
 TEST(VectorFormat, SvgOfTheFixtureIsExactlyTheseBytes) {
     EXPECT_EQ(MakeSvg(Fixture(), {40, 0x00336699, 0x00F0E0D0}),
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"40\" height=\"40\" "
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" "
               "viewBox=\"0 0 4 3\" shape-rendering=\"crispEdges\">\n"
               "<rect width=\"4\" height=\"3\" fill=\"#d0e0f0\"/>\n"
-              "<path fill=\"#996633\" d=\"M0 0h2v1h-2zm3 0h1v1h-1zm-3 2h4v1h-4z\"/>\n"
+              "<path stroke=\"#963\" d=\"M0 .5h2m1 0h1m-4 2h4\"/>\n"
               "</svg>\n");
 }
 
@@ -228,7 +209,7 @@ TEST(VectorFormat, AGridWithoutDarkModulesHasNoPathAndNoRuns) {
     const TModuleGrid light = Grid(2, 2, {0, 0, 0, 0});
     const std::string svg = MakeSvg(light, {10, 0, 0x00FFFFFF});
     EXPECT_EQ(svg.find("<path"), std::string::npos);
-    EXPECT_NE(svg.find("<rect width=\"2\" height=\"2\" fill=\"#ffffff\"/>"), std::string::npos);
+    EXPECT_NE(svg.find("<rect width=\"2\" height=\"2\" fill=\"#fff\"/>"), std::string::npos);
     EXPECT_TRUE(ReadEpsRuns(MakeEps(light, {10, 0, 0x00FFFFFF})).empty());
 }
 
@@ -260,19 +241,93 @@ TEST(VectorFormat, EpsColourFractionsGiveBackEveryByte) {
 TEST(VectorFormat, SvgColoursAreTheLowThreeBytesAsRedGreenBlue) {
     const TModuleGrid grid = Grid(1, 1, {1});
     const std::tuple<int32_t, const char*> cases[] = {
-        {0x00000000, "#000000"},
-        {0x00FFFFFF, "#ffffff"},
-        {0x000000FF, "#ff0000"},
-        {0x00FF0000, "#0000ff"},
+        {0x00000000, "#000"},
+        {0x00FFFFFF, "#fff"},
+        {0x000000FF, "#f00"},
+        {0x00FF0000, "#00f"},
         {0x00402010, "#102040"},
+        {0x00442211, "#124"},
+        {0x00442210, "#102244"}, // one byte without a repeated digit: the long form
+        {0x00402211, "#112240"},
+        {0x00442011, "#112044"},
         {static_cast<int32_t>(0x80000005u), "#050000"}, // a system colour: its index bytes, as the PNG shows it
         {0x7F0A0B0C, "#0c0b0a"},
     };
     for (const auto& [value, hex] : cases) {
         SCOPED_TRACE(hex);
-        EXPECT_EQ(Attribute(MakeSvg(grid, {10, value, value}), "path", "fill"), hex);
+        EXPECT_EQ(Attribute(MakeSvg(grid, {10, value, value}), "path", "stroke"), hex);
         EXPECT_EQ(Attribute(MakeSvg(grid, {10, 0, value}), "rect", "fill"), hex);
     }
+}
+
+// Long rows: every move is the shorter of the relative and the absolute one,
+// and the runs still land on their modules (read back above).
+TEST(VectorFormat, SvgMovesAreTheShorterOfRelativeAndAbsolute) {
+    std::vector<uint8_t> cells(2 * 120, 0);
+    cells[0] = cells[119] = 1; // row 0: both ends
+    cells[120 + 118] = 1;      // row 1: near the right end, after the row-0 run ending at 120
+    cells[120 + 2] = 0;
+    const TModuleGrid grid = Grid(2, 120, cells);
+    const std::string d = Attribute(MakeSvg(grid, {10, 0, 0x00FFFFFF}), "path", "d");
+    EXPECT_EQ(d, "M0 .5h1m118 0h1m-2 1h1");
+    ExpectRunsOfGrid(ReadPath(d), grid);
+    std::vector<uint8_t> far(2 * 120, 0);
+    far[119] = far[120] = 1; // row 0 ends at 120, row 1 starts at 0: "M0 1.5" beats "m-120 1"
+    EXPECT_EQ(Attribute(MakeSvg(Grid(2, 120, far), {10, 0, 0x00FFFFFF}), "path", "d"), "M119 .5h1M0 1.5h1");
+}
+
+// Opacity: 0 leaves the colour out, 1 .. 254 is an opacity attribute in SVG
+// and an opaque colour in EPS; 255 writes what the default picture writes.
+TEST(VectorFormat, AlphaLeavesOutOrFadesAColour) {
+    const TModuleGrid grid = Fixture();
+    const struct {
+        uint8_t Dark, Light;
+        const char* Rect; // the rect element, or "" for none
+        const char* Path; // the path's attributes before d, or "" for no path
+        bool EpsBackground, EpsRuns;
+    } cases[] = {
+        {255, 255, "<rect width=\"4\" height=\"3\" fill=\"#fff\"/>", "<path stroke=\"#000\" d=", true, true},
+        {255, 0, "", "<path stroke=\"#000\" d=", false, true},
+        {0, 255, "<rect width=\"4\" height=\"3\" fill=\"#fff\"/>", "", true, false},
+        {0, 0, "", "", false, false},
+        {128, 1, "<rect width=\"4\" height=\"3\" fill=\"#fff\" fill-opacity=\".004\"/>",
+         "<path stroke=\"#000\" stroke-opacity=\".502\" d=", true, true},
+        {254, 255, "<rect width=\"4\" height=\"3\" fill=\"#fff\"/>",
+         "<path stroke=\"#000\" stroke-opacity=\".997\" d=", true, true},
+    };
+    const std::string opaqueEps = MakeEps(grid, {40, 0, 0x00FFFFFF});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Dark) + "/" + std::to_string(c.Light));
+        TVectorPicture picture{40, 0, 0x00FFFFFF};
+        picture.ColorAlpha = c.Dark;
+        picture.BackgroundAlpha = c.Light;
+        const std::string svg = MakeSvg(grid, picture);
+        EXPECT_EQ(svg.find("<rect") != std::string::npos, *c.Rect != 0) << svg;
+        if (*c.Rect) EXPECT_NE(svg.find(c.Rect), std::string::npos) << svg;
+        EXPECT_EQ(svg.find("<path") != std::string::npos, *c.Path != 0) << svg;
+        if (*c.Path) {
+            EXPECT_NE(svg.find(c.Path), std::string::npos) << svg;
+            ExpectRunsOfGrid(ReadPath(Attribute(svg, "path", "d")), grid);
+        }
+        const std::string eps = MakeEps(grid, picture);
+        EXPECT_EQ(eps.find("0 0 4 3 rectfill") != std::string::npos, c.EpsBackground) << eps;
+        EXPECT_EQ(ReadEpsRuns(eps).empty(), !c.EpsRuns) << eps;
+        if (c.EpsBackground && c.EpsRuns) EXPECT_EQ(eps, opaqueEps) << "PostScript draws partial alpha opaque";
+    }
+}
+
+TEST(VectorFormat, ModuleUnitsLeaveOutWidthAndHeight) {
+    TVectorPicture picture{40, 0x00336699, 0x00F0E0D0};
+    const std::string sized = MakeSvg(Fixture(), picture);
+    picture.ModuleUnits = true;
+    const std::string free = MakeSvg(Fixture(), picture);
+    EXPECT_EQ(Attribute(free, "svg", "width"), "(missing)");
+    EXPECT_EQ(Attribute(free, "svg", "height"), "(missing)");
+    EXPECT_EQ(Attribute(free, "svg", "viewBox"), "0 0 4 3");
+    std::string expected = sized;
+    expected.erase(expected.find(" width=\"40\" height=\"40\""), 23);
+    EXPECT_EQ(free, expected) << "nothing else changes";
+    EXPECT_EQ(MakeEps(Fixture(), picture), MakeEps(Fixture(), {40, 0x00336699, 0x00F0E0D0})) << "EPS has its box";
 }
 
 TEST(VectorFormat, ErrorsAreThoseOfTheRasterPicturesAndNothingIsWritten) {

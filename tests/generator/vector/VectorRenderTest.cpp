@@ -151,7 +151,7 @@ TEST_P(VectorRender, SvgIsWellFormedWithTheViewBoxAndOnePath) {
     const std::pair<const char*, std::string> queries[] = {
         {"name(/*)", "svg"},
         {"namespace-uri(/*)", "http://www.w3.org/2000/svg"},
-        {"string(/*/@version)", "1.1"},
+        {"string(/*/@version)", ""},
         {"string(/*/@width)", size},
         {"string(/*/@height)", size},
         {"string(/*/@viewBox)", "0 0 " + modules + " " + modules},
