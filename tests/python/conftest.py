@@ -102,8 +102,7 @@ def zbar(picture, folder):
     if run.returncode == 4:  # no symbol found
         return None
     assert run.returncode == 0, run.stderr
-    assert run.stdout.endswith(b"\n")
-    return run.stdout[:-1]
+    return run.stdout  # in binary mode without a line end of its own
 
 
 def symbol_rows(code):

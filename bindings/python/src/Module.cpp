@@ -206,13 +206,27 @@ struct TSymbolChoices {
     }
 };
 
-// One picture's settings, checked by the caller; colours are 0xRRGGBB.
+// One picture's settings, checked by the caller; colours are 0xRRGGBB,
+// opacities 0 to 255, a dpi of 0 writes none.
 struct TPictureSettings {
     int32_t Size;
     uint32_t Color;
     uint32_t Background;
     int32_t QuietZone;
+    int32_t ColorAlpha;
+    int32_t BackgroundAlpha;
+    int32_t Dpi;
+    bool ModuleUnits;
 };
+
+// (size, color, background, quiet zone, color alpha, background alpha, dpi,
+// module units), as tessera._settings.picture_values gives them.
+TPictureSettings PictureSettingsOf(const py::tuple& picture) {
+    if (picture.size() != 8) throw py::type_error("a picture takes 8 settings");
+    const auto get = [&](size_t i) { return picture[i].cast<int32_t>(); };
+    return {get(0), picture[1].cast<uint32_t>(), picture[2].cast<uint32_t>(), get(3), get(4), get(5),
+            get(6), picture[7].cast<bool>()};
+}
 
 class TQRCode {
 public:
@@ -309,9 +323,9 @@ public:
         return std::hash<std::string_view>{}(cells) ^ static_cast<size_t>(FColumns);
     }
 
-    py::object Picture(TPictureKind kind, int32_t size, uint32_t color, uint32_t background, int32_t quietZone) const {
-        const TPictureSettings settings{size, color, background, quietZone};
-        TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(size) : 0);
+    py::object Picture(TPictureKind kind, const py::tuple& picture) const {
+        const TPictureSettings settings = PictureSettingsOf(picture);
+        TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(settings.Size) : 0);
         {
             py::gil_scoped_release release;
             const TGenerator generator = NewGenerator(settings);
@@ -323,9 +337,8 @@ public:
         return out.Take();
     }
 
-    void SaveFile(TPictureKind kind, const std::string& path, int32_t size, uint32_t color, uint32_t background,
-                  int32_t quietZone) const {
-        const TPictureSettings settings{size, color, background, quietZone};
+    void SaveFile(TPictureKind kind, const std::string& path, const py::tuple& picture) const {
+        const TPictureSettings settings = PictureSettingsOf(picture);
         if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator(settings);
@@ -384,6 +397,10 @@ private:
         Check(tessera_set_size(g, picture.Size), TFailureKind::Encode);
         Check(tessera_set_color(g, LibraryColor(picture.Color)), TFailureKind::Encode);
         Check(tessera_set_background_color(g, LibraryColor(picture.Background)), TFailureKind::Encode);
+        Check(tessera_set_color_alpha(g, picture.ColorAlpha), TFailureKind::Encode);
+        Check(tessera_set_background_alpha(g, picture.BackgroundAlpha), TFailureKind::Encode);
+        Check(tessera_set_dpi(g, picture.Dpi), TFailureKind::Encode);
+        Check(tessera_set_svg_module_units(g, picture.ModuleUnits ? 1 : 0), TFailureKind::Encode);
         return generator;
     }
 

@@ -106,10 +106,8 @@ class QRCode(_QRCode):
     def __reduce__(self):
         return _rebuild, (type(self), self.data, _settings.symbol_arguments(self._choices))
 
-    def _made(self, kind, size, color, background, scale, border, dark, light, dpi=None):
-        values = _settings.picture_values(self, size, color, background, scale, border, dark, light, dpi,
-                                          _KIND_NAMES[kind])
-        return self._picture(kind, *values[:4])
+    def _made(self, kind, **settings):
+        return self._picture(kind, _settings.picture_values(self, _KIND_NAMES[kind], **settings))
 
     def png(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
             light=_UNSET, dpi=None):
@@ -119,28 +117,38 @@ class QRCode(_QRCode):
         so that every module is whole (size = modules x scale). border: the
         quiet zone of this picture, 0 to 100 modules (default: quiet_zone).
         color or dark, background or light: 0xRRGGBB, '#rrggbb', '#rgb',
-        '#rrggbbaa', (r, g, b), a CSS colour name ('black', 'white', 'navy',
-        ...) or None for transparent. dpi: 1 to 1000000, written as the
-        picture's physical pixel size.
+        '#rrggbbaa' (with opacity), (r, g, b), a CSS colour name ('black',
+        'white', 'navy', ...), or None (or 'transparent') for transparent.
+        One transparent colour keeps the truecolour picture and names that
+        colour in a tRNS chunk; other opacities give a 1-bit palette picture.
+        dpi: 1 to 1000000, written as the picture's resolution (pHYs).
         """
-        return self._made(_PictureKind.PNG, size, color, background, scale, border, dark, light, dpi)
+        return self._made(_PictureKind.PNG, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light, dpi=dpi)
 
     def bmp(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
             light=_UNSET):
         """A 24-bit BMP picture (bytes), with png()'s settings but no transparency and no dpi."""
-        return self._made(_PictureKind.BMP, size, color, background, scale, border, dark, light)
+        return self._made(_PictureKind.BMP, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light)
 
     def svg(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
-            light=_UNSET):
+            light=_UNSET, omitsize=False):
         """An SVG 1.1 document (str), size pixels wide, one view-box unit per
-        module; png()'s settings, without dpi. A transparent light colour
-        draws no background."""
-        return self._made(_PictureKind.SVG, size, color, background, scale, border, dark, light).decode("ascii")
+        module; png()'s settings without dpi. A transparent colour is not
+        drawn, an opacity is written as such. omitsize=True: no width and
+        height, the view box alone, so that the picture takes the size of
+        wherever it is put (size and scale are not given then)."""
+        return self._made(_PictureKind.SVG, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light, omitsize=omitsize).decode("ascii")
 
     def eps(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
             light=_UNSET):
-        """An EPS picture (str) with a size x size point bounding box; png()'s settings, without dpi."""
-        return self._made(_PictureKind.EPS, size, color, background, scale, border, dark, light).decode("ascii")
+        """An EPS picture (str) with a size x size point bounding box; png()'s
+        settings without dpi. PostScript has no opacity: a colour is drawn,
+        or not at all when it is None."""
+        return self._made(_PictureKind.EPS, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light).decode("ascii")
 
     def svg_inline(self, **settings):
         """The svg element alone, without anything before it, to put into
@@ -187,8 +195,9 @@ class QRCode(_QRCode):
             _replace_file(os.fspath(out), text.encode("utf-8"))
 
     def save(self, destination, kind=None, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None,
-             dark=_UNSET, light=_UNSET, dpi=None):
-        """Writes the picture to a path or to a file object; png()'s settings.
+             dark=_UNSET, light=_UNSET, dpi=None, omitsize=False):
+        """Writes the picture to a path or to a file object; the settings of
+        png() (dpi for PNG only) and svg() (omitsize for SVG only).
 
         PNG, BMP, SVG or EPS by kind, else by the name's extension (.bmp,
         .svg, .eps), else PNG. A path is replaced only by a complete picture
@@ -197,13 +206,15 @@ class QRCode(_QRCode):
         file object (io.StringIO, open(name, "w")) takes SVG and EPS as str.
         Raises SaveError when the picture cannot be written.
         """
+        settings = dict(size=size, color=color, background=background, scale=scale, border=border, dark=dark,
+                        light=light, dpi=dpi, omitsize=omitsize)
         if hasattr(destination, "write"):
             chosen = _picture_kind(kind, getattr(destination, "name", None))
             text = isinstance(destination, io.TextIOBase)
             if text and chosen in (_PictureKind.PNG, _PictureKind.BMP):
                 raise TypeError(f"a {_KIND_NAMES[chosen].upper()} picture is bytes: save it to a binary file "
                                 "object (open(name, 'wb'), io.BytesIO()), or give kind='svg' or 'eps'")
-            picture = self._made(chosen, size, color, background, scale, border, dark, light, dpi)
+            picture = self._made(chosen, **settings)
             if text:
                 _write_text(destination, picture.decode("ascii"))
             else:
@@ -211,9 +222,7 @@ class QRCode(_QRCode):
             return
         path = os.fspath(destination)
         chosen = _picture_kind(kind, path)
-        values = _settings.picture_values(self, size, color, background, scale, border, dark, light, dpi,
-                                          _KIND_NAMES[chosen])
-        self._save_file(chosen, os.fsencode(path), *values[:4])
+        self._save_file(chosen, os.fsencode(path), _settings.picture_values(self, _KIND_NAMES[chosen], **settings))
 
 
 def _rebuild(cls, data, arguments):

@@ -151,9 +151,14 @@ def _color(first, first_name, second, second_name, default):
     return color_value(value, name, default)
 
 
-def picture_values(code, size, color, background, scale, border, dark, light, dpi, kind):
-    """(size, color, background, quiet zone, dark alpha, light alpha, dpi) of one picture."""
+def picture_values(code, kind, size, color, background, scale, border, dark, light, dpi=None, omitsize=False):
+    """(size, color, background, quiet zone, dark alpha, light alpha, dpi,
+    module units) of one picture of kind ('png', 'bmp', 'svg', 'eps')."""
     quiet_zone = code.quiet_zone if border is None else _in_range(border, "border", 0, MAX_QUIET_ZONE, " modules")
+    if flag(omitsize, "omitsize") and kind != "svg":
+        raise SettingError(f"omitsize is for SVG pictures only, not {kind.upper()}")
+    if omitsize and (size is not None or scale is not None):
+        raise SettingError("omitsize leaves the size out of the SVG: give omitsize or size or scale")
     if scale is not None:
         if size is not None:
             raise SettingError("give size or scale, not both: scale sets the size")
@@ -172,7 +177,9 @@ def picture_values(code, size, color, background, scale, border, dark, light, dp
         light_rgb ^= 0xFFFFFF
     if kind == "bmp" and (dark_alpha, light_alpha) != (255, 255):
         raise SettingError("a BMP picture has no transparency: give dark and light colours without alpha")
+    if kind == "eps" and not {dark_alpha, light_alpha} <= {0, 255}:
+        raise SettingError("an EPS picture has no partial transparency: a colour is opaque or None")
     if dpi is not None and kind != "png":
         raise SettingError(f"dpi is written into PNG pictures only, not {kind.upper()}")
     dpi = 0 if dpi is None else _in_range(dpi, "dpi", 1, MAX_DPI)
-    return size, dark_rgb, light_rgb, quiet_zone, dark_alpha, light_alpha, dpi
+    return size, dark_rgb, light_rgb, quiet_zone, dark_alpha, light_alpha, dpi, omitsize
