@@ -75,6 +75,7 @@ def test_every_colour_form_is_its_0xrrggbb(value, same_as, kind):
     (dict(dark=None, light=None), (255, 255, 255, 0), (0, 0, 0, 0), "P"),
     # A transparent colour the same as the other must not take the other along.
     (dict(dark="white", light=None), (0, 0, 0, 0), (255, 255, 255, 255), "RGB"),
+    (dict(dark=None, light="black"), (0, 0, 0, 255), (255, 255, 255, 0), "RGB"),
 ])
 def test_transparent_colours_read_back_with_their_opacity(settings, light_pixel, dark_pixel, mode):
     picture = CODE.png(scale=2, **settings)
