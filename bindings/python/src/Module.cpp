@@ -476,7 +476,9 @@ PYBIND11_MODULE(_tessera, m) {
     m.attr("MODE_KANJI") = TESSERA_MODE_KANJI;
 
     py::class_<TQRCode>(m, "QRCode", py::buffer_protocol())
-        .def(py::init(&NewCode))
+        .def(py::init(&NewCode),
+             "QRCode(data, encoding='auto', quiet_zone=None, *, border=None, error=None, version=None, mask=None, "
+             "optimize=False, boost_error=False, eci=False): see help(tessera.QRCode)")
         .def_property_readonly("rows", &TQRCode::Rows)
         .def_property_readonly("columns", &TQRCode::Columns)
         .def_property_readonly("matrix", &TQRCode::Matrix)
