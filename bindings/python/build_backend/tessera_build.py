@@ -25,7 +25,7 @@ import zipfile
 HERE = pathlib.Path(__file__).resolve().parent.parent
 ROOT = HERE.parent.parent
 NAME = "tessera"
-SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2, level L) as grids, PNG and BMP, from libtessera"
+SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2) as grids, PNG, BMP, SVG, EPS and terminal text, from libtessera"
 
 
 def _version():

@@ -9,42 +9,44 @@ colour for light modules; a last row without a partner is paired with a
 dark one.
 """
 
+import operator
+import re
+
 _LIGHT = "\x1b[7m"
 _DARK = "\x1b[49m"
 _RESET = "\x1b[0m"
-# (top dark, bottom dark) -> character
-_BLOCKS = {(False, False): "\u2588", (False, True): "\u2580", (True, False): "\u2584", (True, True): " "}
+_RUNS = re.compile(rb"\x00+|\x01+")
+# top * 2 + bottom (1 for dark) -> character
+_BLOCKS = {0: "\u2588", 1: "\u2580", 2: "\u2584", 3: " "}
+_DOUBLE = bytes.maketrans(b"\x01", b"\x02")
 
 
 def framed_rows(cells, rows, columns, quiet_zone, border):
-    """The rows of the symbol (True for dark) with border light modules around
-    it instead of the quiet zone of the grid."""
+    """The rows of the symbol as bytes (1 for dark) with border light modules
+    around it instead of the quiet zone of the grid."""
     side = columns - 2 * quiet_zone
-    light = [False] * (side + 2 * border)
+    frame = bytes(border)
+    light = bytes(side + 2 * border)
     framed = [light] * border
     for r in range(quiet_zone, quiet_zone + side):
-        row = cells[r * columns + quiet_zone:r * columns + quiet_zone + side]
-        framed.append([False] * border + [cell != 0 for cell in row] + [False] * border)
+        start = r * columns + quiet_zone
+        framed.append(frame + cells[start:start + side] + frame)
     return framed + [light] * border
 
 
 def ansi(rows):
     lines = []
     for row in rows:
-        parts = []
-        start = 0
-        for i in range(1, len(row) + 1):
-            if i == len(row) or row[i] != row[start]:
-                parts.append((_DARK if row[start] else _LIGHT) + "  " * (i - start) + _RESET)
-                start = i
-        lines.append("".join(parts) + "\n")
+        runs = ((_DARK if run.group()[0] else _LIGHT) + "  " * len(run.group()) + _RESET
+                for run in _RUNS.finditer(row))
+        lines.append("".join(runs) + "\n")
     return "".join(lines)
 
 
 def compact(rows):
     lines = []
     for top in range(0, len(rows), 2):
-        upper = rows[top]
-        lower = rows[top + 1] if top + 1 < len(rows) else [True] * len(upper)
-        lines.append("".join(_BLOCKS[pair] for pair in zip(upper, lower)) + "\n")
+        upper = rows[top].translate(_DOUBLE)
+        lower = rows[top + 1] if top + 1 < len(rows) else b"\x01" * len(upper)
+        lines.append(bytes(map(operator.add, upper, lower)).decode("latin-1").translate(_BLOCKS) + "\n")
     return "".join(lines)
