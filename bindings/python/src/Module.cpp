@@ -311,13 +311,7 @@ public:
                                {static_cast<py::ssize_t>(FRows), columns}, {columns, py::ssize_t{1}}, true);
     }
 
-    // The same symbol is the same grid: the format information in it carries
-    // the level and the mask, its side the version and the quiet zone.
-    bool SameSymbol(const TQRCode& other) const {
-        return FRows == other.FRows && FColumns == other.FColumns &&
-               std::equal(FCells.get(), FCells.get() + CellCount(), other.FCells.get());
-    }
-
+    // Of the grid, as QRCode.__eq__ compares the grids.
     size_t Hash() const {
         const std::string_view cells(reinterpret_cast<const char*>(FCells.get()), CellCount());
         return std::hash<std::string_view>{}(cells) ^ static_cast<size_t>(FColumns);
@@ -491,7 +485,6 @@ PYBIND11_MODULE(_tessera, m) {
         .def_property_readonly("_modes", &TQRCode::Modes)
         .def_property_readonly("_choices", &TQRCode::Choices)
         .def_buffer(&TQRCode::Buffer)
-        .def("_same_symbol", &TQRCode::SameSymbol)
         .def("__hash__", &TQRCode::Hash)
         .def("_picture", &TQRCode::Picture)
         .def("_save_file", &TQRCode::SaveFile)

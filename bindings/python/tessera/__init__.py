@@ -97,9 +97,11 @@ class QRCode(_QRCode):
         return _MODE_NAMES.get(self._modes)
 
     def __eq__(self, other):
+        # The same grid: the format information in it holds the level and the
+        # mask, its side the version and the quiet zone.
         if not isinstance(other, _QRCode):
             return NotImplemented
-        return self._same_symbol(other)
+        return (self.rows, self.columns) == (other.rows, other.columns) and bytes(self) == bytes(other)
 
     __hash__ = _QRCode.__hash__
 
