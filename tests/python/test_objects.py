@@ -97,7 +97,13 @@ def test_data_uris_hold_the_pictures():
 
 
 def test_jupyter_shows_four_pixels_per_module():
+    from IPython.core.formatters import DisplayFormatter  # what a notebook asks objects for
+
     code = tessera.QRCode("HELLO WORLD", quiet_zone=2)
-    assert code._repr_png_() == code.png(scale=4)
-    assert code._repr_svg_() == code.svg_inline(scale=4)
-    assert 'width="100"' in code._repr_svg_()  # 25 modules
+    shown, _ = DisplayFormatter().format(code)
+    assert shown["image/png"] == code.png(scale=4)
+    assert shown["image/svg+xml"] == code.svg_inline(scale=4)
+    assert 'width="100"' in shown["image/svg+xml"]  # 25 modules
+    assert shown["text/plain"] == repr(code)
+    shown, _ = DisplayFormatter().format(tessera.QRCode("", encoding="utf-8"))
+    assert sorted(shown) == ["text/plain"]  # no picture to show, no error either

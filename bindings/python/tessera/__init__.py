@@ -167,12 +167,13 @@ class QRCode(_QRCode):
         return "data:image/png;base64," + base64.b64encode(self.png(**settings)).decode("ascii")
 
     def _repr_svg_(self):
-        """The picture a Jupyter notebook shows: 4 pixels per module."""
-        return self.svg_inline(scale=_REPR_SCALE)
+        """The picture a Jupyter notebook shows: 4 pixels per module; None
+        (the notebook shows repr()) without a symbol."""
+        return self.svg_inline(scale=_REPR_SCALE) if self.rows else None
 
     def _repr_png_(self):
         """The picture a Jupyter notebook shows where SVG is not taken: 4 pixels per module."""
-        return self.png(scale=_REPR_SCALE)
+        return self.png(scale=_REPR_SCALE) if self.rows else None
 
     def terminal(self, out=None, border=None, compact=False):
         """Writes the symbol as text for a terminal, as segno does.
