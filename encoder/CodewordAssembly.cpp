@@ -114,11 +114,17 @@ void AssembleSingle(std::u16string_view text, TQRCodeEncoding encoding, const TS
 void AssembleOptimal(std::u16string_view text, TQRCodeEncoding encoding, const TSymbolOptions& options,
                      TCodewordStream& out, TSymbolInfo& info) {
     const TPlanText planText = MakePlanText(text, encoding, options.Eci);
+    // Group by group from the first one allowed, up to the first whose last
+    // version holds its plan: the version chosen lies in that group.
     TSegmentPlan plans[3];
-    int64_t bits[3];
-    for (int32_t g = 0; g < 3; ++g) {
+    int64_t bits[3] = {kNoFit, kNoFit, kNoFit};
+    const int32_t fixed = options.FixedVersion;
+    for (int32_t g = VersionGroup(fixed > 0 ? fixed : options.MinVersion); g < 3; ++g) {
         plans[g] = OptimalPlan(planText, g);
         bits[g] = plans[g].Bits;
+        const int32_t last = g == 2 ? 40 : FirstVersionOfGroup(g + 1) - 1;
+        if (fixed > 0 || 8 * static_cast<int64_t>(Detail::BlockLayout(last, options.Level).DataCodewords) >= bits[g])
+            break;
     }
     const TVersionAndLevel chosen = ChooseVersionAndLevel(bits, options);
     const TSegmentPlan& plan = plans[VersionGroup(chosen.Version)];

@@ -34,7 +34,7 @@ void PutUtf8(char32_t c, TPlanChar& out) noexcept {
     }
 }
 
-TPlanChar CharOf(char32_t c, bool utf8, bool kanji) noexcept {
+TPlanChar CharOf(char32_t c, bool utf8, bool kanji) {
     TPlanChar p;
     if (c < 0x80) {
         p.Digit = IsDigit(static_cast<char16_t>(c)) ? static_cast<int8_t>(c - U'0') : int8_t{-1};
@@ -60,20 +60,6 @@ constexpr int32_t kNumeric0 = 0, kAlpha0 = 3, kByte = 5, kKanji = 6;
 constexpr TMode ModeOfState(int32_t s) noexcept {
     const int32_t m = s % kModes;
     return m < kAlpha0 ? qmNumeric : m < kByte ? qmAlphanumeric : m == kByte ? qmByte : qmKanji;
-}
-
-// The open segment in state s (paid flag aside) takes character c: the
-// state it moves to and the bits that costs; -1 when its mode cannot carry c.
-int32_t Extend(int32_t m, const TPlanChar& c, int64_t& bits) noexcept {
-    switch (m) {
-    case 0: bits = 4; return c.Digit >= 0 ? 1 : -1;
-    case 1: bits = 3; return c.Digit >= 0 ? 2 : -1;
-    case 2: bits = 3; return c.Digit >= 0 ? 0 : -1;
-    case 3: bits = 6; return c.Alphanumeric >= 0 ? 4 : -1;
-    case 4: bits = 5; return c.Alphanumeric >= 0 ? 3 : -1;
-    case 5: bits = 8 * c.ByteCount; return c.ByteCount > 0 ? 5 : -1;
-    default: bits = 13; return c.Kanji >= 0 ? 6 : -1;
-    }
 }
 
 int64_t HeaderBits(TMode mode, int32_t group) noexcept { return 4 + CountFieldWidth(mode, FirstVersionOfGroup(group)); }
@@ -117,7 +103,13 @@ TPlanText MakePlanText(std::u16string_view text, TQRCodeEncoding encoding, bool 
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         else if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD; // a lone surrogate, as the UTF-8 conversion writes it
-        const TPlanChar p = CharOf(c, utf8, utf8);
+        // Kanji segments only behind the ECI header: without it a reader has
+        // only the BOM to tell UTF-8 bytes from Kanji's Shift JIS, and misreads
+        // the mixture (zbar takes it all for ISO-8859-1).
+        TPlanChar p = CharOf(c, utf8, out.Eci);
+        // UTF-8 that only the BOM marks stays one byte segment: readers take
+        // it apart once other segments follow (zbar repeats or garbles it).
+        if (bom && !out.Eci) p.Digit = p.Alphanumeric = -1;
         if (p.ByteCount > 0) out.Chars.push_back(p); // ISO-8859-1 drops what it cannot carry
     }
     return out;
@@ -128,6 +120,7 @@ TSegmentPlan OptimalPlan(const TPlanText& text, int32_t group) {
     const int64_t header[kModes] = {HeaderBits(qmNumeric, group),      0, 0,
                                     HeaderBits(qmAlphanumeric, group), 0, HeaderBits(qmByte, group),
                                     HeaderBits(qmKanji, group)};
+    const int32_t paidFlags = text.Eci ? 2 : 1; // without ECI the paid half stays unused
     // cost[i][s]: fewest bits of characters 0 .. i-1 ending in state s;
     // from[i][s]: the state before, with bit 7 set where a segment starts.
     std::vector<std::array<int64_t, kStates>> cost(n + 1);
@@ -136,43 +129,55 @@ TSegmentPlan OptimalPlan(const TPlanText& text, int32_t group) {
     cost[0][0] = 0; // nothing written, nothing paid; state 0 stands for "no segment yet"
     for (size_t i = 0; i < n; ++i) {
         const TPlanChar& c = text.Chars[i];
+        const std::array<int64_t, kStates>& now = cost[i];
         std::array<int64_t, kStates>& next = cost[i + 1];
+        std::array<uint8_t, kStates>& back = from[i + 1];
         next.fill(kNoFit);
-        // The cheapest state to start a segment from, per paid flag.
-        int32_t best[2] = {-1, -1};
-        for (int32_t s = 0; s < kStates; ++s)
-            if (cost[i][s] < kNoFit && (best[s / kModes] < 0 || cost[i][s] < cost[i][best[s / kModes]]))
-                best[s / kModes] = s;
-        const auto offer = [&](int32_t to, int32_t fromState, int64_t bits, bool starts) {
+        const auto offer = [&](int32_t to, int32_t fromState, int64_t bits, uint8_t starts) {
             if (bits < next[to]) {
                 next[to] = bits;
-                from[i + 1][to] = static_cast<uint8_t>(fromState | (starts ? 0x80 : 0));
+                back[to] = static_cast<uint8_t>(fromState | starts);
             }
         };
-        if (i > 0)
-            for (int32_t s = 0; s < kStates; ++s) {
-                if (cost[i][s] >= kNoFit) continue;
-                int64_t bits = 0;
-                const int32_t m = Extend(s % kModes, c, bits);
-                if (m >= 0) offer(s / kModes * kModes + m, s, cost[i][s] + bits, false);
+        const bool digit = c.Digit >= 0, alpha = c.Alphanumeric >= 0, byte = c.ByteCount > 0, kanji = c.Kanji >= 0;
+        const int64_t byteBits = 8 * c.ByteCount;
+        for (int32_t paid = 0; paid < paidFlags; ++paid) {
+            const int32_t o = paid * kModes;
+            if (i > 0) { // the open segment takes the character
+                if (digit) {
+                    offer(o + 1, o + 0, now[o + 0] + 4, 0);
+                    offer(o + 2, o + 1, now[o + 1] + 3, 0);
+                    offer(o + 0, o + 2, now[o + 2] + 3, 0);
+                }
+                if (alpha) {
+                    offer(o + 4, o + 3, now[o + 3] + 6, 0);
+                    offer(o + 3, o + 4, now[o + 4] + 5, 0);
+                }
+                if (byte) offer(o + kByte, o + kByte, now[o + kByte] + byteBits, 0);
+                if (kanji) offer(o + kKanji, o + kKanji, now[o + kKanji] + 13, 0);
             }
-        for (int32_t start : {kNumeric0, kAlpha0, kByte, kKanji})
-            for (int32_t paid = 0; paid < 2; ++paid) {
-                const int32_t s = best[paid];
-                if (s < 0) continue;
-                int64_t bits = 0;
-                const int32_t m = Extend(start, c, bits);
-                if (m < 0) continue;
-                const bool payEci = text.Eci && start == kByte && paid == 0;
-                const int32_t nowPaid = paid == 1 || payEci ? 1 : 0;
-                offer(nowPaid * kModes + m, s, cost[i][s] + header[start] + bits + (payEci ? kEciBits : 0), true);
+            // Or a segment starts here, after the cheapest state of this paid flag.
+            int32_t best = o;
+            for (int32_t s = o + 1; s < o + kModes; ++s)
+                if (now[s] < now[best]) best = s;
+            const int64_t before = now[best];
+            if (before >= kNoFit) continue;
+            if (digit) offer(o + 1, best, before + header[kNumeric0] + 4, 0x80);
+            if (alpha) offer(o + 4, best, before + header[kAlpha0] + 6, 0x80);
+            if (kanji) offer(o + kKanji, best, before + header[kKanji] + 13, 0x80);
+            if (byte) {
+                const bool payEci = text.Eci && paid == 0;
+                offer((payEci ? kModes : o) + kByte, best, before + header[kByte] + byteBits + (payEci ? kEciBits : 0),
+                      0x80);
             }
+        }
     }
     TSegmentPlan plan;
     int32_t s = 0;
     for (int32_t t = 1; t < kStates; ++t)
         if (cost[n][t] < cost[n][s]) s = t;
     plan.Eci = s >= kModes;
+    plan.SearchBits = cost[n][s];
     // Walk back: each step adds character i-1 to the segment it belongs to.
     std::vector<TPlannedSegment> reversed;
     bool open = false;

@@ -39,6 +39,10 @@ struct TPlanText {
 // segment's choice does; eci replaces the BOM of UTF-8 by the ECI header.
 // Numeric and alphanumeric encodings keep their characters and plan numeric
 // (and alphanumeric) segments only; encodings beyond qrUTF8BOM keep nothing.
+// Kanji segments are planned only with the ECI header (UTF-8 byte data
+// without it would have only the BOM to tell it from Kanji's Shift JIS), and
+// UTF-8 with a BOM stays one byte segment (readers misread the BOM's text
+// once other segments follow it).
 TPlanText MakePlanText(std::u16string_view text, TQRCodeEncoding encoding, bool eci);
 
 struct TPlannedSegment {
@@ -50,8 +54,9 @@ struct TPlannedSegment {
 
 struct TSegmentPlan {
     std::vector<TPlannedSegment> Segments;
-    bool Eci = false; // an ECI header comes first
-    int64_t Bits = 0; // the whole bit stream without terminator; kNoFit when a count field overflows
+    bool Eci = false;       // an ECI header comes first
+    int64_t Bits = 0;       // the whole bit stream without terminator; kNoFit when a count field overflows
+    int64_t SearchBits = 0; // what the search reckoned it costs (Bits, unless a count overflows)
 };
 
 constexpr int64_t kNoFit = INT64_MAX / 4;

@@ -10,8 +10,10 @@
 namespace Varno::Common::QRCode::Fast {
 
 // The 13-bit Kanji mode value of the character (a UTF-16 code unit outside
-// the surrogates), or -1 when Kanji mode cannot carry it.
-int32_t KanjiValue(char16_t c) noexcept;
+// the surrogates), or -1 when Kanji mode cannot carry it. The first call
+// builds the table; it raises std::bad_alloc when memory runs out there, and
+// a later call builds it again.
+int32_t KanjiValue(char16_t c);
 
 // The Kanji mode value of a double-byte code in the two ranges.
 constexpr int32_t KanjiValueOfCode(uint32_t code) noexcept {

@@ -4,6 +4,6 @@
 
 namespace Varno::Common::QRCode::Fast {
 
-int32_t KanjiValue(char16_t) noexcept { return -1; }
+int32_t KanjiValue(char16_t) { return -1; }
 
 } // namespace Varno::Common::QRCode::Fast

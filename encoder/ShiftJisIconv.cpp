@@ -3,7 +3,9 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <memory>
+#include <new>
 
 #include "encoder/ShiftJis.h"
 
@@ -15,7 +17,10 @@ struct TKanjiTable {
     TKanjiTable() {
         for (auto& v : Value) v = -1;
         iconv_t decoder = iconv_open("UTF-16LE", "SHIFT_JIS");
-        if (decoder == reinterpret_cast<iconv_t>(-1)) return; // no converter: no Kanji mode
+        if (decoder == reinterpret_cast<iconv_t>(-1)) {
+            if (errno == ENOMEM) throw std::bad_alloc();
+            return; // no converter: no Kanji mode
+        }
         for (uint32_t lead = 0x81; lead <= 0xEB; ++lead) {
             if (lead > 0x9F && lead < 0xE0) continue;
             for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
@@ -40,7 +45,7 @@ struct TKanjiTable {
 
 } // namespace
 
-int32_t KanjiValue(char16_t c) noexcept {
+int32_t KanjiValue(char16_t c) {
     static const std::unique_ptr<TKanjiTable> table = std::make_unique<TKanjiTable>();
     return table->Value[c];
 }

@@ -20,8 +20,11 @@ int32_t SmallestVersion(int64_t bits, int32_t levelOrdinal) noexcept {
 [[noreturn]] void RaiseTooLong(const TSegment& s, int32_t levelOrdinal) {
     const char* unit = s.Mode == qmNumeric ? "digits" : s.Mode == qmAlphanumeric ? "characters" : "bytes";
     const char* mode = s.Mode == qmNumeric ? "numeric" : s.Mode == qmAlphanumeric ? "alphanumeric" : "byte";
-    Raise(EQRCodeError("The text does not fit any QR code version: " + std::to_string(s.Count) + " " + unit + " in " +
-                       mode + " mode, at most " + std::to_string(LargestCount(s.Mode, levelOrdinal)) + " fit."));
+    // The system's own level L goes unnamed, as it always has.
+    const std::string level = levelOrdinal == kLevelL ? "" : std::string(" at level ") + LevelLetter(levelOrdinal);
+    Raise(EQRCodeError("The text does not fit any QR code version" + level + ": " + std::to_string(s.Count) + " " +
+                       unit + " in " + mode + " mode, at most " + std::to_string(LargestCount(s.Mode, levelOrdinal)) +
+                       " fit."));
 }
 
 } // namespace

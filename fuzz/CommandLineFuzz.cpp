@@ -1,7 +1,7 @@
 // The tessera tool's command line and its value parsers. Input: the
 // arguments, separated by zero bytes. A command line is either parsed or
-// refused with TUsageError, nothing else; a colour that parses is six hex
-// digits that give back the same value, and every parsed value is in its range.
+// refused with TUsageError, nothing else; a colour that parses from hex
+// digits gives them back, and every parsed value is in its range.
 
 #include <cctype>
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "FuzzSupport.h"
+#include "generator/QCodeGenerator.h"
 #include "generator/QRCodeRaster.h"
 
 using namespace Tessera::Tool;
@@ -33,15 +34,24 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// A colour given in hex digits gives back those digits (#RGB doubled), alpha included.
 void CheckColor(const std::string& text) {
-    const std::optional<int32_t> color = ParseColor(text);
+    const std::optional<TColorValue> color = ParseColor(text, 0x123456);
     if (!color) return;
-    Require(*color >= 0 && *color <= 0xFFFFFF, "a colour is 0x00BBGGRR");
-    const unsigned red = *color & 0xFF, green = (*color >> 8) & 0xFF, blue = (*color >> 16) & 0xFF;
-    char digits[7];
-    std::snprintf(digits, sizeof digits, "%02X%02X%02X", red, green, blue);
-    const std::string given = text[0] == '#' ? text.substr(1) : text;
-    Require(Upper(given) == digits, "a colour is the six hex digits RRGGBB it was given as");
+    Require(color->Color >= 0 && color->Color <= 0xFFFFFF, "a colour is 0x00BBGGRR");
+    const std::string name = Upper(text);
+    if (name == "BLACK" || name == "WHITE" || name == "TRANSPARENT") return;
+    const unsigned red = color->Color & 0xFF, green = (color->Color >> 8) & 0xFF, blue = (color->Color >> 16) & 0xFF;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%02X%02X%02X%02X", red, green, blue, static_cast<unsigned>(color->Alpha));
+    std::string given = name[0] == '#' ? name.substr(1) : name;
+    if (given.size() <= 4) {
+        std::string doubled;
+        for (const char c : given) doubled.append(2, c);
+        given = doubled;
+    }
+    if (given.size() == 6) given += "FF";
+    Require(given == digits, "a colour is the hex digits it was given as");
 }
 
 } // namespace
@@ -56,9 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         const TOptions options = ParseCommandLine(arguments);
-        if (options.Color) Require(*options.Color >= 0 && *options.Color <= 0xFFFFFF, "--color in range");
+        if (options.Color) Require(options.Color->Color >= 0 && options.Color->Color <= 0xFFFFFF, "--color in range");
         if (options.Background)
-            Require(*options.Background >= 0 && *options.Background <= 0xFFFFFF, "--background in range");
+            Require(options.Background->Color >= 0 && options.Background->Color <= 0xFFFFFF, "--background in range");
+        if (options.Scale)
+            Require(*options.Scale >= 1 && *options.Scale <= QRCodeGenerator::kMaxPictureSize, "--scale in range");
+        if (options.Dpi) Require(*options.Dpi >= 1 && *options.Dpi <= QRCodeGenerator::kMaxDpi, "-d in range");
+        if (options.Level) Require(*options.Level >= 0 && *options.Level <= 3, "-l in range");
+        if (options.MinVersion) Require(*options.MinVersion >= 1 && *options.MinVersion <= 40, "-v in range");
+        if (options.Mask) Require(*options.Mask >= 0 && *options.Mask <= 7, "--mask in range");
         if (options.Encoding) Require(*options.Encoding <= 5, "-e in range");
         if (options.Size)
             Require(*options.Size >= 1 && *options.Size <= QRCodeGenerator::kMaxPictureSize, "-s in range");

@@ -5,7 +5,7 @@
 # NAME_DEFINITIONS and NAME_CORPUS (the folders of fuzz/corpus it starts
 # from; NAME unless given).
 set(TESSERA_FUZZ_TARGETS
-  utf8_strict capi_utf8 command_line deflate_round_trip
+  utf8_strict capi_utf8 capi_symbol_options command_line deflate_round_trip
   picture_load picture_bmp picture_png picture_jpeg picture_gif picture_tiff picture_webp
   icon_reader webp debug_view)
 
@@ -14,6 +14,9 @@ set(utf8_strict_LIBS tessera_foundation)
 
 set(capi_utf8_SOURCES CApiUtf8Fuzz.cpp)
 set(capi_utf8_LIBS tessera_capi tessera_foundation)
+
+set(capi_symbol_options_SOURCES CApiSymbolOptionsFuzz.cpp)
+set(capi_symbol_options_LIBS tessera_capi)
 
 set(command_line_SOURCES CommandLineFuzz.cpp)
 set(command_line_LIBS tessera_tool_options)

@@ -57,6 +57,24 @@ def capi_utf8():
         write("capi_utf8", name, bytes([encoding, zone]) + text)
 
 
+def capi_symbol_options():
+    # encoding; level, boost, minimum version, fixed version, mask, segments,
+    # ECI (signed bytes); text
+    seeds = {
+        "defaults": (0, (0, 0, 1, 0, -1, 0, 0), "HELLO WORLD"),
+        "level-h-mask-3": (0, (3, 0, 1, 0, 3, 0, 0), "https://example.com/?id=1234"),
+        "boost": (3, (1, 1, 1, 0, -1, 0, 0), "café"),
+        "min-version": (2, (2, 0, 27, 0, 5, 0, 0), "ABC 123"),
+        "fixed-too-small": (0, (3, 0, 1, 2, -1, 0, 0), "x" * 60),
+        "optimal-kanji-eci": (0, (0, 0, 1, 0, -1, 1, 1), "東京都 100-0005 テスト"),
+        "optimal-digits": (0, (1, 0, 1, 0, -1, 1, 0), "a" + "9" * 300 + "b"),
+        "out-of-range": (4, (9, 2, 41, -3, 8, 5, -1), "text"),
+        "optimal-bom": (5, (0, 1, 9, 0, 0, 1, 0), "12345 Ångström"),
+    }
+    for name, (encoding, values, text) in seeds.items():
+        write("capi_symbol_options", name, bytes([encoding] + [v & 0xFF for v in values]) + text.encode())
+
+
 def command_line():
     seeds = {
         "picture": ["-o", "out.png", "HELLO"],
@@ -66,6 +84,9 @@ def command_line():
         "types": ["-t", "utf8", "-i", "-", "--encoding=utf-8-bom"],
         "refused": ["--size", "12x", "--nope", "-z"],
         "help": ["-h", "--version"],
+        "alpha": ["--color", "#abc8", "--background=transparent", "-d", "300", "--svg-unit", "x"],
+        "symbol": ["-lQ", "--boost", "-v", "5", "--mask=3", "--optimize", "--eci", "--scale", "4", "x"],
+        "terminal": ["-t", "ansiutf8", "-o", "x.pdf", "--color", "12345678", "-t", "ansi"],
     }
     for name, arguments in seeds.items():
         write("command_line", name, b"\0".join(a.encode() for a in arguments))
@@ -479,6 +500,7 @@ def debug_view():
 def main():
     utf8_strict()
     capi_utf8()
+    capi_symbol_options()
     command_line()
     deflate_round_trip()
     bmp_seeds()

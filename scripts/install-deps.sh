@@ -16,16 +16,20 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # A real PNG reader, a PNG checker, a QR decoder, the format check, the
 # Windows cross build with its Wine test run, libwebp (loaded at run time)
 # with its command-line tools for the WebP tests, pytest and Pillow for the
-# Python package with segno and python-qrcode as its black-box references and
-# IPython's display formatter for its notebook pictures, and
-# an SVG renderer, Ghostscript, xmllint and the SVG 1.1 DTD for the vector pictures.
-test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format
+# Python package, an SVG renderer, Ghostscript, xmllint and the SVG 1.1
+# DTD for the vector pictures; segno, a black box, for the reference grids of
+# the error-correction levels and the SVG size, the qrencode tool for the
+# tool's conventions, and groff for the man pages; python-qrcode, a black box
+# too, for the Python package's byte-mode grids, and IPython's display
+# formatter for its notebook pictures.
+test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
       libqrencode-dev
       libwebp7 webp
-      python3-pytest python3-pil python3-segno python3-qrcode python3-ipython
-      librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib)
+      python3-pytest python3-pil python3-qrcode python3-ipython
+      librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
+      qrencode groff-base)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
 # Peers, used as black boxes; Pillow draws python-qrcode's pictures.

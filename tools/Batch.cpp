@@ -210,7 +210,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
                 generator->SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
-                WritePicture(*generator, job.Type, destination);
+                WritePicture(*generator, job.Type, destination, job.Scale);
                 finish(line.Number, nullptr, leftOut ? leftOut->c_str() : nullptr);
             } catch (const std::bad_alloc&) {
                 finish(line.Number, TBatchReport::kNoMemory);

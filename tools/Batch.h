@@ -26,6 +26,7 @@ struct TBatchJob {
     std::string ListFile; // "-" = standard input
     std::string Folder;   // pictures go to Folder/N.ext for line N (from 1)
     TOutputType Type = TOutputType::Png;
+    int32_t Scale = 0; // pixels per module (WritePicture); 0: the generator's size
     unsigned Workers = 1;
     bool ShowProgress = false;  // a bar on standard error
     TWorkerStarter StartWorker; // empty: std::thread

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "TextInput.h"
+#include "generator/QCodeGenerator.h"
 #include "generator/QRCodeRaster.h"
 
 namespace Tessera::Tool {
@@ -15,16 +16,64 @@ std::string Lower(std::string text) {
     return text;
 }
 
-enum class TOptionId { Output, Type, Size, QuietZone, Encoding, Color, Background, Input, Batch, Jobs, Help, Version };
+enum class TOptionId {
+    Output,
+    Type,
+    Size,
+    Scale,
+    QuietZone,
+    Encoding,
+    Color,
+    Background,
+    Dpi,
+    SvgUnit,
+    Level,
+    Boost,
+    MinVersion,
+    Mask,
+    Optimize,
+    Eci,
+    Input,
+    Batch,
+    Jobs,
+    Help,
+    Version
+};
 
 constexpr TOptionSpec<TOptionId> kOptions[] = {
-    {"output", 'o', true, TOptionId::Output},       {"type", 't', true, TOptionId::Type},
-    {"size", 's', true, TOptionId::Size},           {"quiet-zone", 'q', true, TOptionId::QuietZone},
-    {"encoding", 'e', true, TOptionId::Encoding},   {"color", 0, true, TOptionId::Color},
-    {"background", 0, true, TOptionId::Background}, {"input", 'i', true, TOptionId::Input},
-    {"batch", 0, true, TOptionId::Batch},           {"jobs", 'j', true, TOptionId::Jobs},
-    {"help", 'h', false, TOptionId::Help},          {"version", 0, false, TOptionId::Version},
+    {"output", 'o', true, TOptionId::Output},
+    {"type", 't', true, TOptionId::Type},
+    {"size", 's', true, TOptionId::Size},
+    {"scale", 0, true, TOptionId::Scale},
+    {"quiet-zone", 'q', true, TOptionId::QuietZone},
+    {"encoding", 'e', true, TOptionId::Encoding},
+    {"color", 0, true, TOptionId::Color},
+    {"background", 0, true, TOptionId::Background},
+    {"dpi", 'd', true, TOptionId::Dpi},
+    {"svg-unit", 0, false, TOptionId::SvgUnit},
+    {"level", 'l', true, TOptionId::Level},
+    {"boost", 0, false, TOptionId::Boost},
+    {"min-version", 'v', true, TOptionId::MinVersion},
+    {"mask", 0, true, TOptionId::Mask},
+    {"optimize", 0, false, TOptionId::Optimize},
+    {"eci", 0, false, TOptionId::Eci},
+    {"input", 'i', true, TOptionId::Input},
+    {"batch", 0, true, TOptionId::Batch},
+    {"jobs", 'j', true, TOptionId::Jobs},
+    {"help", 'h', false, TOptionId::Help},
+    {"version", 0, false, TOptionId::Version},
 };
+
+constexpr int32_t kDefaultColor = 0x000000;      // black
+constexpr int32_t kDefaultBackground = 0xFFFFFF; // white
+
+std::optional<int32_t> ParseLevel(const std::string& text) {
+    if (text.size() != 1) return std::nullopt;
+    const char* const levels = "LMQH";
+    for (int32_t i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[0])) == levels[i]) return i;
+    return std::nullopt;
+}
 
 void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const std::string& name,
            const std::string& value) {
@@ -35,10 +84,14 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
         break;
     case TOptionId::Type:
         options.Type = ParseOutputType(value);
-        if (!options.Type) throw TUsageError("invalid type '" + value + "' (png, bmp, svg, eps, text or utf8)");
+        if (!options.Type)
+            throw TUsageError("invalid type '" + value + "' (png, bmp, svg, eps, text, utf8, ansiutf8 or ansi)");
         break;
     case TOptionId::Size:
         options.Size = RequireInRange(name, value, "picture size", 1, QRCodeGenerator::kMaxPictureSize, " pixels");
+        break;
+    case TOptionId::Scale:
+        options.Scale = RequireInRange(name, value, "scale", 1, QRCodeGenerator::kMaxPictureSize, " pixels per module");
         break;
     case TOptionId::QuietZone:
         options.QuietZone = RequireInRange(name, value, "quiet zone", 0, kMaxQuietZone, " modules");
@@ -51,11 +104,27 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
         break;
     case TOptionId::Color:
     case TOptionId::Background: {
-        const auto color = ParseColor(value);
-        if (!color) throw TUsageError("invalid colour '" + value + "' for " + name + " (RRGGBB or #RRGGBB)");
-        (definition.Id == TOptionId::Color ? options.Color : options.Background) = *color;
+        const bool dark = definition.Id == TOptionId::Color;
+        const auto color = ParseColor(value, dark ? kDefaultColor : kDefaultBackground);
+        if (!color)
+            throw TUsageError("invalid colour '" + value + "' for " + name +
+                              " (RRGGBB, RRGGBBAA, #RGB, black, white or transparent)");
+        (dark ? options.Color : options.Background) = *color;
         break;
     }
+    case TOptionId::Dpi:
+        options.Dpi = RequireInRange(name, value, "resolution", 1, QRCodeGenerator::kMaxDpi, " dots per inch");
+        break;
+    case TOptionId::SvgUnit: options.SvgModuleUnits = true; break;
+    case TOptionId::Level:
+        options.Level = ParseLevel(value);
+        if (!options.Level) throw TUsageError("invalid level '" + value + "' for " + name + " (L, M, Q or H)");
+        break;
+    case TOptionId::Boost: options.Boost = true; break;
+    case TOptionId::MinVersion: options.MinVersion = RequireInRange(name, value, "version", 1, 40, ""); break;
+    case TOptionId::Mask: options.Mask = RequireInRange(name, value, "mask", 0, 7, ""); break;
+    case TOptionId::Optimize: options.Optimize = true; break;
+    case TOptionId::Eci: options.Eci = true; break;
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
@@ -82,15 +151,26 @@ TOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
-std::optional<int32_t> ParseColor(const std::string& text) {
-    std::string digits = text;
+std::optional<TColorValue> ParseColor(const std::string& text, int32_t transparentRgb) {
+    const std::string name = Lower(text);
+    if (name == "black") return TColorValue{0x000000, 255};
+    if (name == "white") return TColorValue{0xFFFFFF, 255};
+    if (name == "transparent") return TColorValue{transparentRgb, 0};
+    std::string digits = name;
     if (!digits.empty() && digits[0] == '#') digits.erase(0, 1);
-    if (digits.size() != 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return std::nullopt;
-    const uint32_t rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    return static_cast<int32_t>(red | green << 8 | blue << 16);
+    // #RGB and #RGBA stand for #RRGGBB and #RRGGBBAA.
+    if (digits.size() == 3 || digits.size() == 4) {
+        std::string doubled;
+        for (const char c : digits) doubled.append(2, c);
+        digits = doubled;
+    }
+    if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(std::stoul(digits.substr(at, 2), nullptr, 16)); };
+    const uint32_t red = byte(0), green = byte(2), blue = byte(4);
+    const uint8_t alpha = digits.size() == 8 ? static_cast<uint8_t>(byte(6)) : 255;
+    return TColorValue{static_cast<int32_t>(red | green << 8 | blue << 16), alpha};
 }
 
 std::optional<uint32_t> ParseEncoding(const std::string& text) {
@@ -112,14 +192,22 @@ std::optional<TOutputType> ParseOutputType(const std::string& text) {
     if (name == "eps") return TOutputType::Eps;
     if (name == "text") return TOutputType::Text;
     if (name == "utf8") return TOutputType::Utf8;
+    if (name == "ansiutf8") return TOutputType::AnsiUtf8;
+    if (name == "ansi") return TOutputType::Ansi;
     return std::nullopt;
 }
 
-std::optional<TOutputType> TypeFromFileName(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
+std::string FileExtension(const std::string& fileName) {
     const std::size_t slash = fileName.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-    const std::string extension = Lower(fileName.substr(dot + 1));
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = fileName.rfind('.');
+    // ".profile" has no extension, nor has "picture." (nothing after the dot).
+    if (dot == std::string::npos || dot <= start || dot + 1 == fileName.size()) return {};
+    return Lower(fileName.substr(dot + 1));
+}
+
+std::optional<TOutputType> TypeFromFileName(const std::string& fileName) {
+    const std::string extension = FileExtension(fileName);
     if (extension == "png") return TOutputType::Png;
     if (extension == "bmp") return TOutputType::Bmp;
     if (extension == "svg") return TOutputType::Svg;
@@ -131,20 +219,48 @@ std::optional<TOutputType> TypeFromFileName(const std::string& fileName) {
 const char* UsageText() {
     return "Usage: tessera [OPTIONS] [--] TEXT\n"
            "       tessera [OPTIONS] -i FILE\n"
+           "       COMMAND | tessera [OPTIONS]\n"
            "       tessera [OPTIONS] --batch FILE -o FOLDER\n"
            "Make a QR code symbol of TEXT (UTF-8) and write it as a picture or as text.\n"
            "\n"
+           "Output:\n"
            "  -o, --output FILE        write to FILE ('-': standard output); missing folders\n"
            "                           are made, and FILE is replaced only by a complete picture\n"
-           "  -t, --type TYPE          png, bmp, svg, eps, text (lines of 'X' and '.') or utf8\n"
-           "                           (half blocks for a terminal); default: from FILE's\n"
-           "                           extension, else png\n"
+           "  -t, --type TYPE          png, bmp, svg, eps, text (lines of 'X' and '.'), utf8\n"
+           "                           (half blocks, dark modules in ink, for light terminals),\n"
+           "                           ansiutf8 (half blocks in their own colours, for any\n"
+           "                           terminal) or ansi (two spaces a module, in colours);\n"
+           "                           default: from FILE's extension (.png, .bmp, .svg, .eps,\n"
+           "                           .txt; another extension is refused), else png\n"
            "  -s, --size N             picture side in pixels, 1 to 26754 (default 200)\n"
+           "      --scale N            pixels per module, 1 to 26754: the side is the module\n"
+           "                           count (quiet zone included) times N; not with -s\n"
            "  -q, --quiet-zone N       light border in modules, 0 to 100 (default 4)\n"
+           "      --color COLOUR       colour of dark modules (default black)\n"
+           "      --background COLOUR  colour of light modules (default white)\n"
+           "                           COLOUR: RRGGBB, #RRGGBB, #RGB, black, white; with\n"
+           "                           alpha RRGGBBAA or #RGBA; or transparent. PNG keeps\n"
+           "                           alpha, SVG and EPS leave a colour of alpha 0 out (EPS\n"
+           "                           draws any other alpha opaque); BMP has no alpha\n"
+           "  -d, --dpi N              PNG resolution (a pHYs chunk), 1 to 1000000 dots per\n"
+           "                           inch (default: none)\n"
+           "      --svg-unit           SVG of one unit per module: no width and height, only\n"
+           "                           the view box; it takes the size of its place\n"
+           "\n"
+           "Symbol (default: level L, the smallest version, the best mask, one segment):\n"
            "  -e, --encoding ENC       auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom\n"
            "                           or 0-5 (default auto)\n"
-           "      --color RRGGBB       colour of dark modules (default 000000)\n"
-           "      --background RRGGBB  colour of light modules (default FFFFFF)\n"
+           "  -l, --level L            error correction: L (7 %), M (15 %), Q (25 %), H (30 %)\n"
+           "      --boost              the highest level that still fits the version chosen\n"
+           "  -v, --min-version N      the smallest version used, 1 to 40; a text that needs\n"
+           "                           more uses more\n"
+           "      --mask N             the mask pattern, 0 to 7 (default: the lowest penalty)\n"
+           "      --optimize           the shortest mix of numeric, alphanumeric, byte and\n"
+           "                           Kanji segments\n"
+           "      --eci                UTF-8 byte data behind an ECI header (UTF-8) instead of\n"
+           "                           the byte-order mark\n"
+           "\n"
+           "Input:\n"
            "  -i, --input FILE         read TEXT from FILE ('-': standard input); one final\n"
            "                           line end is dropped\n"
            "      --batch FILE         one text per line of FILE ('-': standard input); writes\n"
@@ -156,17 +272,20 @@ const char* UsageText() {
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
-           "A text, from -i or a line of --batch, is at most 16 MiB; a longer batch line fails\n"
-           "on its own and the other lines are still made.\n"
-           "Text, utf8, svg and eps output go to standard output unless -o is given. A PNG or\n"
-           "BMP picture needs -o, or a standard output that is not a terminal. An SVG picture\n"
-           "is Size pixels wide and scales; an EPS picture is Size points wide.\n"
+           "Without TEXT and -i, the text is all of standard input when it is no terminal,\n"
+           "byte for byte, a final line end included (as qrencode reads it).\n"
+           "A text, from -i, standard input or a line of --batch, is at most 16 MiB; a longer\n"
+           "batch line fails on its own and the other lines are still made.\n"
+           "Text, utf8, ansiutf8, ansi, svg and eps output go to standard output unless -o is\n"
+           "given. A PNG or BMP picture needs -o, or a standard output that is not a\n"
+           "terminal. An SVG picture is Size pixels wide and scales; an EPS picture is Size\n"
+           "points wide.\n"
            "Exit status: 0 on success, 1 when the symbol or a file cannot be made, 2 for a\n"
            "wrong command line.\n";
 }
 
 static_assert(kMaxJobs == 256 && kMaxQuietZone == 100 && QRCodeGenerator::kMaxPictureSize == 26754 &&
-                  kMaxTextBytes == std::size_t{16} << 20,
+                  QRCodeGenerator::kMaxDpi == 1000000 && kMaxTextBytes == std::size_t{16} << 20,
               "the usage text names these bounds");
 
 } // namespace Tessera::Tool

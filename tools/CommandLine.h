@@ -18,20 +18,37 @@ constexpr int32_t kMaxJobs = 256;
 // The widest quiet zone the symbol takes (it ignores wider ones).
 constexpr int32_t kMaxQuietZone = 100;
 
-enum class TOutputType { Png, Bmp, Svg, Eps, Text, Utf8 };
+enum class TOutputType { Png, Bmp, Svg, Eps, Text, Utf8, AnsiUtf8, Ansi };
+
+// A colour as the options give it: 0x00BBGGRR and its opacity (255 opaque).
+struct TColorValue {
+    int32_t Color = 0;
+    uint8_t Alpha = 255;
+    bool operator==(const TColorValue&) const = default;
+};
 
 struct TOptions {
-    std::optional<std::string> Output; // -o; "-" = standard output
-    std::optional<TOutputType> Type;   // -t
-    std::optional<int32_t> Size;       // -s, 1 to kMaxPictureSize
-    std::optional<int32_t> QuietZone;  // -q, 0 to kMaxQuietZone
-    std::optional<uint32_t> Encoding;  // -e
-    std::optional<int32_t> Color;      // --color, as 0x00BBGGRR
-    std::optional<int32_t> Background; // --background
-    std::optional<std::string> Input;  // -i; "-" = standard input
-    std::optional<std::string> Batch;  // --batch
-    std::optional<int32_t> Jobs;       // -j (batch workers), 1 to kMaxJobs
-    std::optional<std::string> Text;   // the TEXT operand
+    std::optional<std::string> Output;     // -o; "-" = standard output
+    std::optional<TOutputType> Type;       // -t
+    std::optional<int32_t> Size;           // -s, 1 to kMaxPictureSize
+    std::optional<int32_t> Scale;          // --scale, pixels per module, 1 to kMaxPictureSize
+    std::optional<int32_t> QuietZone;      // -q, 0 to kMaxQuietZone
+    std::optional<uint32_t> Encoding;      // -e
+    std::optional<TColorValue> Color;      // --color
+    std::optional<TColorValue> Background; // --background
+    std::optional<int32_t> Dpi;            // -d, 1 to QRCodeGenerator::kMaxDpi
+    bool SvgModuleUnits = false;           // --svg-unit
+    // The symbol options: -l, --boost, -v, --mask, --optimize, --eci.
+    std::optional<int32_t> Level; // 0 .. 3 for L, M, Q, H
+    bool Boost = false;
+    std::optional<int32_t> MinVersion; // 1 .. 40
+    std::optional<int32_t> Mask;       // 0 .. 7
+    bool Optimize = false;
+    bool Eci = false;
+    std::optional<std::string> Input; // -i; "-" = standard input
+    std::optional<std::string> Batch; // --batch
+    std::optional<int32_t> Jobs;      // -j (batch workers), 1 to kMaxJobs
+    std::optional<std::string> Text;  // the TEXT operand
     bool Help = false;
     bool Version = false;
 };
@@ -41,10 +58,15 @@ struct TOptions {
 // and its range.
 TOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
-// "RRGGBB" or "#RRGGBB" as 0x00BBGGRR; empty when malformed.
-std::optional<int32_t> ParseColor(const std::string& text);
+// "RRGGBB", "RRGGBBAA", "RGB", "RGBA", each also after '#', or a name
+// (black, white, transparent: transparentRgb at alpha 0), any case; empty
+// when malformed.
+std::optional<TColorValue> ParseColor(const std::string& text, int32_t transparentRgb);
 std::optional<uint32_t> ParseEncoding(const std::string& text);
 std::optional<TOutputType> ParseOutputType(const std::string& text);
+// The extension of a file name's last part without its dot, lower case; empty
+// when there is none (no dot, or only a leading or trailing one).
+std::string FileExtension(const std::string& fileName);
 // The type a file name's extension suggests (.png, .bmp, .svg, .eps, .txt), if any.
 std::optional<TOutputType> TypeFromFileName(const std::string& fileName);
 

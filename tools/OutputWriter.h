@@ -7,7 +7,10 @@
 
 namespace Tessera::Tool {
 
+// scale: 0 for the generator's size; N > 0 for N pixels (points) per module,
+// the side being the grid's module count times N (TUsageError when that
+// exceeds kMaxPictureSize). The text types ignore the size.
 void WritePicture(const QRCodeGenerator::TQCodeGenerator& generator, TOutputType type,
-                  QRCodeGenerator::IDestination& destination);
+                  QRCodeGenerator::IDestination& destination, int32_t scale = 0);
 
 } // namespace Tessera::Tool

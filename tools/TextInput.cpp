@@ -1,6 +1,7 @@
 #include "TextInput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -28,7 +29,13 @@ TTextSource::TTextSource(const std::string& name, const std::string& what)
 
 void TTextSource::RaiseReadError() const { throw std::runtime_error("cannot read " + FDescription); }
 
-std::string TTextSource::ReadAll() {
+bool TTextSource::ReadFailed() const {
+    // std::cin reads through stdio, which keeps a read error (a folder as
+    // standard input: EISDIR) to itself: the stream only sees the end.
+    return FStream->bad() || (FStream == &std::cin && std::ferror(stdin) != 0);
+}
+
+std::string TTextSource::ReadAll(TLineEnd lineEnd) {
     // A text, a final "\r\n" and one byte more show that the input is too long.
     constexpr std::size_t kLimit = kMaxTextBytes + 3;
     constexpr std::size_t kChunk = 64 * 1024;
@@ -39,9 +46,9 @@ std::string TTextSource::ReadAll() {
         FStream->read(text.data() + old, static_cast<std::streamsize>(text.size() - old));
         text.resize(old + static_cast<std::size_t>(FStream->gcount()));
     }
-    if (FStream->bad()) RaiseReadError();
+    if (ReadFailed()) RaiseReadError();
     // One final line end, as editors and echo add it.
-    if (!text.empty() && text.back() == '\n') {
+    if (lineEnd == TLineEnd::Drop && !text.empty() && text.back() == '\n') {
         text.pop_back();
         if (!text.empty() && text.back() == '\r') text.pop_back();
     }
@@ -55,13 +62,13 @@ TTextSource::TLine TTextSource::ReadLine(std::string& line) {
     if (!FLine) FLine.reset(new char[static_cast<std::size_t>(kBuffer)]); // pages are touched only as lines need them
     line.clear();
     FStream->getline(FLine.get(), kBuffer);
-    if (FStream->bad()) RaiseReadError();
+    if (ReadFailed()) RaiseReadError();
     if (FStream->fail()) {
         if (FStream->eof()) return TLine::End; // nothing was left
         // kBuffer - 1 bytes and still no line end: read past the rest of the line.
         FStream->clear();
         FStream->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        if (FStream->bad()) RaiseReadError();
+        if (ReadFailed()) RaiseReadError();
         return TLine::TooLong;
     }
     std::size_t length = static_cast<std::size_t>(FStream->gcount());

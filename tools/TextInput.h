@@ -26,10 +26,11 @@ public:
     // std::runtime_error when the file cannot be opened.
     TTextSource(const std::string& name, const std::string& what);
 
-    // All of the input without one final line end ("\n" or "\r\n"). Raises
-    // std::runtime_error when it cannot be read or holds more than
-    // kMaxTextBytes, having read at most kMaxTextBytes + 3 bytes.
-    std::string ReadAll();
+    enum class TLineEnd { Drop, Keep };
+    // All of the input, without one final line end ("\n" or "\r\n") unless
+    // told to keep it. Raises std::runtime_error when it cannot be read or
+    // holds more than kMaxTextBytes, having read at most kMaxTextBytes + 3 bytes.
+    std::string ReadAll(TLineEnd lineEnd = TLineEnd::Drop);
 
     enum class TLine { Text, TooLong, End };
     // The next line without its line end. A line of more than kMaxTextBytes is
@@ -42,6 +43,7 @@ public:
 
 private:
     [[noreturn]] void RaiseReadError() const;
+    bool ReadFailed() const;
 
     std::string FDescription;
     std::ifstream FFile;

@@ -22,13 +22,57 @@ using namespace Tessera::Tool;
 using Varno::Common::Streams::Utf8ToPath;
 
 QRCodeGenerator::TQCodeGenerator MakeGenerator(const TOptions& options) {
+    if (options.Size && options.Scale) throw TUsageError("give either -s (the picture side) or --scale, not both");
     QRCodeGenerator::TQCodeGenerator generator;
     if (options.Size) generator.SetSize(*options.Size);
     if (options.QuietZone) generator.SetQuietZone(*options.QuietZone);
     if (options.Encoding) generator.SetEncoding(*options.Encoding);
-    if (options.Color) generator.SetColor(*options.Color);
-    if (options.Background) generator.SetBackgroundColor(*options.Background);
+    QRCodeGenerator::TPictureOptions picture;
+    if (options.Color) {
+        generator.SetColor(options.Color->Color);
+        picture.ColorAlpha = options.Color->Alpha;
+    }
+    if (options.Background) {
+        generator.SetBackgroundColor(options.Background->Color);
+        picture.BackgroundAlpha = options.Background->Alpha;
+    }
+    picture.Dpi = options.Dpi.value_or(0);
+    picture.SvgModuleUnits = options.SvgModuleUnits;
+    generator.SetPictureOptions(picture);
+    Varno::Common::QRCode::TSymbolOptions symbol;
+    symbol.Level = options.Level.value_or(symbol.Level);
+    symbol.BoostLevel = options.Boost;
+    symbol.MinVersion = options.MinVersion.value_or(symbol.MinVersion);
+    symbol.Mask = options.Mask.value_or(symbol.Mask);
+    symbol.OptimalSegments = options.Optimize;
+    symbol.Eci = options.Eci;
+    generator.SetOptions(symbol);
     return generator;
+}
+
+// The type -t names, else the one of the file's extension (an extension the
+// tool cannot write is refused rather than given a PNG), else PNG.
+TOutputType ChooseType(const TOptions& options, bool toStandardOutput) {
+    if (options.Type) return *options.Type;
+    if (toStandardOutput) return TOutputType::Png;
+    if (const auto type = TypeFromFileName(*options.Output)) return *type;
+    const std::string extension = FileExtension(*options.Output);
+    if (!extension.empty())
+        throw TUsageError("cannot write ." + extension + " files ('" + *options.Output +
+                          "'): the tool writes .png, .bmp, .svg, .eps and .txt; give -t TYPE for another name");
+    return TOutputType::Png;
+}
+
+// TEXT, the file of -i, or standard input when it is no terminal: then all
+// of it, a final line end included, as qrencode reads it.
+std::string ReadText(const TOptions& options) {
+    if (options.Text && options.Input) throw TUsageError("give either TEXT or -i FILE, not both");
+    if (options.Text) return *options.Text;
+    if (options.Input) return TTextSource(*options.Input, "input file").ReadAll();
+    if (Console::IsTerminal(0)) throw TUsageError("no text given (TEXT, -i FILE or text piped to standard input)");
+    std::string text = TTextSource("-", "input").ReadAll(TTextSource::TLineEnd::Keep);
+    if (text.empty()) throw TUsageError("no text given: standard input is empty (give TEXT or -i FILE)");
+    return text;
 }
 
 int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
@@ -38,6 +82,7 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
     job.ListFile = *options.Batch;
     job.Folder = *options.Output;
     job.Type = options.Type.value_or(TOutputType::Png);
+    job.Scale = options.Scale.value_or(0);
     // Without -j, one worker per processor the process may run on.
     const int32_t workers = options.Jobs.value_or(Varno::Common::SMP::TSMPThread::RecommendedThreadCount());
     job.Workers = static_cast<unsigned>(std::clamp(workers, 1, kMaxJobs));
@@ -46,23 +91,14 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
 }
 
 int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generator) {
-    if (options.Text && options.Input) throw TUsageError("give either TEXT or -i FILE, not both");
-    if (!options.Text && !options.Input) throw TUsageError("no text given (TEXT or -i FILE)");
-
-    const std::string text = options.Text ? *options.Text : TTextSource(*options.Input, "input file").ReadAll();
-    std::u16string data = TextAsUtf16(text);
+    const bool toStandardOutput = !options.Output || *options.Output == "-";
+    const TOutputType type = ChooseType(options, toStandardOutput);
+    std::u16string data = TextAsUtf16(ReadText(options));
     // The symbol is made of what the mode carries; the user learns what it could not.
     if (options.Encoding)
         if (const auto note = LeftOutNote(data, *options.Encoding))
             std::fprintf(stderr, "tessera: %s\n", note->c_str());
     generator.SetData(std::move(data));
-
-    const bool toStandardOutput = !options.Output || *options.Output == "-";
-    TOutputType type = TOutputType::Png;
-    if (options.Type)
-        type = *options.Type;
-    else if (!toStandardOutput)
-        type = TypeFromFileName(*options.Output).value_or(TOutputType::Png);
 
     if (toStandardOutput) {
         const bool picture = type == TOutputType::Png || type == TOutputType::Bmp;
@@ -70,13 +106,13 @@ int RunSingle(const TOptions& options, QRCodeGenerator::TQCodeGenerator& generat
             throw TUsageError("a picture is not written to a terminal: give -o FILE, -o - or -t utf8");
         TStandardOutputStream stream;
         QRCodeGenerator::TStreamDestination destination(stream);
-        WritePicture(generator, type, destination);
+        WritePicture(generator, type, destination, options.Scale.value_or(0));
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw std::runtime_error("cannot write to standard output");
         return kExitSuccess;
     }
     QRCodeGenerator::TFileDestination destination(Utf8ToPath(*options.Output));
-    WritePicture(generator, type, destination);
+    WritePicture(generator, type, destination, options.Scale.value_or(0));
     return kExitSuccess;
 }
 

@@ -16,7 +16,15 @@
 //       and (_new) to a new file each time against the same bytes written to
 //       a new file and renamed onto a new name.
 //
-// Usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]
+// levels  the grid at each error-correction level (tessera_set_error_correction)
+//       against libqrencode at the same level, one segment in the same mode.
+// optimize  the grid with optimal segments (tessera_set_segments, and the ECI
+//       header for text beyond ISO-8859-1) against libqrencode's own mode
+//       splitting (QRcode_encodeString, hint QR_MODE_8, case-sensitive), on
+//       real texts; each line also gives both versions and the version of one
+//       segment (version=, peer_version=, single_version=).
+//
+// Usage: tessera_bench_capi [grid|png|file|levels|optimize ...] [--samples N] [--folder DIR]
 // (all groups by default; DIR: where the file group writes, default /tmp).
 
 #include <fcntl.h>
@@ -71,10 +79,22 @@ struct TGridCase {
     int Version;
 };
 
+// The extensions a case sets; all off by default.
+struct TExtensions {
+    int32_t Level = TESSERA_LEVEL_L;
+    int32_t Segments = TESSERA_SEGMENTS_SINGLE;
+    int32_t Eci = 0;
+};
+
 // Returns the grid's side plus one of its cells, so that nothing is left unread.
-long TesseraGrid(const TGridCase& c, int32_t* side = nullptr) {
+long TesseraGrid(const TGridCase& c, int32_t* side = nullptr, const TExtensions* extensions = nullptr) {
     tessera_generator* generator = tessera_generator_new();
     if (!generator) Fail("tessera_generator_new failed");
+    if (extensions) {
+        Check(tessera_set_error_correction(generator, extensions->Level), "tessera_set_error_correction");
+        Check(tessera_set_segments(generator, extensions->Segments), "tessera_set_segments");
+        Check(tessera_set_eci(generator, extensions->Eci), "tessera_set_eci");
+    }
     Check(tessera_set_encoding(generator, c.Encoding), "tessera_set_encoding");
     Check(tessera_set_data_utf8(generator, c.Text.data(), c.Text.size()), "tessera_set_data_utf8");
     int32_t rows = 0, columns = 0;
@@ -87,8 +107,8 @@ long TesseraGrid(const TGridCase& c, int32_t* side = nullptr) {
     return result;
 }
 
-QRcode* PeerSymbol(const std::string& text, QRencodeMode mode) {
-    QRinput* input = QRinput_new2(0, QR_ECLEVEL_L);
+QRcode* PeerSymbol(const std::string& text, QRencodeMode mode, QRecLevel level = QR_ECLEVEL_L) {
+    QRinput* input = QRinput_new2(0, level);
     if (!input || QRinput_append(input, mode, static_cast<int>(text.size()),
                                  reinterpret_cast<const unsigned char*>(text.data())) != 0)
         Fail("libqrencode refused the input");
@@ -98,8 +118,8 @@ QRcode* PeerSymbol(const std::string& text, QRencodeMode mode) {
     return code;
 }
 
-long PeerGrid(const TGridCase& c, int* version = nullptr) {
-    QRcode* code = PeerSymbol(c.Text, c.Mode);
+long PeerGrid(const TGridCase& c, int* version = nullptr, QRecLevel level = QR_ECLEVEL_L) {
+    QRcode* code = PeerSymbol(c.Text, c.Mode, level);
     const long result = code->width + (code->data[(code->width / 2) * code->width] & 1);
     if (version) *version = code->version;
     QRcode_free(code);
@@ -127,6 +147,98 @@ void RunGrid(int samples) {
         const Bench::TPairMedians medians = Bench::CompareInterleaved([&] { GSink = GSink + TesseraGrid(c); },
                                                                       [&] { GSink = GSink + PeerGrid(c); }, samples);
         Bench::PrintCase(c.Name, medians);
+    }
+}
+
+// ---- levels
+
+void RunLevels(int samples) {
+    const char* letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?-";
+    const QRecLevel peerLevels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
+    // The most bytes version 40 holds in byte mode at each level.
+    const size_t largest[] = {2953, 2331, 1663, 1273};
+    for (int32_t level = TESSERA_LEVEL_L; level <= TESSERA_LEVEL_H; ++level) {
+        const std::string name = std::string("capi_grid_level_") + "LMQH"[level] + "_";
+        const TGridCase cases[] = {
+            {"alphanumeric_11", "HELLO WORLD", TESSERA_ENCODING_ALPHANUMERIC, QR_MODE_AN, 0},
+            {"url_44", kUrl, TESSERA_ENCODING_UTF8, QR_MODE_8, 0},
+            {"bytes_500", RandomText(letters, 500, 2), TESSERA_ENCODING_UTF8, QR_MODE_8, 0},
+            {"bytes_v40", RandomText(letters, largest[level], 3), TESSERA_ENCODING_UTF8, QR_MODE_8, 40},
+        };
+        TExtensions extensions;
+        extensions.Level = level;
+        for (const TGridCase& c : cases) {
+            int32_t side = 0;
+            int peerVersion = 0;
+            TesseraGrid(c, &side, &extensions);
+            PeerGrid(c, &peerVersion, peerLevels[level]);
+            const int32_t version = (side - 8 - 17) / 4;
+            if (version != peerVersion || (c.Version && version != c.Version))
+                Fail(name + c.Name + ": versions differ");
+            const Bench::TPairMedians medians =
+                Bench::CompareInterleaved([&] { GSink = GSink + TesseraGrid(c, nullptr, &extensions); },
+                                          [&] { GSink = GSink + PeerGrid(c, nullptr, peerLevels[level]); }, samples);
+            Bench::PrintCase(name + c.Name + "_v" + std::to_string(version), medians);
+        }
+    }
+}
+
+// ---- optimize
+
+long PeerSplitGrid(const std::string& text, int* version = nullptr) {
+    QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+    if (!code) Fail("libqrencode could not encode");
+    const long result = code->width + (code->data[(code->width / 2) * code->width] & 1);
+    if (version) *version = code->version;
+    QRcode_free(code);
+    return result;
+}
+
+void RunOptimize(int samples) {
+    struct TText {
+        const char* Name;
+        std::string Text;
+        bool Wide; // beyond ISO-8859-1: the ECI header instead of the BOM
+    };
+    const TText texts[] = {
+        {"digits_after_letter", "a" + std::string(2000, '9'), false},
+        {"digits_between_letters", "ABC" + std::string(300, '1') + "abc", false},
+        {"url_digits", "https://example.com/track?order=12345678901234567890&item=98765432109876543210", false},
+        {"url_upper", "HTTPS://EXAMPLE.COM/P/1234567890123456", false},
+        {"vcard",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John\nFN:John Doe\nORG:Example Corp\nTEL;TYPE=WORK:+1-555-0100-1234\n"
+         "EMAIL:john.doe@example.com\nADR:;;123 Main St;Springfield;IL;62701;USA\nEND:VCARD",
+         false},
+        {"wifi", "WIFI:S:HomeNetwork5G;T:WPA;P:correct horse battery staple 2024;H:false;;", false},
+        {"sepa", "BCD\n002\n1\nSCT\nBICXXXXXX\nJohn Doe\nDE89370400440532013000\nEUR123.45\n\n\nInvoice 2024-000123",
+         false},
+        {"shipping", "1Z999AA10123456784 SHIPMENT 000000000000123456789012345678901234567890", false},
+        {"japanese_address",
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD\xE5\x8D\x83\xE4\xBB\xA3\xE7\x94\xB0\xE5\x8C\xBA\xE4\xB8\xB8\xE3"
+         "\x81\xAE\xE5\x86\x85\xE4\xB8\x80\xE4\xB8\x81\xE7\x9B\xAE 100-0005",
+         true},
+        {"japanese_sentence",
+         "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE4\xB8\x96\xE7\x95\x8C\xEF\xBC\x81\xE6"
+         "\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\xE3\x81"
+         "\xA7\xE3\x81\x99\xE3\x80\x82",
+         true},
+    };
+    for (const TText& t : texts) {
+        const TGridCase c{t.Name, t.Text, TESSERA_ENCODING_AUTO, QR_MODE_8, 0};
+        TExtensions optimal;
+        optimal.Segments = TESSERA_SEGMENTS_OPTIMAL;
+        optimal.Eci = t.Wide ? 1 : 0;
+        int32_t side = 0, singleSide = 0;
+        int peerVersion = 0;
+        TesseraGrid(c, &side, &optimal);
+        TesseraGrid(c, &singleSide);
+        PeerSplitGrid(t.Text, &peerVersion);
+        const Bench::TPairMedians medians =
+            Bench::CompareInterleaved([&] { GSink = GSink + TesseraGrid(c, nullptr, &optimal); },
+                                      [&] { GSink = GSink + PeerSplitGrid(t.Text); }, samples);
+        Bench::PrintCase(std::string("capi_optimize_") + t.Name, medians,
+                         " version=" + std::to_string((side - 25) / 4) + " peer_version=" +
+                             std::to_string(peerVersion) + " single_version=" + std::to_string((singleSide - 25) / 4));
     }
 }
 
@@ -297,14 +409,16 @@ int main(int argc, char** argv) {
             samples = std::max(3, std::atoi(argv[++i]));
         else if (arg == "--folder" && i + 1 < argc)
             folder = argv[++i];
-        else if (arg == "grid" || arg == "png" || arg == "file")
+        else if (arg == "grid" || arg == "png" || arg == "file" || arg == "levels" || arg == "optimize")
             groups.push_back(arg);
         else
-            Fail("usage: tessera_bench_capi [grid|png|file ...] [--samples N] [--folder DIR]");
+            Fail("usage: tessera_bench_capi [grid|png|file|levels|optimize ...] [--samples N] [--folder DIR]");
     }
-    if (groups.empty()) groups = {"grid", "png", "file"};
+    if (groups.empty()) groups = {"grid", "levels", "optimize", "png", "file"};
     for (const std::string& group : groups) {
         if (group == "grid") RunGrid(samples);
+        if (group == "levels") RunLevels(samples);
+        if (group == "optimize") RunOptimize(samples);
         if (group == "png") RunPng(samples);
         if (group == "file") RunFile(samples, folder);
     }

@@ -2,7 +2,8 @@
  * Tessera: QR code symbols (ISO/IEC 18004 Model 2, level L) as a module grid,
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
- * Kanji, ECI) are in the section "Extensions" below.
+ * Kanji, ECI; for pictures a DPI, transparency and SVG in module units) are
+ * in the section "Extensions" below.
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
@@ -166,10 +167,15 @@ TESSERA_API int32_t tessera_get_mask(const tessera_generator* generator, int32_t
  * when every character is at most U+00FF, else UTF-8 bytes behind the
  * byte-order mark (or the ECI header, below); utf-8 and utf-8-bom give UTF-8
  * bytes; numeric and alphanumeric keep their characters and cut them into
- * numeric (and alphanumeric) segments. Kanji segments carry the characters
- * that Shift JIS writes with two bytes (0x8140 .. 0x9FFC, 0xE040 .. 0xEBBF), 13
- * bits each, wherever UTF-8 bytes would be longer; the codes are those of
- * glibc's SHIFT_JIS conversion. Encodings 6 .. 255 keep one segment. */
+ * numeric (and alphanumeric) segments. With the ECI header on (below),
+ * Kanji segments carry the characters that Shift JIS writes with two bytes
+ * (0x8140 .. 0x9FFC, 0xE040 .. 0xEBBF), 13 bits each, wherever UTF-8 bytes
+ * would be longer; the codes are those of glibc's SHIFT_JIS conversion.
+ * Without the header there are no Kanji segments: readers cannot tell UTF-8
+ * bytes marked only by the byte-order mark from Shift JIS, and misread the
+ * text; for the same reason UTF-8 behind the byte-order mark (auto for text
+ * beyond U+00FF, utf-8-bom) stays one byte segment unless the ECI header
+ * replaces the mark. Encodings 6 .. 255 keep one segment. */
 TESSERA_API int32_t tessera_set_segments(tessera_generator* generator, int32_t how);
 TESSERA_API int32_t tessera_get_segments(const tessera_generator* generator, int32_t* how);
 /* 0 (default) or 1: byte data in UTF-8 (encodings utf-8 and utf-8-bom, and

@@ -145,7 +145,7 @@ TEST(FastPenalty, EqualsTheCellByCellRules) {
 }
 
 // The eight trials scored at once, in vector lanes, against the cell-by-cell
-// rules on the built matrices: every version (packed and one to three words
+// rules on the built matrices, at every level: every version (packed and one to three words
 // a line), random streams and the all-light and all-dark streams, whose long
 // runs and finder-like patterns sit in every lane differently.
 TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
@@ -169,11 +169,17 @@ TEST(FastPenalty, EightTrialsAtOnceEqualTheCellByCellRules) {
                 if ((stream[i >> 3] >> (7 - (i & 7))) & 1)
                     flat[layout.Order[i] >> 6] |= uint64_t{1} << (layout.Order[i] & 63);
             Fast::Transpose(*data, *dataT, layout.Side);
-            const auto expected = StepPenalties(bits, 1, v);
-            for (auto [name, variant] : variants) {
-                std::array<int32_t, 8> penalties{};
-                variant(layout, layout.BaseLanes(0), layout.BaseLanes(1), *data, *dataT, penalties.data());
-                ASSERT_EQ(penalties, expected) << name << ", version " << v << ", fill " << fill;
+            // Level L on every stream, the other levels' bases (laid on first use) on every fourth version.
+            for (int32_t levelBits : {1, 0, 2, 3}) {
+                if (levelBits != 1 && v % 4 != levelBits) continue;
+                const auto expected = StepPenalties(bits, levelBits, v);
+                for (auto [name, variant] : variants) {
+                    std::array<int32_t, 8> penalties{};
+                    variant(layout, layout.BaseLanes(levelBits, 0), layout.BaseLanes(levelBits, 1), *data, *dataT,
+                            penalties.data());
+                    ASSERT_EQ(penalties, expected)
+                        << name << ", version " << v << ", fill " << fill << ", level bits " << levelBits;
+                }
             }
         }
     }

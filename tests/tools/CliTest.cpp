@@ -168,7 +168,9 @@ TEST_F(ToolCli, TypeFollowsTheOptionOrTheFileName) {
     EXPECT_EQ(fs::file_size(Folder / "a.bmp"), 120054u);
     ASSERT_EQ(Run({"-o", "grid.txt", "-q", "0", "HELLO WORLD"}).ExitCode, 0);
     EXPECT_EQ(TesseraTest::ReadFile(Folder / "grid.txt"), ExpectedText(u"HELLO WORLD", 0));
-    ASSERT_EQ(Run({"-o", "picture.dat", "HELLO WORLD"}).ExitCode, 0);
+    ASSERT_EQ(Run({"-o", "picture", "HELLO WORLD"}).ExitCode, 0); // no extension: PNG
+    EXPECT_EQ(TesseraTest::ReadFile(Folder / "picture").substr(0, 4), "\x89PNG");
+    ASSERT_EQ(Run({"-t", "png", "-o", "picture.dat", "HELLO WORLD"}).ExitCode, 0); // an unknown one with -t
     EXPECT_EQ(TesseraTest::ReadFile(Folder / "picture.dat").substr(0, 4), "\x89PNG");
     ASSERT_EQ(Run({"-t", "bmp", "-o", "really.png", "HELLO WORLD"}).ExitCode, 0);
     EXPECT_EQ(TesseraTest::ReadFile(Folder / "really.png").substr(0, 2), "BM");
@@ -189,7 +191,8 @@ TEST_F(ToolCli, VectorPicturesByTypeOrExtension) {
     EXPECT_EQ(toOutput.Out, svg);
     ASSERT_EQ(Run({"-t", "eps", "-o", "really.png", "-s", "250", "HELLO WORLD"}).ExitCode, 0);
     EXPECT_EQ(TesseraTest::ReadFile(Folder / "really.png"), eps);
-    EXPECT_NE(Run({"-t", "pdf", "HELLO WORLD"}).Err.find("(png, bmp, svg, eps, text or utf8)"), std::string::npos);
+    EXPECT_NE(Run({"-t", "pdf", "HELLO WORLD"}).Err.find("(png, bmp, svg, eps, text, utf8, ansiutf8 or ansi)"),
+              std::string::npos);
 
     TesseraTest::WriteFile(Folder / "list.txt", "one\ntwo\n");
     ASSERT_EQ(Run({"--batch", "list.txt", "-o", "vectors", "-t", "svg"}).ExitCode, 0);

@@ -21,8 +21,8 @@ TEST(ToolOptions, ShortLongAttachedAndSeparateValuesMeanTheSame) {
         EXPECT_EQ(options.Size, 300);
         EXPECT_EQ(options.QuietZone, 2);
         EXPECT_EQ(options.Encoding, 1u);
-        EXPECT_EQ(options.Color, 0x0000FF);      // red as 0x00BBGGRR
-        EXPECT_EQ(options.Background, 0x00FF00); // green
+        EXPECT_EQ(options.Color, (TColorValue{0x0000FF, 255}));      // red as 0x00BBGGRR
+        EXPECT_EQ(options.Background, (TColorValue{0x00FF00, 255})); // green
         EXPECT_EQ(options.Text, "123");
     }
 }
@@ -43,15 +43,42 @@ TEST(ToolOptions, EncodingsByNameAndNumber) {
     for (const char* bad : {"6", "-1", "latin1", "", "12"}) EXPECT_FALSE(ParseEncoding(bad)) << bad;
 }
 
-TEST(ToolOptions, ColoursAndTypes) {
-    EXPECT_EQ(ParseColor("123456"), 0x563412);
-    EXPECT_EQ(ParseColor("#ABCDEF"), 0xEFCDAB);
-    for (const char* bad : {"12345", "1234567", "#12345G", "", "#", "0x1234"}) EXPECT_FALSE(ParseColor(bad)) << bad;
+TEST(ToolOptions, ColoursByHexDigitsNamesAndAlpha) {
+    const std::tuple<const char*, int32_t, uint8_t> cases[] = {
+        {"123456", 0x563412, 255},    {"#ABCDEF", 0xEFCDAB, 255},   {"#abc", 0xCCBBAA, 255},   {"abc", 0xCCBBAA, 255},
+        {"12345678", 0x563412, 0x78}, {"#12345600", 0x563412, 0},   {"#abc8", 0xCCBBAA, 0x88}, {"black", 0x000000, 255},
+        {"WHITE", 0xFFFFFF, 255},     {"Transparent", 0x0A0B0C, 0}, // the option's own colour at alpha 0
+    };
+    for (const auto& [text, color, alpha] : cases)
+        EXPECT_EQ(ParseColor(text, 0x0A0B0C), (TColorValue{color, alpha})) << text;
+    for (const char* bad :
+         {"12345", "1234567", "123456789", "#12345G", "", "#", "0x1234", "ab", "#abcde", "red", "transparen", "+12345"})
+        EXPECT_FALSE(ParseColor(bad, 0)) << bad;
+    // transparent keeps each option's default colour, so viewers without alpha show it.
+    const TOptions options = ParseCommandLine({"--background", "transparent", "--color=transparent", "x"});
+    EXPECT_EQ(options.Background, (TColorValue{0xFFFFFF, 0}));
+    EXPECT_EQ(options.Color, (TColorValue{0x000000, 0}));
+}
+
+TEST(ToolOptions, TypesByNameAndByExtension) {
+    const std::pair<const char*, TOutputType> names[] = {
+        {"png", TOutputType::Png},           {"BMP", TOutputType::Bmp},   {"svg", TOutputType::Svg},
+        {"eps", TOutputType::Eps},           {"text", TOutputType::Text}, {"utf8", TOutputType::Utf8},
+        {"ansiutf8", TOutputType::AnsiUtf8}, {"ANSI", TOutputType::Ansi},
+    };
+    for (const auto& [name, type] : names) EXPECT_EQ(ParseOutputType(name), type) << name;
     EXPECT_EQ(TypeFromFileName("x/picture.PNG"), TOutputType::Png);
     EXPECT_EQ(TypeFromFileName("picture.bmp"), TOutputType::Bmp);
     EXPECT_EQ(TypeFromFileName("grid.txt"), TOutputType::Text);
     EXPECT_FALSE(TypeFromFileName("a.dir/picture"));
     EXPECT_FALSE(TypeFromFileName("picture.gif"));
+    const std::pair<const char*, const char*> extensions[] = {
+        {"picture.PDF", "pdf"},    {"a.dir/picture", ""}, {"a.dir\\picture", ""},
+        {".profile", ""},          {"dir/.png", ""},      {"picture.", ""},
+        {"x.tar.GZ", "gz"},        {"plain", ""},         {"-", ""},
+        {"dir.v2/out.jpg", "jpg"},
+    };
+    for (const auto& [name, extension] : extensions) EXPECT_EQ(FileExtension(name), extension) << name;
 }
 
 TEST(ToolOptions, WrongCommandLinesNameTheProblem) {
@@ -66,6 +93,11 @@ TEST(ToolOptions, WrongCommandLinesNameTheProblem) {
         {{"-e", "7", "t"}, "invalid encoding '7'"},
         {{"-t", "gif", "t"}, "invalid type 'gif'"},
         {{"--color", "red", "t"}, "invalid colour 'red' for --color"},
+        {{"--background", "#12345", "t"}, "invalid colour '#12345' for --background"},
+        {{"-l", "X", "t"}, "invalid level 'X' for -l (L, M, Q or H)"},
+        {{"--level", "LM", "t"}, "invalid level 'LM' for --level"},
+        {{"--boost=1", "t"}, "option '--boost' takes no value"},
+        {{"--scale", "t"}, "invalid number 't' for --scale"},
         {{"a", "b"}, "only one TEXT may be given"},
     };
     for (const auto& [arguments, message] : cases) {
@@ -91,20 +123,50 @@ TEST(ToolOptions, ValuesOutOfRangeNameTheOptionAndItsRange) {
         {{"-j", "40000"}, "invalid number of jobs '40000' for -j (1 to 256)"},
         {{"-o", ""}, "empty file name for -o (a file, a folder or '-')"},
         {{"--output="}, "empty file name for --output (a file, a folder or '-')"},
+        {{"--scale", "0"}, "invalid scale '0' for --scale (1 to 26754 pixels per module)"},
+        {{"--scale=26755"}, "invalid scale '26755' for --scale (1 to 26754 pixels per module)"},
+        {{"-d", "0"}, "invalid resolution '0' for -d (1 to 1000000 dots per inch)"},
+        {{"--dpi", "1000001"}, "invalid resolution '1000001' for --dpi (1 to 1000000 dots per inch)"},
+        {{"-v", "0"}, "invalid version '0' for -v (1 to 40)"},
+        {{"--min-version=41"}, "invalid version '41' for --min-version (1 to 40)"},
+        {{"--mask", "8"}, "invalid mask '8' for --mask (0 to 7)"},
+        {{"--mask", "-1"}, "invalid mask '-1' for --mask (0 to 7)"},
     };
     for (const auto& [arguments, message] : refused) {
         EXPECT_TRUE(TesseraTest::Throws<TUsageError>([&] { ParseCommandLine(arguments); }, message))
             << "accepted: " << message;
     }
     // The ends of each range are taken.
-    const TOptions low = ParseCommandLine({"-s", "1", "-q", "0", "-j", "1", "x"});
+    const TOptions low =
+        ParseCommandLine({"-s", "1", "-q", "0", "-j", "1", "--scale", "1", "-d1", "-v", "1", "--mask", "0", "x"});
     EXPECT_EQ(low.Size, 1);
     EXPECT_EQ(low.QuietZone, 0);
     EXPECT_EQ(low.Jobs, 1);
-    const TOptions high = ParseCommandLine({"-s", "+26754", "-q", "100", "-j", "256", "x"});
+    EXPECT_EQ(low.Scale, 1);
+    EXPECT_EQ(low.Dpi, 1);
+    EXPECT_EQ(low.MinVersion, 1);
+    EXPECT_EQ(low.Mask, 0);
+    const TOptions high = ParseCommandLine({"-s", "+26754", "-q", "100", "-j", "256", "--scale=26754", "--dpi",
+                                            "1000000", "--min-version=40", "--mask=7", "x"});
     EXPECT_EQ(high.Size, 26754);
     EXPECT_EQ(high.QuietZone, 100);
     EXPECT_EQ(high.Jobs, 256);
+    EXPECT_EQ(high.Scale, 26754);
+    EXPECT_EQ(high.Dpi, 1000000);
+    EXPECT_EQ(high.MinVersion, 40);
+    EXPECT_EQ(high.Mask, 7);
+}
+
+TEST(ToolOptions, SymbolOptionsAndFlags) {
+    const std::pair<const char*, int32_t> levels[] = {{"L", 0}, {"m", 1}, {"Q", 2}, {"h", 3}};
+    for (const auto& [letter, level] : levels) EXPECT_EQ(ParseCommandLine({"-l", letter, "x"}).Level, level);
+    const TOptions none = ParseCommandLine({"x"});
+    EXPECT_FALSE(none.Level || none.MinVersion || none.Mask || none.Dpi || none.Scale);
+    EXPECT_FALSE(none.Boost || none.Optimize || none.Eci || none.SvgModuleUnits);
+    const TOptions all = ParseCommandLine({"--boost", "--optimize", "--eci", "--svg-unit", "-lQ", "-v5", "x"});
+    EXPECT_TRUE(all.Boost && all.Optimize && all.Eci && all.SvgModuleUnits);
+    EXPECT_EQ(all.Level, 2);
+    EXPECT_EQ(all.MinVersion, 5);
 }
 
 TEST(ToolText, GridAsLinesAndHalfBlocks) {
@@ -116,4 +178,22 @@ TEST(ToolText, GridAsLinesAndHalfBlocks) {
     EXPECT_EQ(GridAsHalfBlocks(grid), "\xE2\x96\x80\xE2\x96\x84\xE2\x96\x88\n\xE2\x96\x80  \n");
     EXPECT_EQ(GridAsText(QRCodeGenerator::TModuleGrid{}), "");
     EXPECT_EQ(GridAsHalfBlocks(QRCodeGenerator::TModuleGrid{}), "");
+}
+
+// The terminal forms of qrencode's ANSIUTF8 and ANSI: light in ink on black,
+// or colour codes where the colour changes.
+TEST(ToolText, GridInTerminalColours) {
+    QRCodeGenerator::TModuleGrid grid;
+    grid.Rows = grid.Columns = 3;
+    grid.Cells = {1, 0, 1, 0, 1, 1, 1, 0, 0};
+    const std::string on = "\x1B[40;37;1m", off = "\x1B[0m";
+    // Line 1: rows 0+1 = (dark, light) (light, dark) (dark, dark): lower ink, upper ink, space.
+    // Line 2: row 2 = dark, light, light over a missing row drawn light.
+    EXPECT_EQ(GridAsAnsiHalfBlocks(grid),
+              on + "\xE2\x96\x84\xE2\x96\x80 " + off + "\n" + on + "\xE2\x96\x84\xE2\x96\x88\xE2\x96\x88" + off + "\n");
+    const std::string dark = "\x1B[40m", light = "\x1B[47m";
+    EXPECT_EQ(GridAsAnsi(grid), dark + "  " + light + "  " + dark + "  " + off + "\n" + light + "  " + dark + "    " +
+                                    off + "\n" + dark + "  " + light + "    " + off + "\n");
+    EXPECT_EQ(GridAsAnsi(QRCodeGenerator::TModuleGrid{}), "");
+    EXPECT_EQ(GridAsAnsiHalfBlocks(QRCodeGenerator::TModuleGrid{}), "");
 }

@@ -282,3 +282,42 @@ TEST_F(CApiOutOfMemory, FirstUseSurvivesFailuresAndThenGivesTheRightPicture) {
             EXPECT_EQ(dark, TesseraTest::kHelloWorldRows[row][column] == 'X') << "module " << column << ", " << row;
         }
 }
+
+// The extensions' first use (the Kanji table, the segment search, another
+// level's trial bases) meets the failures too, in a process of its own; the
+// grid made afterwards equals the one of a generator that never failed.
+TEST_F(CApiOutOfMemory, ExtensionsFirstUseSurvivesFailuresAndThenGiveTheRightGrid) {
+    tessera_generator* g = FGenerator.G;
+    const std::string text = "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD 100-0005 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
+    const auto configure = [&](tessera_generator* x) {
+        ASSERT_EQ(tessera_set_data_utf8(x, text.data(), text.size()), TESSERA_OK);
+        ASSERT_EQ(tessera_set_segments(x, TESSERA_SEGMENTS_OPTIMAL), TESSERA_OK);
+        ASSERT_EQ(tessera_set_eci(x, 1), TESSERA_OK);
+        ASSERT_EQ(tessera_set_error_correction(x, TESSERA_LEVEL_Q), TESSERA_OK);
+    };
+    configure(g);
+    int32_t result = TESSERA_E_OUTOFMEMORY, rows = 0, columns = 0;
+    uint8_t* cells = nullptr;
+    long failures = 0;
+    for (long n = 1; result != TESSERA_OK && n < 100000; ++n) {
+        result = WithFailingAllocation(
+            n, false, [&] { return Inside([&] { return tessera_get_matrix(g, &rows, &columns, &cells); }); });
+        if (result != TESSERA_OK) {
+            ++failures;
+            ASSERT_EQ(result, TESSERA_E_OUTOFMEMORY) << "allocation " << n;
+        }
+    }
+    ASSERT_EQ(result, TESSERA_OK);
+    EXPECT_GT(failures, 0);
+    const std::vector<uint8_t> after(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    tessera_free(cells);
+    TGenerator fresh;
+    configure(fresh);
+    ASSERT_EQ(tessera_get_matrix(fresh, &rows, &columns, &cells), TESSERA_OK);
+    const std::vector<uint8_t> good(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    tessera_free(cells);
+    EXPECT_TRUE(after == good);
+    tessera_symbol_info info{};
+    ASSERT_EQ(tessera_get_symbol_info(fresh, &info), TESSERA_OK);
+    EXPECT_EQ(info.modes & TESSERA_MODE_KANJI, TESSERA_MODE_KANJI);
+}

@@ -77,6 +77,19 @@ std::vector<uint8_t> OnWhite(const Testing::TRgbaPng& png) {
     return grey;
 }
 
+// Whether pixel (x, y) of a side x side picture of the modules x modules grid
+// is dark, by the nearest-neighbour rule of the pictures: each pixel shows the
+// module floor(x * modules / side); below the module count a pixel is dark
+// when any module that falls on it (floor(m * side / modules)) is.
+bool DarkAt(const uint8_t* cells, int32_t modules, int32_t side, uint32_t x, uint32_t y) {
+    const auto n = static_cast<uint32_t>(modules), s = static_cast<uint32_t>(side);
+    if (s >= n) return cells[(y * n / s) * n + x * n / s] != 0;
+    for (uint32_t r = 0; r < n; ++r)
+        for (uint32_t c = 0; c < n; ++c)
+            if (r * s / n == y && c * s / n == x && cells[r * n + c] != 0) return true;
+    return false;
+}
+
 TEST(CApiPictureOptions, SettersKeepTheirRangeAndKeepTheValueOnARefusal) {
     struct TCase {
         const char* Name;
@@ -162,21 +175,107 @@ TEST(CApiPictureOptions, TransparencyChoosesTheSmallestFormAndKeepsEveryPixel) {
         std::vector<std::string> Chunks;
         std::vector<uint8_t> Trns;
     } cases[] = {
-        {"light transparent", 0x00102030, 0x00FFFFFF, 255, 0, 116, 0, 2, 8, {"IHDR", "tRNS", "IDAT", "IEND"},
+        {"light transparent",
+         0x00102030,
+         0x00FFFFFF,
+         255,
+         0,
+         116,
+         0,
+         2,
+         8,
+         {"IHDR", "tRNS", "IDAT", "IEND"},
          {0, 0xFF, 0, 0xFF, 0, 0xFF}},
-        {"dark transparent, with dpi", 0x00102030, 0x00C0B0A0, 0, 255, 116, 150, 2, 8,
-         {"IHDR", "tRNS", "pHYs", "IDAT", "IEND"}, {0, 0x30, 0, 0x20, 0, 0x10}},
-        {"half-transparent light", 0, 0x00FFFFFF, 255, 128, 116, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"dark transparent, with dpi",
+         0x00102030,
+         0x00C0B0A0,
+         0,
+         255,
+         116,
+         150,
+         2,
+         8,
+         {"IHDR", "tRNS", "pHYs", "IDAT", "IEND"},
+         {0, 0x30, 0, 0x20, 0, 0x10}},
+        {"half-transparent light",
+         0,
+         0x00FFFFFF,
+         255,
+         128,
+         116,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {128}},
-        {"both partial", 0x000000FF, 0x0000FF00, 200, 50, 100, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"both partial",
+         0x000000FF,
+         0x0000FF00,
+         200,
+         50,
+         100,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {50, 200}},
-        {"both transparent, with dpi", 0, 0x00FFFFFF, 0, 0, 87, 300, 3, 1,
-         {"IHDR", "PLTE", "tRNS", "pHYs", "IDAT", "IEND"}, {0, 0}},
+        {"both transparent, with dpi",
+         0,
+         0x00FFFFFF,
+         0,
+         0,
+         87,
+         300,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "pHYs", "IDAT", "IEND"},
+         {0, 0}},
         // The same bytes in both colours: a colour key would hide the dark modules too.
-        {"transparent light of the dark bytes", 0, 0, 255, 0, 116, 0, 3, 1, {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+        {"transparent light of the dark bytes",
+         0,
+         0,
+         255,
+         0,
+         116,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
          {0}},
+        // Indexed rows of one pixel, and of a width that is no multiple of 8 (bits past the end are 0).
+        {"both partial, size 1",
+         0x00000000,
+         0x00FFFFFF,
+         200,
+         100,
+         1,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+         {100, 200}},
+        {"both partial, 1003 wide",
+         0x00000000,
+         0x00FFFFFF,
+         200,
+         100,
+         1003,
+         0,
+         3,
+         1,
+         {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"},
+         {100, 200}},
         // Alpha 255 for dark with a transparent light of other bytes, size not a multiple of 29.
-        {"light transparent, odd size", 0, 0x00FFFFFF, 255, 0, 203, 0, 2, 8, {"IHDR", "tRNS", "IDAT", "IEND"},
+        {"light transparent, odd size",
+         0,
+         0x00FFFFFF,
+         255,
+         0,
+         203,
+         0,
+         2,
+         8,
+         {"IHDR", "tRNS", "IDAT", "IEND"},
          {0, 0xFF, 0, 0xFF, 0, 0xFF}},
     };
     const TesseraTest::TScratchFolder folder("tessera-capi-alpha");
@@ -211,20 +310,18 @@ TEST(CApiPictureOptions, TransparencyChoosesTheSmallestFormAndKeepsEveryPixel) {
         int wrong = 0;
         for (uint32_t y = 0; y < read.Height; ++y)
             for (uint32_t x = 0; x < read.Width; ++x) {
-                const bool dark = cells[(y * static_cast<uint32_t>(rows) / read.Height) * static_cast<uint32_t>(columns) +
-                                        x * static_cast<uint32_t>(columns) / read.Width] != 0;
-                const uint32_t expected =
-                    dark ? static_cast<uint32_t>(c.ColorAlpha) << 24 | rgb(c.Color)
-                         : static_cast<uint32_t>(c.BackgroundAlpha) << 24 | rgb(c.Background);
+                const bool dark = DarkAt(cells, rows, c.Size, x, y);
+                const uint32_t expected = dark ? static_cast<uint32_t>(c.ColorAlpha) << 24 | rgb(c.Color)
+                                               : static_cast<uint32_t>(c.BackgroundAlpha) << 24 | rgb(c.Background);
                 if (read.PixelAt(x, y) != expected || (reference.PixelAt(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF))
                     ++wrong;
             }
         tessera_free(cells);
         EXPECT_EQ(wrong, 0);
-        if (c.ColorAlpha > c.BackgroundAlpha) // dark shows darker than light on white
-            EXPECT_EQ(Testing::DecodeQr(static_cast<int32_t>(read.Width), static_cast<int32_t>(read.Height),
-                                        OnWhite(read)),
-                      (std::vector<std::string>{"HELLO WORLD"}));
+        if (c.ColorAlpha > c.BackgroundAlpha && c.Size >= 2 * rows) // dark shows darker than light on white
+            EXPECT_EQ(
+                Testing::DecodeQr(static_cast<int32_t>(read.Width), static_cast<int32_t>(read.Height), OnWhite(read)),
+                (std::vector<std::string>{"HELLO WORLD"}));
     }
 }
 

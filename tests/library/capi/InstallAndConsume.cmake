@@ -18,6 +18,12 @@ file(GLOB_RECURSE pc ${prefix}/*/tessera.pc)
 if(NOT config OR NOT pc OR NOT EXISTS ${prefix}/include/tessera.h)
   message(FATAL_ERROR "install is missing TesseraConfig.cmake, tessera.pc or tessera.h")
 endif()
+# The tools come with their man pages.
+foreach(page tessera tessera-convert tessera-debugview)
+  if(NOT EXISTS ${prefix}/share/man/man1/${page}.1)
+    message(FATAL_ERROR "install is missing share/man/man1/${page}.1")
+  endif()
+endforeach()
 
 # CMake package
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/cmake-build -G Ninja -DCMAKE_PREFIX_PATH=${prefix}
