@@ -90,19 +90,23 @@ def pixels(picture):
     return [data[y * width:(y + 1) * width] for y in range(height)]
 
 
-def zbar(picture, folder):
-    """The bytes zbar reads from a picture file's bytes, exactly (no charset
-    guess), or None when it finds no symbol."""
+def zbar(picture, folder, binary=True):
+    """What zbar reads from a picture file's bytes, or None when it finds no
+    symbol: the bytes exactly (binary), or the text as zbar decodes it."""
     zbarimg = shutil.which("zbarimg")
     if zbarimg is None:
         pytest.fail("zbarimg is not installed (zbar-tools)", pytrace=False)
     path = folder / "decode.png"
     path.write_bytes(picture)
-    run = subprocess.run([zbarimg, "-q", "--raw", "-Sbinary", "--nodbus", str(path)], capture_output=True)
+    run = subprocess.run([zbarimg, "-q", "--raw", "--nodbus", *(["-Sbinary"] if binary else []), str(path)],
+                         capture_output=True)
     if run.returncode == 4:  # no symbol found
         return None
     assert run.returncode == 0, run.stderr
-    return run.stdout  # in binary mode without a line end of its own
+    if binary:
+        return run.stdout  # without a line end of its own
+    assert run.stdout.endswith(b"\n")
+    return run.stdout[:-1].decode("utf-8")
 
 
 def symbol_rows(code):

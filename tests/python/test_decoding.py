@@ -29,7 +29,8 @@ BOM = b"\xef\xbb\xbf"
     (b"\x00\r\n\xff 0123456789", {"optimize": True}, b"\x00\r\n\xff 0123456789"),
     (b"0" * 50, {"version": "10"}, b"0" * 50),
     ("x" * 1200, {"boost_error": True}, b"x" * 1200),
-    (JAPANESE, {"encoding": "utf-8", "optimize": True}, JAPANESE.encode("shift_jis")),  # Kanji mode is Shift JIS
+    (JAPANESE, {"eci": True, "optimize": True}, JAPANESE.encode("shift_jis")),  # Kanji mode is Shift JIS
+    (JAPANESE, {"optimize": True}, BOM + JAPANESE.encode("utf-8")),  # no Kanji behind a byte-order mark
 ])
 @pytest.mark.parametrize("level", "LMQH")
 def test_zbar_reads_back_the_bytes_at_every_level(tmp_path, data, settings, expected, level):
@@ -41,11 +42,28 @@ def test_zbar_reads_back_the_bytes_at_every_level(tmp_path, data, settings, expe
     assert zbar(code.png(scale=3), tmp_path) == expected
 
 
-@pytest.mark.xfail(strict=True, reason="with encoding 'auto', optimal segments put the UTF-8 byte-order mark "
-                                       "in front of Kanji segments, and readers take the Shift JIS as UTF-8")
-def test_zbar_reads_japanese_text_made_with_optimize_and_the_default_encoding(tmp_path):
-    code = tessera.QRCode(JAPANESE, optimize=True)
-    assert zbar(code.png(scale=3), tmp_path) == JAPANESE.encode("shift_jis")
+TOKYO = "東京都千代田区1-2-3 TEL 03-1234-5678"  # Kanji, digits and alphanumeric characters
+MIXED = LATIN + " 日本"
+
+
+@pytest.mark.parametrize("text, settings", [
+    (JAPANESE, {}), (JAPANESE, {"optimize": True}), (JAPANESE, {"eci": True}),
+    (JAPANESE, {"eci": True, "optimize": True}), (JAPANESE, {"encoding": "utf-8", "optimize": True}),
+    (TOKYO, {}), (TOKYO, {"optimize": True}), (TOKYO, {"eci": True, "optimize": True}),
+    (TOKYO, {"encoding": "utf-8-bom", "eci": True, "optimize": True}),
+    (MIXED, {}), (MIXED, {"optimize": True}), (MIXED, {"eci": True}),
+])
+def test_zbar_reads_the_text_that_went_in_whatever_the_segments(tmp_path, text, settings):
+    assert zbar(tessera.QRCode(text, **settings).png(scale=3), tmp_path, binary=False) == text
+
+
+@pytest.mark.xfail(strict=True, reason="Kanji segments beside byte segments behind the ECI header: zbar finds "
+                                       "no symbol at all (Kanji beside numeric or alphanumeric segments reads)")
+@pytest.mark.parametrize("text", [MIXED, "abc" + JAPANESE, JAPANESE + "ü"])
+def test_zbar_reads_kanji_beside_utf8_bytes_behind_the_eci_header(tmp_path, text):
+    code = tessera.QRCode(text, eci=True, optimize=True)
+    assert code.mode is None  # Kanji and bytes
+    assert zbar(code.png(scale=3), tmp_path, binary=False) == text
 
 
 @pytest.mark.parametrize("mask", range(8))

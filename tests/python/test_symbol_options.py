@@ -159,7 +159,7 @@ def test_eci_is_segnos_utf8_header(text, encoding):
 
 def test_japanese_text_in_kanji_mode_is_segnos():
     text = "日本語のテキス"  # seven characters: the terminator ends inside a byte
-    code = tessera.QRCode(text, encoding="utf-8", optimize=True, quiet_zone=0)
+    code = tessera.QRCode(text, eci=True, optimize=True, quiet_zone=0)  # no byte data: no ECI header either
     made, rows = segno_rows(text, mask=code.mask)
     assert (code.designator, code.mode) == (made.designator, made.mode) == ("1-L", "kanji")
     assert symbol_rows(code) == rows
@@ -189,19 +189,21 @@ def test_optimize_is_the_c_apis_optimal_segments_never_a_larger_version(capi, te
     assert code.version <= single
 
 
-@pytest.mark.parametrize("text, optimize, mode", [
-    ("0123456789", False, "numeric"),
-    ("HELLO WORLD", False, "alphanumeric"),
-    ("hello", False, "byte"),
-    ("日本語", False, "byte"),            # UTF-8 behind the byte-order mark
-    ("日本語", True, "kanji"),
-    ("ABC" + "1" * 300 + "abc", True, None),  # three segments, three modes
-    ("ABC" + "1" * 300 + "abc", False, "byte"),
-    (DIGITS[:30], True, "numeric"),        # optimal and single agree
+@pytest.mark.parametrize("text, settings, mode", [
+    ("0123456789", {}, "numeric"),
+    ("HELLO WORLD", {}, "alphanumeric"),
+    ("hello", {}, "byte"),
+    ("日本語", {}, "byte"),                                      # UTF-8 behind the byte-order mark
+    ("日本語", {"optimize": True}, "byte"),                      # Kanji only where an ECI header says UTF-8
+    ("日本語", {"optimize": True, "eci": True}, "kanji"),
+    ("日本語 abc", {"optimize": True, "eci": True}, None),        # Kanji and bytes
+    ("ABC" + "1" * 300 + "abc", {"optimize": True}, None),      # three segments, three modes
+    ("ABC" + "1" * 300 + "abc", {}, "byte"),
+    (DIGITS[:30], {"optimize": True}, "numeric"),                # optimal and single agree
+    ("Grüße", {"eci": True, "encoding": "utf-8"}, "byte"),       # the ECI header is no mode
 ])
-def test_mode_names_the_one_mode_or_none_for_several(text, optimize, mode):
-    code = tessera.QRCode(text, encoding="utf-8" if optimize else "auto", optimize=optimize)
-    assert code.mode == mode
+def test_mode_names_the_one_mode_or_none_for_several(text, settings, mode):
+    assert tessera.QRCode(text, **settings).mode == mode
 
 
 def test_optimize_shrinks_mixed_texts_by_versions():

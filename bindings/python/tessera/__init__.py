@@ -69,7 +69,9 @@ class QRCode(_QRCode):
     version exactly, and that level, or EncodeError if the data does not fit.
     mask: None (default: the mask of lowest penalty) or 0 to 7.
     optimize: True for the shortest sequence of numeric, alphanumeric, byte
-    and Kanji segments instead of one segment (never a larger version).
+    and Kanji segments instead of one segment (never a larger version);
+    Kanji segments only with eci=True, which tells a reader the bytes are
+    UTF-8 (behind a byte-order mark it could take them for Shift JIS).
     boost_error: True for the highest level that still fits the version
     chosen (never lower than error).
     eci: True to mark UTF-8 byte data with an ECI header (UTF-8, 26)

@@ -41,7 +41,7 @@ class QRCode:
     to 'H'. version: an int 1 to 40 is the smallest version used; a
     designator str ('5', '5-M') is that version (and level) exactly. mask:
     None (lowest penalty) or 0 to 7. optimize: the shortest sequence of
-    numeric, alphanumeric, byte and Kanji segments. boost_error: the highest
+    numeric, alphanumeric, byte and Kanji segments (Kanji with eci=True). boost_error: the highest
     level that fits the version chosen. eci: an ECI header (UTF-8) instead
     of the byte-order mark. Raises EncodeError, SettingError or TypeError.
     Equal (and hashing alike) when the grids are; pickles as data and settings.
