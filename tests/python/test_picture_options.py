@@ -140,3 +140,23 @@ def test_save_to_a_path_takes_the_same_settings(tmp_path):
 def test_positional_size_and_colours_stay_as_they_were():
     assert CODE.png(120, 0xFF0000, 0x00FF00) == CODE.png(size=120, dark="red", light="lime")
     assert CODE.bmp(120) == CODE.bmp(size=120, color=0, background=0xFFFFFF)
+
+
+ALL_KINDS = ("png", "svg", "eps")
+TOOL_CASES = [
+    (TEXT, ["--scale", "6", "-q", "2"], dict(quiet_zone=2), dict(scale=6), ALL_KINDS),
+    (TEXT, ["-l", "H", "--mask", "3"], dict(error="H", mask=3), {}, ALL_KINDS),
+    ("a" + "9" * 300, ["-l", "Q", "--optimize", "-v", "12"], dict(error="Q", optimize=True, version=12), {}, ALL_KINDS),
+    ("Grüße 日本", ["--eci", "--boost"], dict(eci=True, boost_error=True), {}, ALL_KINDS),
+    (TEXT, ["--background", "transparent", "--color", "#036"], {}, dict(light=None, dark="#036"), ALL_KINDS),
+    (TEXT, ["-d", "300", "--color", "00008080"], {}, dict(dpi=300, dark="#00008080"), ("png",)),
+    (TEXT, ["--color", "00008080"], {}, dict(dark="#00008080"), ("svg",)),  # EPS has no partial opacity
+    (TEXT, ["--svg-unit", "--background", "#ff0"], {}, dict(omitsize=True, light="#ff0"), ("svg",)),
+]
+
+
+@pytest.mark.parametrize("text, options, symbol, picture, kind",
+                         [(*case[:4], kind) for case in TOOL_CASES for kind in case[4]])
+def test_options_make_the_tools_bytes(tool, text, options, symbol, picture, kind):
+    made = getattr(tessera.QRCode(text, **symbol), kind)(**picture)
+    assert (made.encode("ascii") if isinstance(made, str) else made) == tool(text, kind, *options)
