@@ -136,12 +136,13 @@ MIXED_CASES = [
 
 def level_cases(args):
     for level in ("M", "H"):
-        for name, text, _ in CASES:
+        for case, text, _ in CASES:
             ours = tessera.QRCode(text, error=level)
             theirs = segno.make(text, error=level, boost_error=False, micro=False)
             if ours.designator != theirs.designator:
-                sys.exit(f"bench_python: {name} at {level}: {ours.designator} against {theirs.designator}")
-            print_case(f"python_matrix_{name}_{level}_segno", compare_interleaved(
+                sys.exit(f"bench_python: {case} at {level}: {ours.designator} against {theirs.designator}")
+            name = f"{case.rsplit('_v', 1)[0]}_v{ours.version}_{level}"  # the version at this level
+            print_case(f"python_matrix_{name}_segno", compare_interleaved(
                 lambda: tessera.QRCode(text, error=level).matrix,
                 lambda: segno.make(text, error=level, boost_error=False, micro=False).matrix,
                 args.samples, args.batch_us))
@@ -151,7 +152,7 @@ def level_cases(args):
                 segno.make(text, error=level, boost_error=False, micro=False).save(out, kind="png", scale=SCALE)
                 return out.getvalue()
 
-            print_case(f"python_png_{name}_{level}_segno", compare_interleaved(
+            print_case(f"python_png_{name}_segno", compare_interleaved(
                 lambda: tessera.QRCode(text, error=level).png(scale=SCALE), segno_png_at_level,
                 args.samples, args.batch_us))
 
