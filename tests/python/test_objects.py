@@ -63,6 +63,7 @@ def test_pickling_gives_an_equal_object_with_the_same_settings(code, protocol):
     assert type(back) is tessera.QRCode and back == code and hash(back) == hash(code)
     assert (back.data, back.encoding, back.quiet_zone, back.designator, back.mask, back.mode) == \
         (code.data, code.encoding, code.quiet_zone, code.designator, code.mask, code.mode)
+    assert back._choices == code._choices  # a fixed version stays fixed, a minimum a minimum
     assert copy.deepcopy(code) == code and copy.copy(code) == code
 
 
@@ -105,5 +106,7 @@ def test_jupyter_shows_four_pixels_per_module():
     assert shown["image/svg+xml"] == code.svg_inline(scale=4)
     assert 'width="100"' in shown["image/svg+xml"]  # 25 modules
     assert shown["text/plain"] == repr(code)
-    shown, _ = DisplayFormatter().format(tessera.QRCode("", encoding="utf-8"))
-    assert sorted(shown) == ["text/plain"]  # no picture to show, no error either
+    empty = tessera.QRCode("", encoding="utf-8")
+    shown, _ = DisplayFormatter().format(empty)
+    assert sorted(shown) == ["text/plain"]  # no picture to show
+    assert empty._repr_png_() is None and empty._repr_svg_() is None  # and no error (the formatter hides them)
