@@ -473,15 +473,18 @@ PYBIND11_MODULE(_tessera, m) {
         .def(py::init(&NewCode),
              "QRCode(data, encoding='auto', quiet_zone=None, *, border=None, error=None, version=None, mask=None, "
              "optimize=False, boost_error=False, eci=False): see help(tessera.QRCode)")
-        .def_property_readonly("rows", &TQRCode::Rows)
-        .def_property_readonly("columns", &TQRCode::Columns)
-        .def_property_readonly("matrix", &TQRCode::Matrix)
-        .def_property_readonly("version", &TQRCode::Version)
-        .def_property_readonly("data", &TQRCode::Data)
-        .def_property_readonly("encoding", &TQRCode::Encoding)
-        .def_property_readonly("quiet_zone", &TQRCode::QuietZone)
-        .def_property_readonly("error", &TQRCode::Level)
-        .def_property_readonly("mask", &TQRCode::Mask)
+        .def_property_readonly("rows", &TQRCode::Rows, "Rows of the grid, quiet zone included (0 without a symbol).")
+        .def_property_readonly("columns", &TQRCode::Columns, "Columns of the grid, quiet zone included.")
+        .def_property_readonly("matrix", &TQRCode::Matrix,
+                               "Rows of modules, True for dark, quiet zone included, row 0 at the top.")
+        .def_property_readonly("version", &TQRCode::Version,
+                               "1 to 40; None when nothing was encoded (an empty text in UTF-8).")
+        .def_property_readonly("data", &TQRCode::Data, "The data as given: str or bytes.")
+        .def_property_readonly("encoding", &TQRCode::Encoding, "The encoding's name ('iso-8859-1' for bytes).")
+        .def_property_readonly("quiet_zone", &TQRCode::QuietZone, "The light frame of the grid in modules.")
+        .def_property_readonly("error", &TQRCode::Level,
+                               "The level, 'L' to 'H' (after boost_error); None without a symbol.")
+        .def_property_readonly("mask", &TQRCode::Mask, "The mask, 0 to 7; None without a symbol.")
         .def_property_readonly("_modes", &TQRCode::Modes)
         .def_property_readonly("_choices", &TQRCode::Choices)
         .def_buffer(&TQRCode::Buffer)
