@@ -176,3 +176,11 @@ def test_an_object_stays_usable_after_a_failure(tmp_path):
 ])
 def test_repr_shows_version_size_and_a_preview_of_the_data(text, arguments, expected):
     assert repr(tessera.QRCode(text, **arguments)) == expected
+
+
+def test_a_setting_libtessera_refuses_is_a_setting_error_with_its_hresult():
+    # Below the package's own checks: an opacity of 300 reaches the C API, which says E_INVALIDARG.
+    from tessera._tessera import PictureKind
+    with pytest.raises(tessera.SettingError) as raised:
+        CODE._picture(PictureKind.PNG, (200, 0, 0xFFFFFF, 4, 300, 255, 0, False))
+    assert raised.value.hresult == 0x80070057 and str(raised.value)
