@@ -407,18 +407,19 @@ def structured_append(data, count=0, encoding="auto", quiet_zone=4, error="L", v
     mask: None for the lowest penalty of each symbol, or 0 to 7 for all.
     Like segno's ``make_sequence(data, symbol_count=count, error=error,
     version=version, mask=mask, boost_error=False)``, with the same symbols.
-    Raises EncodeError for a text that 16 symbols cannot hold, one with fewer
-    characters (or bytes) than symbols, and settings out of range.
+    Raises EncodeError for a text that 16 symbols cannot hold or one with
+    fewer characters (or bytes) than symbols, SettingError for settings out
+    of range.
     """
     if isinstance(count, bool) or not isinstance(count, int) or not (count == 0 or 2 <= count <= 16):
-        raise EncodeError(f"count must be 0 (the fewest symbols) or 2 to 16, not {count!r}")
+        raise SettingError(f"count must be 0 (the fewest symbols) or 2 to 16, not {count!r}")
     level = _LEVELS.get(error.upper() if isinstance(error, str) else None)
     if level is None:
-        raise EncodeError(f"error must be 'L', 'M', 'Q' or 'H', not {error!r}")
+        raise SettingError(f"error must be 'L', 'M', 'Q' or 'H', not {error!r}")
     if version is not None and (isinstance(version, bool) or not isinstance(version, int) or not 1 <= version <= 40):
-        raise EncodeError(f"version must be None or 1 to 40, not {version!r}")
+        raise SettingError(f"version must be None or 1 to 40, not {version!r}")
     if mask is not None and (isinstance(mask, bool) or not isinstance(mask, int) or not 0 <= mask <= 7):
-        raise EncodeError(f"mask must be None or 0 to 7, not {mask!r}")
+        raise SettingError(f"mask must be None or 0 to 7, not {mask!r}")
     shared = (level, version or 0, -1 if mask is None else mask)
     total = _structured_append_count(_settings.symbol_settings(data)[0], _settings.encoding_value(encoding, data),
                                      _settings.quiet_zone_value(quiet_zone, None), (count, 0) + shared)

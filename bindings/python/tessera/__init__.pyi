@@ -203,4 +203,4 @@ def structured_append(
     version: Optional[int] = None,
     mask: Optional[int] = None,
 ) -> list[QRCode]:
-    """The text divided over 2 to 16 symbols (count 0: the fewest) of one version. Raises EncodeError."""
+    """The text divided over 2 to 16 symbols (count 0: the fewest) of one version. Raises EncodeError, or SettingError for settings out of range."""
