@@ -20,14 +20,16 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # Python package, an SVG renderer, Ghostscript, xmllint and the SVG 1.1
 # DTD for the vector pictures; segno, a black box, for the reference grids of
 # the error-correction levels and the SVG size, the qrencode tool for the
-# tool's conventions, and groff for the man pages; lintian, venv and msitools'
-# wixl for the packages (scripts/package.sh); Dask for the batch over a cluster.
+# tool's conventions, and groff for the man pages; python-qrcode, a black box
+# too, for the Python package's byte-mode grids, and IPython's display
+# formatter for its notebook pictures; lintian, venv and msitools' wixl for the
+# packages (scripts/package.sh); Dask for the batch over a cluster.
 test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
       libqrencode-dev
       libwebp7 webp
-      python3-pytest python3-pil
+      python3-pytest python3-pil python3-qrcode python3-ipython
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
       qrencode groff-base
       lintian python3-venv python3-pip wixl msitools

@@ -10,7 +10,13 @@ png     text to PNG bytes at the same scale (pixels per module, quiet zone 4):
         QRCode(text).png(size=modules x scale) against segno's save(kind="png")
         and python-qrcode's make_image() (its Pillow image) saved as PNG, to memory.
 
-All at level L, the same text, the same version (checked). One line per case
+levels  the same at levels M and H: QRCode(text, error=...) against segno.make(text,
+        error=..., boost_error=False), grids and PNGs at the same scale.
+optimize  QRCode(text, optimize=True) against segno.make(text) (segno's own choice
+        of mode) on mixed texts; the case names give both versions.
+svg, terminal  svg_inline(scale=...) and terminal(compact=True) against segno's.
+
+Unless said otherwise at level L, the same text, the same version (checked). One line per case
 and peer, as bench/support/BenchTiming.h prints them in C++: medians per call
 in microseconds over interleaved batches, ratio = the peer's over ours:
     NAME tessera=T peer=P ratio=R
@@ -121,6 +127,61 @@ def check_same_symbols(name, text, version):
     return side
 
 
+MIXED_CASES = [
+    ("url_digits", "https://example.com/track?id=12345678901234567890&ref=0987654321"),
+    ("vcard", "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John\nTEL:+4930123456789\nEND:VCARD"),
+    ("digits_2000", "a" + "9" * 2000),
+]
+
+
+def level_cases(args):
+    for level in ("M", "H"):
+        for case, text, _ in CASES:
+            ours = tessera.QRCode(text, error=level)
+            theirs = segno.make(text, error=level, boost_error=False, micro=False)
+            if ours.designator != theirs.designator:
+                sys.exit(f"bench_python: {case} at {level}: {ours.designator} against {theirs.designator}")
+            name = f"{case.rsplit('_v', 1)[0]}_v{ours.version}_{level}"  # the version at this level
+            print_case(f"python_matrix_{name}_segno", compare_interleaved(
+                lambda: tessera.QRCode(text, error=level).matrix,
+                lambda: segno.make(text, error=level, boost_error=False, micro=False).matrix,
+                args.samples, args.batch_us))
+
+            def segno_png_at_level():
+                out = io.BytesIO()
+                segno.make(text, error=level, boost_error=False, micro=False).save(out, kind="png", scale=SCALE)
+                return out.getvalue()
+
+            print_case(f"python_png_{name}_segno", compare_interleaved(
+                lambda: tessera.QRCode(text, error=level).png(scale=SCALE), segno_png_at_level,
+                args.samples, args.batch_us))
+
+
+def optimize_cases(args):
+    for name, text in MIXED_CASES:
+        ours = tessera.QRCode(text, optimize=True, error="M").version
+        theirs = segno.make(text, error="M", boost_error=False, micro=False).version
+        print_case(f"python_optimize_{name}_M_v{ours}_segno_v{theirs}", compare_interleaved(
+            lambda: tessera.QRCode(text, optimize=True, error="M").matrix,
+            lambda: segno.make(text, error="M", boost_error=False, micro=False).matrix,
+            args.samples, args.batch_us))
+
+
+def serializer_cases(args):
+    text = CASES[1][1]
+    ours, theirs = tessera.QRCode(text), segno_symbol(text)
+    print_case("python_svg_inline_url_44_v3_segno", compare_interleaved(
+        lambda: ours.svg_inline(scale=SCALE), lambda: theirs.svg_inline(scale=SCALE), args.samples, args.batch_us))
+
+    def terminal(code):
+        out = io.StringIO()
+        code.terminal(out=out, compact=True)
+        return out.getvalue()
+
+    print_case("python_terminal_url_44_v3_segno", compare_interleaved(
+        lambda: terminal(ours), lambda: terminal(theirs), args.samples, args.batch_us))
+
+
 def print_case(name, medians):
     ours, peer = medians
     print(f"{name} tessera={ours:.2f} peer={peer:.2f} ratio={peer / ours:.2f}", flush=True)
@@ -148,6 +209,9 @@ def main():
             lambda: tessera.QRCode(text).png(size=side), lambda: segno_png(text), args.samples, args.batch_us))
         print_case(f"python_png_{name}_qrcode", compare_interleaved(
             lambda: tessera.QRCode(text).png(size=side), lambda: qrcode_png(text), args.samples, args.batch_us))
+    level_cases(args)
+    optimize_cases(args)
+    serializer_cases(args)
 
 
 if __name__ == "__main__":

@@ -90,8 +90,8 @@ def test_a_bag_numbers_its_lines_in_order(client, tmp_path):
 
 
 def test_wrong_settings_fail_once_before_any_work(client, tmp_path):
-    cases = [({"kind": "gif"}, ValueError), ({"size": 0}, tessera.EncodeError),
-             ({"quiet_zone": 101}, tessera.EncodeError), ({"encoding": "ebcdic"}, tessera.EncodeError)]
+    cases = [({"kind": "gif"}, ValueError), ({"size": 0}, tessera.SettingError),
+             ({"quiet_zone": 101}, tessera.SettingError), ({"encoding": "ebcdic"}, tessera.SettingError)]
     for settings, error in cases:
         with pytest.raises(error):
             tessera.dask.make_pictures(dask.bag.from_sequence(["A"]), tmp_path / "never", client=client, **settings)

@@ -44,12 +44,12 @@ def test_malformed_gs1_data_raises_the_librarys_message(data, message):
 
 @pytest.mark.parametrize("indicator", ["", "1", "100", "ab", "%", "\u00e9", 7, b"a"])
 def test_an_indicator_that_is_no_letter_or_two_digits_is_refused(indicator):
-    with pytest.raises(tessera.EncodeError, match="fnc1_second must be a letter a-z or A-Z or two digits 00-99"):
+    with pytest.raises(tessera.SettingError, match="fnc1_second must be a letter a-z or A-Z or two digits 00-99"):
         tessera.QRCode("HELLO", fnc1_second=indicator)
 
 
 def test_gs1_and_fnc1_second_exclude_each_other_and_are_keywords():
-    with pytest.raises(tessera.EncodeError, match="gs1 and fnc1_second exclude each other"):
+    with pytest.raises(tessera.SettingError, match="gs1 and fnc1_second exclude each other"):
         tessera.QRCode("(20)12", gs1=True, fnc1_second="a")
     with pytest.raises(TypeError):
         tessera.QRCode("(20)12", "auto", 4, False, True)  # gs1 after micro, by keyword only

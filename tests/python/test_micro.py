@@ -43,7 +43,7 @@ def test_too_long_and_wrong_values_raise():
     with pytest.raises(tessera.EncodeError, match="does not fit any Micro QR symbol at level L: it needs 129 bits"):
         tessera.QRCode("1" * 36, micro=True)
     for wrong in ("yes", 1, None, "AUTO"):
-        with pytest.raises(tessera.EncodeError, match="micro must be True, False or 'auto'"):
+        with pytest.raises(tessera.SettingError, match="micro must be True, False or 'auto'"):
             tessera.QRCode("1", micro=wrong)
-    with pytest.raises(tessera.EncodeError, match="quiet_zone must be 0 to 100"):
+    with pytest.raises(tessera.SettingError, match="quiet_zone must be 0 to 100"):
         tessera.QRCode("1", micro=True, quiet_zone=101)

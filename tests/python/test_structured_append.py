@@ -86,6 +86,8 @@ def test_each_symbol_is_a_qrcode_that_zbar_joins_with_the_others(tmp_path):
     ],
 )
 def test_refusals_say_why(arguments, message):
-    with pytest.raises(tessera.EncodeError) as raised:
+    # The text is the caller's data; the rest are settings.
+    expected = tessera.EncodeError if message.startswith("The text") else tessera.SettingError
+    with pytest.raises(expected) as raised:
         tessera.structured_append(*arguments)
     assert str(raised.value).startswith(message)

@@ -109,3 +109,12 @@ def test_the_gil_is_released_while_libtessera_works(tmp_path, what):
         "file": lambda: code.save(tmp_path / "x.png", size=1500),
     }
     assert ran_inside(calls[what]) is True
+
+
+def test_threads_that_ask_a_new_object_of_its_symbol_at_once_get_one_answer():
+    # The level, mask and mode are asked of libtessera on first use, once.
+    codes = [tessera.QRCode(text, error="Q", optimize=True) for text in texts(0)]
+    expected = [(c.designator, c.mask, c.mode) for c in (tessera.QRCode(t, error="Q", optimize=True)
+                                                          for t in texts(0))]
+    made = run_together(lambda t: [(c.designator, c.mask, c.mode) for c in codes])
+    assert made == [expected] * THREADS

@@ -15,23 +15,27 @@ import pytest
 MEMBERS = [
     "code.rows", "code.columns", "code.version", "code.quiet_zone",
     "code.data", "code.matrix", "code.encoding", "repr(code)",
-    "memoryview(code)", "bytes(code)",
-    "code.png()", "code.bmp(size=30)", "code.svg()", "code.eps()",
-    "code._picture(_tessera.PictureKind.PNG, 50, 0, 0xFFFFFF)",
-    "code._save_file(_tessera.PictureKind.PNG, os.fsencode(path), 50, 0, 0xFFFFFF)",
+    "memoryview(code)", "bytes(code)", "code.micro", "code.structured_append",
+    "code.error", "code.mask", "code._modes", "code._choices", "hash(code)",
+    "code._picture(_tessera.PictureKind.PNG, (50, 0, 0xFFFFFF, 4, 255, 255, 0, False))",
+    "code._save_file(_tessera.PictureKind.PNG, os.fsencode(path), (50, 0, 0xFFFFFF, 4, 255, 255, 0, False))",
+    # The package's own, written in Python over the extension.
+    "code.png()", "code.bmp(size=30)", "code.svg()", "code.eps()", "code.svg_inline()", "code._repr_png_()",
+    "code.designator", "code.mode", "code == code", "pickle.dumps(code)", "code.terminal(io.StringIO())",
     "code.save(path)", "code.save(io.BytesIO())",
 ]
+PACKAGE_ONLY = ("code.png(", "code.bmp(", "code.svg", "code.eps(", "code._repr", "code.designator", "code.mode",
+                "code == ", "pickle.", "code.terminal(", "code.save(")
 
 # The expression must work on a real object (so that a TypeError below is the
 # check's, not a wrong call's), then raise on the bare one of each class.
 PROBE = textwrap.dedent("""\
-    import io, os, sys
+    import io, os, pickle, sys
     import tessera
     from tessera import _tessera
     path = sys.argv[2]
-    member = sys.argv[1]
-    # save() is the package's own, written in Python over the extension.
-    kinds = [tessera.QRCode] if member.startswith("code.save(") else [_tessera.QRCode, tessera.QRCode]
+    member, package_only = sys.argv[1], sys.argv[3] == "1"
+    kinds = [tessera.QRCode] if package_only else [_tessera.QRCode, tessera.QRCode]
     for kind in kinds:
         code = kind("HELLO WORLD")
         eval(member)
@@ -51,6 +55,7 @@ PROBE = textwrap.dedent("""\
 
 @pytest.mark.parametrize("member", MEMBERS)
 def test_every_member_of_an_object_never_initialised_raises_type_error(tmp_path, member):
-    run = subprocess.run([sys.executable, "-c", PROBE, member, str(tmp_path / "x.png")],
+    package_only = "1" if member.startswith(PACKAGE_ONLY) else "0"
+    run = subprocess.run([sys.executable, "-c", PROBE, member, str(tmp_path / "x.png"), package_only],
                          capture_output=True, text=True, timeout=60, env=os.environ)
     assert (run.returncode, run.stdout, run.stderr) == (0, "OK\n", "")

@@ -31,7 +31,7 @@ import zipfile
 HERE = pathlib.Path(__file__).resolve().parent.parent
 ROOT = HERE.parent.parent
 NAME = "tessera"
-SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2, level L) as grids, PNG, BMP, SVG and EPS, from libtessera"
+SUMMARY = "QR code symbols (ISO/IEC 18004 Model 2 and Micro QR) as grids, PNG, BMP, SVG, EPS and terminal text, from libtessera"
 LICENSE = "Proprietary"
 CLASSIFIERS = [
     "Development Status :: 5 - Production/Stable",
@@ -50,7 +50,7 @@ CLASSIFIERS = [
     "Typing :: Typed",
 ]
 DESCRIPTION = """\
-Tessera turns a text into a QR code symbol (ISO/IEC 18004 Model 2, level L)
+Tessera turns a text into a QR code symbol (ISO/IEC 18004 Model 2 or Micro QR)
 and hands it back as a grid of modules or as a PNG, BMP, SVG or EPS picture.
 
     import tessera

@@ -1,9 +1,11 @@
 // tessera._tessera: the QR code symbol of libtessera as a Python object.
 //
-// A QRCode keeps its text (as UTF-16 units), encoding and quiet zone, and the
-// module grid made when it was created; it never changes afterwards, so one
-// object may be used from several threads at once. Every picture is made by a
-// generator of its own, with the GIL released while libtessera works.
+// A QRCode keeps its data (as UTF-16 units), its symbol choices and quiet
+// zone, and the module grid made when it was created; it never changes
+// afterwards, so one object may be used from several threads at once. Every
+// picture is made by a generator of its own, with the GIL released while
+// libtessera works. The arguments arrive checked by the package's Python part
+// (tessera/_settings.py), which owns their names, forms and ranges.
 
 #include <pybind11/pybind11.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,56 +25,41 @@ namespace py = pybind11;
 
 namespace {
 
-// Ranges checked here, where a Python caller gets told which argument was wrong;
-// libtessera itself would store these unchecked and use a quiet zone of 4.
-constexpr int32_t kMaxQuietZone = 100;
-constexpr int32_t kMaxSize = 26754; // a larger picture leaves the 32-bit pane size
-constexpr int64_t kMaxColor = 0xFFFFFF;
-
-struct TEncodingName {
-    std::string_view Name;
-    int32_t Value;
-};
-constexpr TEncodingName kEncodings[] = {
-    {"auto", TESSERA_ENCODING_AUTO},
-    {"numeric", TESSERA_ENCODING_NUMERIC},
-    {"alphanumeric", TESSERA_ENCODING_ALPHANUMERIC},
-    {"iso-8859-1", TESSERA_ENCODING_ISO_8859_1},
-    {"utf-8", TESSERA_ENCODING_UTF8},
-    {"utf-8-bom", TESSERA_ENCODING_UTF8_BOM},
-};
+constexpr std::string_view kEncodings[] = {"auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"};
+constexpr char kLevelNames[] = "LMQH";
 
 // Set once by the module's initialization; they live as long as the module.
 PyObject* GEncodeError = nullptr;
 PyObject* GSaveError = nullptr;
+PyObject* GSettingError = nullptr;
 
-enum class TPythonErrorKind { Encode, Save };
+// What an operation does: encode (its failures are EncodeError) or save
+// (SaveError); a setting that libtessera refuses is a SettingError in both.
+// Data is the text itself, which the caller wrote rather than chose: the
+// library's refusal (malformed GS1 data) is an EncodeError.
+enum class TFailureKind { Encode, Save, Data };
 
-// A tessera.EncodeError or SaveError on its way to Python: the library's
-// HRESULT and message, or a message of this binding's own checks (HRESULT 0).
+// A tessera error on its way to Python: the library's HRESULT and message.
 struct TPythonError {
-    TPythonErrorKind Kind;
+    PyObject* Type;
     int32_t HResult;
     std::string Message;
 };
 
-[[noreturn]] void FailSetting(std::string message) {
-    throw TPythonError{TPythonErrorKind::Encode, 0, std::move(message)};
-}
-
 // Reads the calling thread's description at once: the GIL may be released.
-void Check(int32_t result, TPythonErrorKind kind) {
+// A refused argument is a SettingError whatever the operation was.
+void Check(int32_t result, TFailureKind kind) {
     if (result == TESSERA_OK) return;
     if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
-    throw TPythonError{kind, result, tessera_error_description()};
+    const bool refused = result == TESSERA_E_INVALIDARG && kind != TFailureKind::Data;
+    PyObject* type = refused ? GSettingError : kind == TFailureKind::Save ? GSaveError : GEncodeError;
+    throw TPythonError{type, result, tessera_error_description()};
 }
 
 void RaisePythonError(const TPythonError& pending) {
-    PyObject* type = pending.Kind == TPythonErrorKind::Save ? GSaveError : GEncodeError;
-    py::object error = py::reinterpret_borrow<py::object>(type)(pending.Message);
-    error.attr("hresult") =
-        pending.HResult == 0 ? py::object(py::none()) : py::object(py::int_(static_cast<uint32_t>(pending.HResult)));
-    PyErr_SetObject(type, error.ptr());
+    py::object error = py::reinterpret_borrow<py::object>(pending.Type)(pending.Message);
+    error.attr("hresult") = py::int_(static_cast<uint32_t>(pending.HResult));
+    PyErr_SetObject(pending.Type, error.ptr());
 }
 
 struct TFreeCells {
@@ -83,25 +71,34 @@ struct TFreeGenerator {
 using TGenerator = std::unique_ptr<tessera_generator, TFreeGenerator>;
 
 // A Python str as the UTF-16 units that COM would hand over: astral characters
-// as surrogate pairs, lone surrogates kept as they are.
-std::u16string ToUtf16(const py::str& text) {
-    PyObject* object = text.ptr();
+// as surrogate pairs, lone surrogates kept as they are. A bytes object gives
+// one unit per byte, each a Latin-1 character.
+std::u16string ToUtf16(const py::object& data) {
+    if (py::isinstance<py::bytes>(data)) {
+        const std::string_view bytes = data.cast<std::string_view>();
+        std::u16string units(bytes.size(), u'\0');
+        std::transform(bytes.begin(), bytes.end(), units.begin(),
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        return units;
+    }
+    PyObject* object = data.ptr();
+    if (!PyUnicode_Check(object)) throw py::type_error("data must be str or bytes");
     if (PyUnicode_READY(object) != 0) throw py::error_already_set();
     const Py_ssize_t length = PyUnicode_GetLength(object);
     const int kind = PyUnicode_KIND(object);
-    const void* data = PyUnicode_DATA(object);
+    const void* chars = PyUnicode_DATA(object);
     std::u16string units;
     units.reserve(static_cast<size_t>(length));
     if (kind == PyUnicode_1BYTE_KIND) {
-        const auto* chars = static_cast<const Py_UCS1*>(data);
-        units.assign(chars, chars + length);
+        const auto* narrow = static_cast<const Py_UCS1*>(chars);
+        units.assign(narrow, narrow + length);
     } else if (kind == PyUnicode_2BYTE_KIND) {
-        const auto* chars = static_cast<const Py_UCS2*>(data);
-        units.assign(chars, chars + length);
+        const auto* wide = static_cast<const Py_UCS2*>(chars);
+        units.assign(wide, wide + length);
     } else {
-        const auto* chars = static_cast<const Py_UCS4*>(data);
+        const auto* wide = static_cast<const Py_UCS4*>(chars);
         for (Py_ssize_t i = 0; i < length; ++i) {
-            const Py_UCS4 c = chars[i];
+            const Py_UCS4 c = wide[i];
             if (c < 0x10000) {
                 units.push_back(static_cast<char16_t>(c));
             } else {
@@ -113,29 +110,9 @@ std::u16string ToUtf16(const py::str& text) {
     return units;
 }
 
-int32_t EncodingValue(const py::handle& encoding) {
-    if (py::isinstance<py::str>(encoding)) {
-        const std::string name = encoding.cast<std::string>();
-        for (const TEncodingName& entry : kEncodings)
-            if (entry.Name == name) return entry.Value;
-        FailSetting("unknown encoding '" + name +
-                    "' (auto, numeric, alphanumeric, iso-8859-1, utf-8, utf-8-bom or 0 to 5)");
-    }
-    if (!py::isinstance<py::int_>(encoding) || py::isinstance<py::bool_>(encoding))
-        throw py::type_error("encoding must be a name or an int");
-    int overflow = 0;
-    const long long value = PyLong_AsLongLongAndOverflow(encoding.ptr(), &overflow);
-    if (overflow != 0 || value < 0 || value > 5)
-        FailSetting("encoding " + py::str(encoding).cast<std::string>() + " is not 0 to 5");
-    return static_cast<int32_t>(value);
-}
-
 // 0xRRGGBB as libtessera's 0x00BBGGRR.
-int32_t LibraryColor(long long value, const char* name) {
-    if (value < 0 || value > kMaxColor)
-        FailSetting(std::string(name) + " must be 0x000000 to 0xFFFFFF (0xRRGGBB), not " + std::to_string(value));
-    const auto rgb = static_cast<uint32_t>(value);
-    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+int32_t LibraryColor(uint32_t rgb) {
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
 // A picture in memory. It goes straight into a bytes object made beforehand
@@ -214,34 +191,26 @@ TPictureWriters WritersOf(TPictureKind kind) {
     }
 }
 
+// One picture's settings, checked by the caller; colours are 0xRRGGBB,
+// opacities 0 to 255, a dpi of 0 writes none.
 struct TPictureSettings {
     int32_t Size;
-    int32_t Color;
-    int32_t Background;
+    uint32_t Color;
+    uint32_t Background;
+    int32_t QuietZone;
+    int32_t ColorAlpha;
+    int32_t BackgroundAlpha;
+    int32_t Dpi;
+    bool ModuleUnits;
 };
 
-TPictureSettings CheckedPicture(long long size, long long color, long long background) {
-    if (size < 1 || size > kMaxSize)
-        FailSetting("size must be 1 to " + std::to_string(kMaxSize) + " pixels, not " + std::to_string(size));
-    return {static_cast<int32_t>(size), LibraryColor(color, "color"), LibraryColor(background, "background")};
-}
-
-int32_t QuietZoneValue(const py::object& value) {
-    if (!py::isinstance<py::int_>(value))
-        throw py::type_error("quiet_zone must be an int or None, not " +
-                             py::repr(value.get_type()).cast<std::string>());
-    const long long zone = value.cast<long long>();
-    if (zone < 0 || zone > kMaxQuietZone)
-        FailSetting("quiet_zone must be 0 to " + std::to_string(kMaxQuietZone) + " modules, not " +
-                    std::to_string(zone));
-    return static_cast<int32_t>(zone);
-}
-
-// micro=False (QR), True (Micro QR or EncodeError), "auto" (Micro QR where it fits, else QR).
-int32_t MicroValue(const py::object& value) {
-    if (py::isinstance<py::bool_>(value)) return value.cast<bool>() ? TESSERA_MICRO_ON : TESSERA_MICRO_OFF;
-    if (py::isinstance<py::str>(value) && value.cast<std::string>() == "auto") return TESSERA_MICRO_AUTO;
-    FailSetting("micro must be True, False or 'auto', not " + py::repr(value).cast<std::string>());
+// (size, color, background, quiet zone, color alpha, background alpha, dpi,
+// module units), as tessera._settings.picture_values gives them.
+TPictureSettings PictureSettingsOf(const py::tuple& picture) {
+    if (picture.size() != 8) throw py::type_error("a picture takes 8 settings");
+    const auto get = [&](size_t i) { return picture[i].cast<int32_t>(); };
+    return {get(0), picture[1].cast<uint32_t>(), picture[2].cast<uint32_t>(), get(3), get(4), get(5),
+            get(6), picture[7].cast<bool>()};
 }
 
 // One symbol of a structured append: the division's count (TESSERA_STRUCTURED_APPEND_OFF
@@ -264,39 +233,62 @@ TAppendChoice AppendChoice(const py::object& append) {
     return choice;
 }
 
+// The symbol beyond the text: each value as libtessera's setter takes it.
+struct TSymbolChoices {
+    int32_t Level = TESSERA_LEVEL_L;
+    int32_t MinVersion = 1;
+    int32_t FixedVersion = 0;
+    int32_t Mask = -1;
+    int32_t Segments = TESSERA_SEGMENTS_SINGLE;
+    bool Boost = false;
+    bool Eci = false;
+    int32_t Micro = TESSERA_MICRO_OFF;
+    bool Gs1 = false;        // the data is GS1's bracketed form
+    int32_t Fnc1Second = -1; // the application indicator, -1 without FNC1 in second position
+    TAppendChoice Append;
+
+    bool IsDefault() const {
+        return Level == TESSERA_LEVEL_L && MinVersion == 1 && FixedVersion == 0 && Mask == -1 &&
+               Segments == TESSERA_SEGMENTS_SINGLE && !Boost && !Eci;
+    }
+};
+
 // The settings of the choice on a generator (none for a symbol of its own).
 void ApplyAppendChoice(tessera_generator* g, const TAppendChoice& choice) {
     if (choice.Count == TESSERA_STRUCTURED_APPEND_OFF) return;
-    Check(tessera_set_error_correction(g, choice.Level), TPythonErrorKind::Encode);
-    Check(tessera_set_fixed_version(g, choice.Version), TPythonErrorKind::Encode);
-    Check(tessera_set_mask(g, choice.Mask), TPythonErrorKind::Encode);
-    Check(tessera_set_structured_append_part(g, choice.Count, choice.Index), TPythonErrorKind::Encode);
+    Check(tessera_set_error_correction(g, choice.Level), TFailureKind::Encode);
+    Check(tessera_set_fixed_version(g, choice.Version), TFailureKind::Encode);
+    Check(tessera_set_mask(g, choice.Mask), TFailureKind::Encode);
+    Check(tessera_set_structured_append_part(g, choice.Count, choice.Index), TFailureKind::Encode);
 }
 
 class TQRCode {
 public:
-    // quietZone: None for the symbol's own (4, or 2 around a Micro QR symbol).
-    TQRCode(py::str data, const py::object& encoding, const py::object& quietZone, const py::object& micro, bool gs1,
-            const py::object& fnc1Second, const py::object& append = py::none())
+    // The settings as tessera._settings.symbol_settings checks them; a quiet
+    // zone of -1 is the symbol's own (4, or 2 around a Micro QR symbol).
+    TQRCode(py::object data, int32_t encoding, int32_t quietZone, const TSymbolChoices& choices)
         : FData(std::move(data)),
           FUnits(ToUtf16(FData)),
-          FEncoding(EncodingValue(encoding)),
-          FQuietZone(quietZone.is_none() ? 4 : QuietZoneValue(quietZone)),
-          FQuietZoneGiven(!quietZone.is_none()),
-          FMicro(MicroValue(micro)),
-          FAppend(AppendChoice(append)) {
-        SetFnc1(gs1, fnc1Second);
+          FEncoding(encoding),
+          FQuietZone(quietZone < 0 ? 4 : quietZone),
+          FQuietZoneGiven(quietZone >= 0),
+          FChoices(choices) {
+        if (FChoices.Gs1) {
+            const py::object utf8 =
+                py::isinstance<py::bytes>(FData) ? FData : FData.attr("encode")("utf-8", "surrogatepass");
+            FGs1Text = utf8.cast<std::string>();
+        }
         py::gil_scoped_release release;
-        const TGenerator generator = NewGenerator();
+        const TGenerator generator = NewGenerator(FQuietZoneGiven ? FQuietZone : -1);
         uint8_t* cells = nullptr;
-        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TPythonErrorKind::Encode);
+        Check(tessera_get_matrix(generator.get(), &FRows, &FColumns, &cells), TFailureKind::Encode);
         FCells.reset(cells);
         FShape[0] = FRows;
         FShape[1] = FColumns;
         FStrides[0] = FColumns;
-        if (FMicro != TESSERA_MICRO_OFF) {
+        if (FChoices.Micro != TESSERA_MICRO_OFF) {
             tessera_symbol_info info{};
-            Check(tessera_get_symbol_info(generator.get(), &info), TPythonErrorKind::Encode);
+            Check(tessera_get_symbol_info(generator.get(), &info), TFailureKind::Encode);
             FIsMicro = info.micro != 0;
             if (FIsMicro && !FQuietZoneGiven) FQuietZone = (FRows - (9 + 2 * info.version)) / 2;
         }
@@ -304,13 +296,27 @@ public:
 
     int32_t Rows() const { return FRows; }
     int32_t Columns() const { return FColumns; }
-    const py::str& Data() const { return FData; }
+    const py::object& Data() const { return FData; }
     int32_t QuietZone() const { return FQuietZone; }
-    std::string_view Encoding() const { return kEncodings[FEncoding].Name; }
+    std::string_view Encoding() const { return kEncodings[FEncoding]; }
     // (position, total) of a structured-append symbol, from 0; None for a symbol of its own.
     py::object StructuredAppend() const {
-        if (FAppend.Count == TESSERA_STRUCTURED_APPEND_OFF) return py::none();
-        return py::make_tuple(FAppend.Index, FAppend.Count);
+        const TAppendChoice& append = FChoices.Append;
+        if (append.Count == TESSERA_STRUCTURED_APPEND_OFF) return py::none();
+        return py::make_tuple(append.Index, append.Count);
+    }
+
+    // The settings it was made with, as the constructor takes them:
+    // (encoding, quiet_zone or -1, level, min_version, fixed_version, mask, segments, boost, eci,
+    // micro, gs1, fnc1_second or -1, (count, index, level, version, mask) or None).
+    py::tuple Choices() const {
+        const TSymbolChoices& c = FChoices;
+        const TAppendChoice& a = c.Append;
+        py::object append = a.Count == TESSERA_STRUCTURED_APPEND_OFF
+                                ? py::object(py::none())
+                                : py::object(py::make_tuple(a.Count, a.Index, a.Level, a.Version, a.Mask));
+        return py::make_tuple(FEncoding, FQuietZoneGiven ? FQuietZone : -1, c.Level, c.MinVersion, c.FixedVersion,
+                              c.Mask, c.Segments, c.Boost, c.Eci, c.Micro, c.Gs1, c.Fnc1Second, append);
     }
 
     // 1 to 40 (1 to 4 for Micro QR M1 to M4); None when the text made no symbol (an empty text in UTF-8).
@@ -320,6 +326,25 @@ public:
         return py::int_((FColumns - 2 * FQuietZone - 17) / 4);
     }
     bool IsMicro() const { return FIsMicro; }
+
+    // The level after boosting, 'L' to 'H'; None without a symbol.
+    py::object Level() {
+        const tessera_symbol_info& info = Info();
+        if (info.version == 0) return py::none();
+        return py::str(std::string(1, kLevelNames[info.level]));
+    }
+
+    py::object Mask() {
+        const tessera_symbol_info& info = Info();
+        if (info.version == 0) return py::none();
+        return py::int_(info.mask);
+    }
+
+    // TESSERA_MODE_* bits of the data segments (the ECI header left out).
+    int32_t Modes() {
+        return Info().modes &
+               (TESSERA_MODE_NUMERIC | TESSERA_MODE_ALPHANUMERIC | TESSERA_MODE_BYTE | TESSERA_MODE_KANJI);
+    }
 
     // Made on first use and kept: the grid never changes. Straight through
     // the C API, as the accessors' per-item checks cost more than the encoding.
@@ -367,8 +392,14 @@ public:
         return 0;
     }
 
-    py::object Picture(TPictureKind kind, long long size, long long color, long long background) const {
-        const TPictureSettings settings = CheckedPicture(size, color, background);
+    // Of the grid, as QRCode.__eq__ compares the grids.
+    size_t Hash() const {
+        const std::string_view cells(reinterpret_cast<const char*>(FCells.get()), CellCount());
+        return std::hash<std::string_view>{}(cells) ^ static_cast<size_t>(FColumns);
+    }
+
+    py::object Picture(TPictureKind kind, const py::tuple& picture) const {
+        const TPictureSettings settings = PictureSettingsOf(picture);
         TMemoryPicture out(kind == TPictureKind::Bmp ? BitmapFileSize(settings.Size) : 0);
         {
             py::gil_scoped_release release;
@@ -376,25 +407,24 @@ public:
             const tessera_stream stream{&out, &TMemoryPicture::Append, nullptr, nullptr};
             const int32_t result = WritersOf(kind).ToStream(generator.get(), &stream);
             if (result != TESSERA_OK && out.OutOfMemory()) throw std::bad_alloc();
-            Check(result, TPythonErrorKind::Encode);
+            Check(result, TFailureKind::Encode);
         }
         return out.Take();
     }
 
-    void SaveFile(TPictureKind kind, const std::string& path, long long size, long long color,
-                  long long background) const {
-        const TPictureSettings settings = CheckedPicture(size, color, background);
+    void SaveFile(TPictureKind kind, const std::string& path, const py::tuple& picture) const {
+        const TPictureSettings settings = PictureSettingsOf(picture);
         if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
         py::gil_scoped_release release;
         const TGenerator generator = NewGenerator(settings);
         const int32_t result = WritersOf(kind).ToFile(generator.get(), path.c_str());
-        Check(result, TPythonErrorKind::Save);
+        Check(result, TFailureKind::Save);
     }
 
     std::string Repr() const {
         constexpr Py_ssize_t kPreview = 24;
-        const Py_ssize_t length = PyUnicode_GetLength(FData.ptr());
-        py::str shown = length > kPreview ? py::str(FData[py::slice(0, kPreview, 1)]) : FData;
+        const Py_ssize_t length = py::len(FData);
+        py::object shown = length > kPreview ? FData[py::slice(0, kPreview, 1)] : FData;
         std::string text = py::repr(shown).cast<std::string>();
         if (length > kPreview) text += "...";
         const std::string version =
@@ -404,69 +434,75 @@ public:
     }
 
 private:
+    size_t CellCount() const { return static_cast<size_t>(FRows) * static_cast<size_t>(FColumns); }
+
+    // What libtessera says of the symbol, asked once when first wanted (it
+    // encodes the text again), without the GIL; a second thread waits here.
+    const tessera_symbol_info& Info() {
+        py::gil_scoped_release release;
+        std::call_once(FInfoOnce, [this] {
+            const TGenerator generator = NewGenerator(FQuietZone);
+            Check(tessera_get_symbol_info(generator.get(), &FInfo), TFailureKind::Encode);
+        });
+        return FInfo;
+    }
+
     // Called without the GIL: touches only this object's C++ members.
-    TGenerator NewGenerator(const TPictureSettings* picture = nullptr) const {
+    TGenerator NewGenerator(int32_t quietZone) const {
         TGenerator generator(tessera_generator_new());
         if (!generator) throw std::bad_alloc();
         tessera_generator* g = generator.get();
-        Check(tessera_set_encoding(g, FEncoding), TPythonErrorKind::Encode);
-        if (FQuietZoneGiven) Check(tessera_set_quiet_zone(g, FQuietZone), TPythonErrorKind::Encode);
-        Check(tessera_set_micro(g, FMicro), TPythonErrorKind::Encode);
+        Check(tessera_set_encoding(g, FEncoding), TFailureKind::Encode);
+        if (quietZone >= 0) Check(tessera_set_quiet_zone(g, quietZone), TFailureKind::Encode);
+        Check(tessera_set_micro(g, FChoices.Micro), TFailureKind::Encode);
         Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(FUnits.data()), FUnits.size()),
-              TPythonErrorKind::Encode);
-        if (FGs1) Check(tessera_set_data_gs1(g, FGs1Text.data(), FGs1Text.size()), TPythonErrorKind::Encode);
-        if (FFnc1Second >= 0) {
-            Check(tessera_set_fnc1(g, TESSERA_FNC1_SECOND), TPythonErrorKind::Encode);
-            Check(tessera_set_application_indicator(g, FFnc1Second), TPythonErrorKind::Encode);
+              TFailureKind::Encode);
+        if (FChoices.Gs1) Check(tessera_set_data_gs1(g, FGs1Text.data(), FGs1Text.size()), TFailureKind::Data);
+        if (FChoices.Fnc1Second >= 0) {
+            Check(tessera_set_fnc1(g, TESSERA_FNC1_SECOND), TFailureKind::Encode);
+            Check(tessera_set_application_indicator(g, FChoices.Fnc1Second), TFailureKind::Encode);
         }
-        ApplyAppendChoice(g, FAppend);
-        if (picture) {
-            Check(tessera_set_size(g, picture->Size), TPythonErrorKind::Encode);
-            Check(tessera_set_color(g, picture->Color), TPythonErrorKind::Encode);
-            Check(tessera_set_background_color(g, picture->Background), TPythonErrorKind::Encode);
+        if (!FChoices.IsDefault()) {
+            Check(tessera_set_error_correction(g, FChoices.Level), TFailureKind::Encode);
+            Check(tessera_set_min_version(g, FChoices.MinVersion), TFailureKind::Encode);
+            Check(tessera_set_fixed_version(g, FChoices.FixedVersion), TFailureKind::Encode);
+            Check(tessera_set_mask(g, FChoices.Mask), TFailureKind::Encode);
+            Check(tessera_set_segments(g, FChoices.Segments), TFailureKind::Encode);
+            Check(tessera_set_boost_error(g, FChoices.Boost ? 1 : 0), TFailureKind::Encode);
+            Check(tessera_set_eci(g, FChoices.Eci ? 1 : 0), TFailureKind::Encode);
         }
+        ApplyAppendChoice(g, FChoices.Append);
         return generator;
     }
-    TGenerator NewGenerator(const TPictureSettings& picture) const { return NewGenerator(&picture); }
-
-    // gs1: the data is GS1's bracketed form, read by the library; fnc1_second:
-    // the application indicator, a letter (its code + 100) or two digits.
-    void SetFnc1(bool gs1, const py::object& fnc1Second) {
-        if (gs1 && !fnc1Second.is_none()) FailSetting("gs1 and fnc1_second exclude each other");
-        if (gs1) {
-            FGs1 = true;
-            FGs1Text = FData.attr("encode")("utf-8", "surrogatepass").cast<std::string>();
-        }
-        if (fnc1Second.is_none()) return;
-        const std::string indicator = py::isinstance<py::str>(fnc1Second) ? fnc1Second.cast<std::string>() : "";
-        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-        if (indicator.size() == 1 && letter(indicator[0]))
-            FFnc1Second = indicator[0] + 100;
-        else if (indicator.size() == 2 && digit(indicator[0]) && digit(indicator[1]))
-            FFnc1Second = 10 * (indicator[0] - '0') + (indicator[1] - '0');
-        else
-            FailSetting("fnc1_second must be a letter a-z or A-Z or two digits 00-99, not " +
-                        py::repr(fnc1Second).cast<std::string>());
+    TGenerator NewGenerator(const TPictureSettings& picture) const {
+        TGenerator generator = NewGenerator(picture.QuietZone);
+        tessera_generator* g = generator.get();
+        Check(tessera_set_size(g, picture.Size), TFailureKind::Encode);
+        Check(tessera_set_color(g, LibraryColor(picture.Color)), TFailureKind::Encode);
+        Check(tessera_set_background_color(g, LibraryColor(picture.Background)), TFailureKind::Encode);
+        Check(tessera_set_color_alpha(g, picture.ColorAlpha), TFailureKind::Encode);
+        Check(tessera_set_background_alpha(g, picture.BackgroundAlpha), TFailureKind::Encode);
+        Check(tessera_set_dpi(g, picture.Dpi), TFailureKind::Encode);
+        Check(tessera_set_svg_module_units(g, picture.ModuleUnits ? 1 : 0), TFailureKind::Encode);
+        return generator;
     }
 
-    py::str FData;
+    py::object FData;
     std::u16string FUnits;
     int32_t FEncoding;
     int32_t FQuietZone;
     bool FQuietZoneGiven;
-    int32_t FMicro;
+    TSymbolChoices FChoices;
+    std::string FGs1Text; // the data in UTF-8 for tessera_set_data_gs1
     bool FIsMicro = false;
-    bool FGs1 = false;
-    std::string FGs1Text;     // the data in UTF-8 for tessera_set_data_gs1
-    int32_t FFnc1Second = -1; // the application indicator, -1 without FNC1 in second position
-    TAppendChoice FAppend;
     int32_t FRows = 0;
     int32_t FColumns = 0;
     std::unique_ptr<uint8_t, TFreeCells> FCells;
     py::object FMatrix;
     Py_ssize_t FShape[2] = {0, 0}; // what buffer views point at while they live
     Py_ssize_t FStrides[2] = {0, 1};
+    std::once_flag FInfoOnce;
+    tessera_symbol_info FInfo{};
 };
 
 // A QRCode made by __new__ alone has memory for its C++ object but no object
@@ -481,22 +517,20 @@ TQRCode& Initialised(py::handle self) {
 
 // The number of symbols of the division; the symbols themselves are the
 // QRCode objects the Python side makes of each part.
-int32_t StructuredAppendCount(const py::str& data, const py::object& encoding, long long quietZone,
-                              const py::tuple& append) {
+int32_t StructuredAppendCount(const py::object& data, int32_t encoding, int32_t quietZone, const py::tuple& append) {
     const TAppendChoice choice = AppendChoice(append);
     const std::u16string units = ToUtf16(data);
-    const int32_t value = EncodingValue(encoding);
     py::gil_scoped_release release;
     const TGenerator generator(tessera_generator_new());
     if (!generator) throw std::bad_alloc();
     tessera_generator* g = generator.get();
-    Check(tessera_set_encoding(g, value), TPythonErrorKind::Encode);
-    Check(tessera_set_quiet_zone(g, static_cast<int32_t>(quietZone)), TPythonErrorKind::Encode);
+    Check(tessera_set_encoding(g, encoding), TFailureKind::Encode);
+    Check(tessera_set_quiet_zone(g, quietZone), TFailureKind::Encode);
     Check(tessera_set_data_utf16(g, reinterpret_cast<const uint16_t*>(units.data()), units.size()),
-          TPythonErrorKind::Encode);
+          TFailureKind::Encode);
     ApplyAppendChoice(g, {choice.Count, 0, choice.Level, choice.Version, choice.Mask});
     tessera_symbol_list* list = nullptr;
-    Check(tessera_get_structured_append(g, choice.Count, &list), TPythonErrorKind::Encode);
+    Check(tessera_get_structured_append(g, choice.Count, &list), TFailureKind::Encode);
     const int32_t count = list->count;
     tessera_free_symbol_list(list);
     return count;
@@ -530,6 +564,27 @@ int GetGridBuffer(PyObject* self, Py_buffer* view, int flags) {
     return -1;
 }
 
+// QRCode(...): the arguments go through the package's checks first
+// (tessera._settings.symbol_settings), so that a failure leaves no object
+// half made where a traceback could reach it.
+std::unique_ptr<TQRCode> NewCode(const py::args& args, const py::kwargs& kwargs) {
+    const py::tuple settings = py::module_::import("tessera._settings").attr("symbol_settings")(*args, **kwargs);
+    if (settings.size() != 14) throw py::type_error("QRCode takes 14 settings");
+    const auto get = [&](size_t i) { return settings[i].cast<int32_t>(); };
+    const TSymbolChoices choices{get(3),
+                                 get(4),
+                                 get(5),
+                                 get(6),
+                                 get(7),
+                                 settings[8].cast<bool>(),
+                                 settings[9].cast<bool>(),
+                                 get(10),
+                                 settings[11].cast<bool>(),
+                                 get(12),
+                                 AppendChoice(settings[13])};
+    return std::make_unique<TQRCode>(settings[0], get(1), get(2), choices);
+}
+
 PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
     py::dict attributes;
     attributes["hresult"] = py::none(); // the library's HRESULT, when it was the one that failed
@@ -541,18 +596,23 @@ PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
 } // namespace
 
 PYBIND11_MODULE(_tessera, m) {
-    m.doc() = "QR code symbols (ISO/IEC 18004 Model 2, level L) made by libtessera";
+    m.doc() = "QR code symbols (ISO/IEC 18004 Model 2) made by libtessera";
     m.attr("__version__") = TESSERA_VERSION;
 
     const py::module_ builtins = py::module_::import("builtins");
     PyObject* error = NewError("tessera.Error", "A failure of libtessera; str() is its message.",
                                py::make_tuple(builtins.attr("Exception")));
-    GEncodeError = NewError("tessera.EncodeError", "A text that fits no symbol, or a setting out of range.",
+    GEncodeError = NewError("tessera.EncodeError",
+                            "Data that fits no symbol of the settings given (too long, or not the fixed version).",
                             py::make_tuple(py::handle(error), builtins.attr("ValueError")));
+    GSettingError =
+        NewError("tessera.SettingError", "A setting out of its range or of a form it does not take; str() names it.",
+                 py::make_tuple(py::handle(error), builtins.attr("ValueError")));
     GSaveError = NewError("tessera.SaveError", "A picture file that could not be written.",
                           py::make_tuple(py::handle(error), builtins.attr("OSError")));
     m.add_object("Error", py::handle(error));
     m.add_object("EncodeError", py::handle(GEncodeError));
+    m.add_object("SettingError", py::handle(GSettingError));
     m.add_object("SaveError", py::handle(GSaveError));
     py::register_exception_translator([](std::exception_ptr failure) {
         try {
@@ -568,37 +628,44 @@ PYBIND11_MODULE(_tessera, m) {
         .value("SVG", TPictureKind::Svg)
         .value("EPS", TPictureKind::Eps);
 
+    m.attr("MODE_NUMERIC") = TESSERA_MODE_NUMERIC;
+    m.attr("MODE_ALPHANUMERIC") = TESSERA_MODE_ALPHANUMERIC;
+    m.attr("MODE_BYTE") = TESSERA_MODE_BYTE;
+    m.attr("MODE_KANJI") = TESSERA_MODE_KANJI;
+
     py::class_<TQRCode> code(m, "QRCode", py::buffer_protocol());
-    code.def(py::init<py::str, const py::object&, const py::object&, const py::object&, bool, const py::object&,
-                      const py::object&>(),
-             py::arg("data"), py::arg("encoding") = "auto", py::arg("quiet_zone") = py::none(),
-             py::arg("micro") = false, py::kw_only(), py::arg("gs1") = false, py::arg("fnc1_second") = py::none(),
-             py::arg("_append") = py::none())
-        .def_property_readonly("micro", &TChecked<&TQRCode::IsMicro>::Call)
-        .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call)
-        .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call)
-        .def_property_readonly("matrix", &TChecked<&TQRCode::Matrix>::Call)
-        .def_property_readonly("version", &TChecked<&TQRCode::Version>::Call)
-        .def_property_readonly("data", &TChecked<&TQRCode::Data>::Call)
-        .def_property_readonly("encoding", &TChecked<&TQRCode::Encoding>::Call)
-        .def_property_readonly("quiet_zone", &TChecked<&TQRCode::QuietZone>::Call)
-        .def_property_readonly("structured_append", &TChecked<&TQRCode::StructuredAppend>::Call);
-    m.def("_structured_append_count", &StructuredAppendCount, py::arg("data"), py::arg("encoding"),
-          py::arg("quiet_zone"), py::arg("append"));
-    for (const auto& [name, kind] : {std::pair{"png", TPictureKind::Png}, std::pair{"bmp", TPictureKind::Bmp},
-                                     std::pair{"svg", TPictureKind::Svg}, std::pair{"eps", TPictureKind::Eps}}) {
-        const bool text = kind == TPictureKind::Svg || kind == TPictureKind::Eps;
-        code.def(
-            name,
-            [kind, text](py::handle self, long long size, long long color, long long background) {
-                py::object picture = Initialised(self).Picture(kind, size, color, background);
-                return text ? picture.attr("decode")("ascii") : picture;
-            },
-            py::arg("size") = 200, py::arg("color") = 0x000000, py::arg("background") = 0xFFFFFF);
-    }
-    code.def("_picture", &TChecked<&TQRCode::Picture>::Call)
+    code.def(py::init(&NewCode),
+             "QRCode(data, encoding='auto', quiet_zone=None, micro=False, *, border=None, error=None, version=None, "
+             "mask=None, optimize=False, boost_error=False, eci=False, gs1=False, fnc1_second=None): "
+             "see help(tessera.QRCode)")
+        .def_property_readonly("rows", &TChecked<&TQRCode::Rows>::Call,
+                               "Rows of the grid, quiet zone included (0 without a symbol).")
+        .def_property_readonly("columns", &TChecked<&TQRCode::Columns>::Call,
+                               "Columns of the grid, quiet zone included.")
+        .def_property_readonly("matrix", &TChecked<&TQRCode::Matrix>::Call,
+                               "Rows of modules, True for dark, quiet zone included, row 0 at the top.")
+        .def_property_readonly("version", &TChecked<&TQRCode::Version>::Call,
+                               "1 to 40, or 1 to 4 for Micro QR M1 to M4; None when nothing was encoded "
+                               "(an empty text in UTF-8).")
+        .def_property_readonly("micro", &TChecked<&TQRCode::IsMicro>::Call, "True for a Micro QR symbol.")
+        .def_property_readonly("data", &TChecked<&TQRCode::Data>::Call, "The data as given: str or bytes.")
+        .def_property_readonly("encoding", &TChecked<&TQRCode::Encoding>::Call,
+                               "The encoding's name ('iso-8859-1' for bytes).")
+        .def_property_readonly("quiet_zone", &TChecked<&TQRCode::QuietZone>::Call,
+                               "The light frame of the grid in modules.")
+        .def_property_readonly("error", &TChecked<&TQRCode::Level>::Call,
+                               "The level, 'L' to 'H' (after boost_error); None without a symbol.")
+        .def_property_readonly("mask", &TChecked<&TQRCode::Mask>::Call, "The mask; None without a symbol.")
+        .def_property_readonly("structured_append", &TChecked<&TQRCode::StructuredAppend>::Call,
+                               "(position, total) from 0 of a structured-append symbol; None otherwise.")
+        .def_property_readonly("_modes", &TChecked<&TQRCode::Modes>::Call)
+        .def_property_readonly("_choices", &TChecked<&TQRCode::Choices>::Call)
+        .def("__hash__", &TChecked<&TQRCode::Hash>::Call)
+        .def("_picture", &TChecked<&TQRCode::Picture>::Call)
         .def("_save_file", &TChecked<&TQRCode::SaveFile>::Call)
         .def("__repr__", &TChecked<&TQRCode::Repr>::Call);
+    m.def("_structured_append_count", &StructuredAppendCount, py::arg("data"), py::arg("encoding"),
+          py::arg("quiet_zone"), py::arg("append"));
     // pybind11's own buffer slot would hand an uninitialised object to C++.
     PyBufferProcs* buffer = reinterpret_cast<PyTypeObject*>(code.ptr())->tp_as_buffer;
     buffer->bf_getbuffer = GetGridBuffer;

@@ -1,26 +1,43 @@
-"""QR code symbols (ISO/IEC 18004 Model 2, level L, versions 1-40) from libtessera.
+"""QR code symbols (ISO/IEC 18004 Model 2, versions 1-40, and Micro QR M1-M4) from libtessera.
 
     import tessera
     code = tessera.QRCode("HELLO WORLD")
     code.save("hello.png", size=300)
+    tessera.QRCode("https://example.org", error="M", optimize=True).save("url.svg", scale=4, light=None)
 
-A QRCode is made once and never changes; its grid, pictures and saves may be
-used from several threads at once, and libtessera runs without the GIL.
+By default a symbol is what the component makes everywhere: level L, the
+smallest version, the mask of lowest penalty, one segment. error=, version=,
+mask=, optimize=, boost_error= and eci= choose otherwise, as segno's users
+know them; micro= makes Micro QR symbols, gs1= and fnc1_second= FNC1
+data, and structured_append() divides a text over up to 16 symbols.
+tessera.dask makes a batch of pictures on a Dask cluster. A QRCode is made once and never changes; its grid, pictures and
+saves may be used from several threads at once, and libtessera runs without
+the GIL.
 """
 
+import base64
 import io
 import os
 import select
+import sys
+import tempfile
 import time
+import urllib.parse
 
-from ._tessera import EncodeError, Error, SaveError, __version__
+from . import _settings, _terminal
+from ._settings import UNSET as _UNSET
+from ._tessera import MODE_ALPHANUMERIC, MODE_BYTE, MODE_KANJI, MODE_NUMERIC
+from ._tessera import EncodeError, Error, SaveError, SettingError, __version__
 from ._tessera import PictureKind as _PictureKind
 from ._tessera import QRCode as _QRCode
 from ._tessera import _structured_append_count
 
-__all__ = ["QRCode", "Error", "EncodeError", "SaveError", "structured_append"]
+__all__ = ["QRCode", "Error", "EncodeError", "SettingError", "SaveError", "structured_append"]
 
 _KINDS = {"png": _PictureKind.PNG, "bmp": _PictureKind.BMP, "svg": _PictureKind.SVG, "eps": _PictureKind.EPS}
+_KIND_NAMES = {value: name for name, value in _KINDS.items()}
+_MODE_NAMES = {MODE_NUMERIC: "numeric", MODE_ALPHANUMERIC: "alphanumeric", MODE_BYTE: "byte", MODE_KANJI: "kanji"}
+_REPR_SCALE = 4  # pixels per module of the pictures a notebook shows
 
 
 def _picture_kind(kind, name):
@@ -28,7 +45,7 @@ def _picture_kind(kind, name):
         try:
             return _KINDS[kind.lower()]
         except (KeyError, AttributeError):
-            raise EncodeError(f"kind must be 'png', 'bmp', 'svg' or 'eps', not {kind!r}") from None
+            raise SettingError(f"kind must be 'png', 'bmp', 'svg' or 'eps', not {kind!r}") from None
     # As the command-line tool does: BMP, SVG or EPS by the extension, PNG otherwise.
     if isinstance(name, bytes):
         name = os.fsdecode(name)
@@ -40,38 +57,244 @@ def _picture_kind(kind, name):
 
 
 class QRCode(_QRCode):
-    """The symbol of data at level L, in the smallest version that holds it.
+    """A QR code or Micro QR symbol of data, made once.
 
-    QRCode(data, encoding="auto", quiet_zone=None, micro=False): micro=True
-    gives the smallest Micro QR symbol (M1 to M4) that holds data, or raises
-    EncodeError saying why; micro="auto" gives one where it fits, else a QR
-    code symbol; quiet_zone None is 4 modules, or 2 around a Micro QR symbol.
-    gs1=True: data is GS1's bracketed form, "(01)09521234543213(10)ABC"; each
-    AI is checked (an unknown AI, a wrong length, a letter where digits go, a
-    wrong check digit raise EncodeError naming the AI) and the symbol carries
-    the element string behind FNC1 in first position, a group separator after
-    each field of variable length but the last. fnc1_second="a" (a letter, or
-    two digits "00" to "99"): FNC1 in second position with that application
-    indicator. Either way the data goes in the shortest segments.
+    data: a str, handed over as UTF-16 code units (lone surrogates included)
+    and encoded as encoding says; or bytes (bytearray, memoryview), which go
+    into byte mode as they are, each byte one ISO-8859-1 character, so that
+    a reader gets those bytes back.
+    encoding: 'auto' (default), 'numeric', 'alphanumeric', 'iso-8859-1',
+    'utf-8', 'utf-8-bom' or 0 to 5; for bytes only 'auto' or 'iso-8859-1'.
+    quiet_zone (or border, its other name): the light frame in modules,
+    0 to 100; None (default) is the symbol's own, 4, or 2 around a Micro QR
+    symbol; it is part of matrix, rows and columns.
+    micro: False (default) for a QR code symbol; True for the smallest Micro
+    QR symbol (M1 to M4) that holds data, or EncodeError saying why; 'auto'
+    for a Micro QR symbol where one fits, else a QR code symbol.
+    error: the error-correction level 'L' (default), 'M', 'Q' or 'H', any case.
+    version: None (default: the smallest that holds the data); an int 1 to
+    40, the smallest version to use (data that needs more gets more); or a
+    designator str such as '5' or '5-M' (as designator gives it): that
+    version exactly, and that level, or EncodeError if the data does not fit.
+    mask: None (default: the mask of lowest penalty) or 0 to 7.
+    optimize: True for the shortest sequence of numeric, alphanumeric, byte
+    and Kanji segments instead of one segment (never a larger version);
+    Kanji segments only with eci=True, which tells a reader the bytes are
+    UTF-8 (behind a byte-order mark it could take them for Shift JIS).
+    boost_error: True for the highest level that still fits the version
+    chosen (never lower than error).
+    eci: True to mark UTF-8 byte data with an ECI header (UTF-8, 26)
+    instead of the byte-order mark.
+    gs1 (keyword only): True when data is GS1's bracketed form,
+    "(01)09521234543213(10)ABC"; each AI is checked (an unknown AI, a wrong
+    length, a letter where digits go, a wrong check digit raise EncodeError
+    naming the AI) and the symbol carries the element string behind FNC1 in
+    first position, a group separator after each field of variable length
+    but the last. fnc1_second (keyword only): "a" (a letter, or two digits
+    "00" to "99"): FNC1 in second position with that application indicator.
+    Either way the data goes in the shortest segments.
+
+    Raises EncodeError for data that fits no symbol of these settings,
+    SettingError for a setting out of range, TypeError for one of a wrong type.
+    Two QRCode objects are equal, and hash alike, when they are the same
+    symbol: the same grid, so the same version, level, mask, quiet zone and
+    data with its FNC1 and structured-append headers. They pickle as their
+    data and settings, the structured-append part included.
     """
 
     __slots__ = ()
 
-    def save(self, destination, kind=None, size=200, color=0x000000, background=0xFFFFFF):
-        """Writes the picture to a path or to a binary file object.
+    @property
+    def designator(self):
+        """'version-level' as '5-M', or 'M2-L' for a Micro QR symbol ('M1',
+        which has error detection only); None without a symbol (empty UTF-8 text)."""
+        if self.version is None:
+            return None
+        if not self.micro:
+            return f"{self.version}-{self.error}"
+        return "M1" if self.version == 1 else f"M{self.version}-{self.error}"
 
-        A path is replaced only by a complete picture (missing folders are
-        made); a file object gets the picture after it was made, so a failed
-        picture leaves it untouched, and it gets all of it: short writes are
-        continued, a non-blocking file is waited on (up to 30 s without
-        progress), and a write that takes nothing raises SaveError.
+    @property
+    def mode(self):
+        """The mode of the data: 'numeric', 'alphanumeric', 'byte' or 'kanji';
+        None when several modes are used (optimize=True) or there is no symbol.
+        An ECI header does not count as a mode."""
+        return _MODE_NAMES.get(self._modes)
+
+    def __eq__(self, other):
+        # The same grid: the format information in it holds the level and the
+        # mask, its side the version and the quiet zone.
+        if not isinstance(other, _QRCode):
+            return NotImplemented
+        return (self.rows, self.columns) == (other.rows, other.columns) and bytes(self) == bytes(other)
+
+    __hash__ = _QRCode.__hash__
+
+    def __reduce__(self):
+        return _rebuild, (type(self), self.data, _settings.symbol_arguments(self._choices))
+
+    def _made(self, kind, **settings):
+        return self._picture(kind, _settings.picture_values(self, _KIND_NAMES[kind], **settings))
+
+    def png(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
+            light=_UNSET, dpi=None):
+        """A PNG picture (bytes), size x size pixels.
+
+        size: 1 to 26754 pixels, default 200; or scale: pixels per module,
+        so that every module is whole (size = modules x scale). border: the
+        quiet zone of this picture, 0 to 100 modules (default: quiet_zone).
+        color or dark, background or light: 0xRRGGBB, '#rrggbb', '#rgb',
+        '#rrggbbaa' (with opacity), (r, g, b), a CSS colour name ('black',
+        'white', 'navy', ...), or None (or 'transparent') for transparent.
+        One transparent colour keeps the truecolour picture and names that
+        colour in a tRNS chunk; other opacities give a 1-bit palette picture.
+        dpi: 1 to 1000000, written as the picture's resolution (pHYs).
         """
+        return self._made(_PictureKind.PNG, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light, dpi=dpi)
+
+    def bmp(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
+            light=_UNSET):
+        """A 24-bit BMP picture (bytes), with png()'s settings but no transparency and no dpi."""
+        return self._made(_PictureKind.BMP, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light)
+
+    def svg(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
+            light=_UNSET, omitsize=False):
+        """An SVG 1.1 document (str), size pixels wide, one view-box unit per
+        module; png()'s settings without dpi. A transparent colour is not
+        drawn, an opacity is written as such. omitsize=True: no width and
+        height, the view box alone, so that the picture takes the size of
+        wherever it is put (size and scale are not given then)."""
+        return self._made(_PictureKind.SVG, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light, omitsize=omitsize).decode("ascii")
+
+    def eps(self, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None, dark=_UNSET,
+            light=_UNSET):
+        """An EPS picture (str) with a size x size point bounding box; png()'s
+        settings without dpi. PostScript has no opacity: a colour is drawn,
+        or not at all when it is None."""
+        return self._made(_PictureKind.EPS, size=size, color=color, background=background, scale=scale,
+                          border=border, dark=dark, light=light).decode("ascii")
+
+    def svg_inline(self, **settings):
+        """The svg element alone, without anything before it, to put into
+        HTML; svg()'s settings."""
+        picture = self.svg(**settings)
+        return picture[picture.index("<svg"):]
+
+    def svg_data_uri(self, **settings):
+        """A data: URI (str) of the SVG picture, percent-encoded UTF-8; svg()'s settings."""
+        return "data:image/svg+xml;charset=utf-8," + urllib.parse.quote(self.svg_inline(**settings), safe="/:=;,")
+
+    def png_data_uri(self, **settings):
+        """A data: URI (str) of the PNG picture, in base64; png()'s settings."""
+        return "data:image/png;base64," + base64.b64encode(self.png(**settings)).decode("ascii")
+
+    def _repr_svg_(self):
+        """The picture a Jupyter notebook shows: 4 pixels per module; None
+        (the notebook shows repr()) without a symbol."""
+        return self.svg_inline(scale=_REPR_SCALE) if self.rows else None
+
+    def _repr_png_(self):
+        """The picture a Jupyter notebook shows where SVG is not taken: 4 pixels per module."""
+        return self.png(scale=_REPR_SCALE) if self.rows else None
+
+    def terminal(self, out=None, border=None, compact=False):
+        """Writes the symbol as text for a terminal, as segno does.
+
+        compact=False: ANSI escape sequences, two spaces per module, light
+        modules in reverse video. compact=True: Unicode block elements, two
+        rows per line, light modules drawn. Both read on a dark terminal.
+        out: None (sys.stdout), a text or binary file object (UTF-8), or a
+        path, replaced only by the complete text. border: the quiet zone in
+        modules (default: quiet_zone).
+        """
+        if self.rows == 0:
+            raise EncodeError("Nothing to draw: the text gives a symbol without modules.")
+        border = self.quiet_zone if border is None else _settings.quiet_zone_value(None, border)
+        rows = _terminal.framed_rows(bytes(self), self.rows, self.columns, self.quiet_zone, border)
+        text = _terminal.compact(rows) if _settings.flag(compact, "compact") else _terminal.ansi(rows)
+        if out is None:
+            out = sys.stdout
+        if hasattr(out, "write"):
+            _write_text(out, text)
+        else:
+            _replace_file(os.fspath(out), text.encode("utf-8"))
+
+    def save(self, destination, kind=None, size=None, color=_UNSET, background=_UNSET, *, scale=None, border=None,
+             dark=_UNSET, light=_UNSET, dpi=None, omitsize=False):
+        """Writes the picture to a path or to a file object; the settings of
+        png() (dpi for PNG only) and svg() (omitsize for SVG only).
+
+        PNG, BMP, SVG or EPS by kind, else by the name's extension (.bmp,
+        .svg, .eps), else PNG. A path is replaced only by a complete picture
+        (missing folders are made); a file object gets the picture after it
+        was made, so a failed picture leaves it untouched, and it gets all of
+        it: short writes are continued, a non-blocking file is waited on (up
+        to 30 s without progress), and a write that takes nothing raises
+        SaveError. A text file object (io.StringIO, open(name, "w")) takes SVG
+        and EPS as str.
+        Raises SaveError when the picture cannot be written.
+        """
+        settings = dict(size=size, color=color, background=background, scale=scale, border=border, dark=dark,
+                        light=light, dpi=dpi, omitsize=omitsize)
         if hasattr(destination, "write"):
-            picture = self._picture(_picture_kind(kind, getattr(destination, "name", None)), size, color, background)
-            _write_all(destination, picture)
+            chosen = _picture_kind(kind, getattr(destination, "name", None))
+            text = isinstance(destination, io.TextIOBase)
+            if text and chosen in (_PictureKind.PNG, _PictureKind.BMP):
+                raise TypeError(f"a {_KIND_NAMES[chosen].upper()} picture is bytes: save it to a binary file "
+                                "object (open(name, 'wb'), io.BytesIO()), or give kind='svg' or 'eps'")
+            picture = self._made(chosen, **settings)
+            if text:
+                _write_text(destination, picture.decode("ascii"))
+            else:
+                _write_all(destination, picture)
             return
         path = os.fspath(destination)
-        self._save_file(_picture_kind(kind, path), os.fsencode(path), size, color, background)
+        chosen = _picture_kind(kind, path)
+        self._save_file(chosen, os.fsencode(path), _settings.picture_values(self, _KIND_NAMES[chosen], **settings))
+
+
+def _rebuild(cls, data, arguments):
+    """Unpickles a QRCode: its data and settings make the same symbol."""
+    return cls(data, **arguments)
+
+
+def _write_text(file, text):
+    """The whole text to a text file object, or as UTF-8 to a binary one."""
+    try:
+        if isinstance(file, (io.RawIOBase, io.BufferedIOBase)):
+            _write_all(file, text.encode("utf-8"))
+        else:
+            file.write(text)
+    except OSError as failure:
+        if isinstance(failure, SaveError):
+            raise
+        raise SaveError(f"cannot write the text: {failure}") from failure
+
+
+def _replace_file(path, data):
+    """path replaced by data only when all of it is written."""
+    folder = os.path.dirname(os.path.abspath(path))
+    try:
+        with tempfile.NamedTemporaryFile(dir=folder, prefix=".tessera-", delete=False) as file:
+            temporary = file.name
+            try:
+                file.write(data)
+                file.flush()
+                os.fsync(file.fileno())
+            except BaseException:
+                file.close()
+                os.unlink(temporary)
+                raise
+        try:
+            os.replace(temporary, path)
+        except BaseException:
+            os.unlink(temporary)
+            raise
+    except OSError as failure:
+        raise SaveError(f'cannot write "{path}": {failure}') from failure
 
 
 # How long a save waits for a non-blocking file that takes no bytes.
@@ -184,18 +407,20 @@ def structured_append(data, count=0, encoding="auto", quiet_zone=4, error="L", v
     mask: None for the lowest penalty of each symbol, or 0 to 7 for all.
     Like segno's ``make_sequence(data, symbol_count=count, error=error,
     version=version, mask=mask, boost_error=False)``, with the same symbols.
-    Raises EncodeError for a text that 16 symbols cannot hold, one with fewer
-    characters (or bytes) than symbols, and settings out of range.
+    Raises EncodeError for a text that 16 symbols cannot hold or one with
+    fewer characters (or bytes) than symbols, SettingError for settings out
+    of range.
     """
     if isinstance(count, bool) or not isinstance(count, int) or not (count == 0 or 2 <= count <= 16):
-        raise EncodeError(f"count must be 0 (the fewest symbols) or 2 to 16, not {count!r}")
+        raise SettingError(f"count must be 0 (the fewest symbols) or 2 to 16, not {count!r}")
     level = _LEVELS.get(error.upper() if isinstance(error, str) else None)
     if level is None:
-        raise EncodeError(f"error must be 'L', 'M', 'Q' or 'H', not {error!r}")
+        raise SettingError(f"error must be 'L', 'M', 'Q' or 'H', not {error!r}")
     if version is not None and (isinstance(version, bool) or not isinstance(version, int) or not 1 <= version <= 40):
-        raise EncodeError(f"version must be None or 1 to 40, not {version!r}")
+        raise SettingError(f"version must be None or 1 to 40, not {version!r}")
     if mask is not None and (isinstance(mask, bool) or not isinstance(mask, int) or not 0 <= mask <= 7):
-        raise EncodeError(f"mask must be None or 0 to 7, not {mask!r}")
+        raise SettingError(f"mask must be None or 0 to 7, not {mask!r}")
     shared = (level, version or 0, -1 if mask is None else mask)
-    total = _structured_append_count(data, encoding, quiet_zone, (count, 0) + shared)
+    total = _structured_append_count(_settings.symbol_settings(data)[0], _settings.encoding_value(encoding, data),
+                                     _settings.quiet_zone_value(quiet_zone, None), (count, 0) + shared)
     return [QRCode(data, encoding, quiet_zone, _append=(total, index) + shared) for index in range(total)]
