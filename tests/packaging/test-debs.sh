@@ -34,7 +34,7 @@ holds() {   # package, expected file list (a pattern)
 holds libtessera1 "usr/lib/libtessera.so.1 usr/lib/libtessera.so.1.0.0 "
 holds libtessera-dev "usr/include/tessera.h usr/lib/cmake/Tessera/TesseraConfig.cmake usr/lib/cmake/Tessera/TesseraConfigVersion.cmake usr/lib/cmake/Tessera/TesseraTargets-release.cmake usr/lib/cmake/Tessera/TesseraTargets.cmake usr/lib/libtessera.so usr/lib/pkgconfig/tessera.pc "
 holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview usr/share/man/man1/tessera-convert.1.gz usr/share/man/man1/tessera-debugview.1.gz usr/share/man/man1/tessera.1.gz "
-holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so usr/lib/python3/dist-packages/tessera/dask.py usr/lib/python3/dist-packages/tessera/py.typed "
+holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_colors.py usr/lib/python3/dist-packages/tessera/_settings.py usr/lib/python3/dist-packages/tessera/_terminal.py usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so usr/lib/python3/dist-packages/tessera/dask.py usr/lib/python3/dist-packages/tessera/py.typed "
 version=$(field libtessera1 Version)
 depends() {   # package, pattern the Depends field must match
   local got; got=$(field "$1" Depends)

@@ -22,7 +22,7 @@ pass "the wheel tessera-$version-$tag.whl is there"
 # ---- the file list: the package with its library, the metadata, nothing else
 suffix=$($python -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 files=$(unzip -Z1 "$wheel" | sort | tr '\n' ' ')
-expected="tessera-$version.dist-info/METADATA tessera-$version.dist-info/RECORD tessera-$version.dist-info/WHEEL tessera-$version.dist-info/top_level.txt tessera/__init__.py tessera/__init__.pyi tessera/_tessera$suffix tessera/dask.py tessera/libtessera.so.1 tessera/py.typed "
+expected="tessera-$version.dist-info/METADATA tessera-$version.dist-info/RECORD tessera-$version.dist-info/WHEEL tessera-$version.dist-info/top_level.txt tessera/__init__.py tessera/__init__.pyi tessera/_colors.py tessera/_settings.py tessera/_terminal.py tessera/_tessera$suffix tessera/dask.py tessera/libtessera.so.1 tessera/py.typed "
 if [ "$files" = "$expected" ]; then pass "the wheel holds the package, libtessera.so.1 and its metadata"
 else fail "the wheel holds the package, libtessera.so.1 and its metadata" "$files"; fi
 check "the extension finds libtessera through RUNPATH \$ORIGIN alone" \
