@@ -11,6 +11,7 @@
 #include "PngDecode.h"
 #include "tessera.h"
 
+using CApiTest::Matrix;
 using CApiTest::TGenerator;
 
 namespace {
@@ -37,16 +38,6 @@ const TOption kOptions[] = {
     {"tessera_set_eci", tessera_set_eci, tessera_get_eci, 0, 0, 1},
     {"tessera_set_fnc1", tessera_set_fnc1, tessera_get_fnc1, TESSERA_FNC1_NONE, TESSERA_FNC1_NONE, TESSERA_FNC1_SECOND},
 };
-
-std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr) {
-    int32_t rows = 0, columns = 0;
-    uint8_t* cells = nullptr;
-    EXPECT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK) << tessera_error_description();
-    std::vector<uint8_t> out(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    tessera_free(cells);
-    if (side) *side = rows;
-    return out;
-}
 
 size_t CollectBytes(void* context, const void* data, size_t count) {
     auto* bytes = static_cast<std::vector<uint8_t>*>(context);

@@ -11,6 +11,7 @@
 #include "CApiTestSupport.h"
 #include "tessera.h"
 
+using CApiTest::Matrix;
 using CApiTest::TGenerator;
 
 namespace {
@@ -28,15 +29,6 @@ int32_t Fnc1(tessera_generator* g) {
     int32_t mode = -1;
     EXPECT_EQ(tessera_get_fnc1(g, &mode), TESSERA_OK);
     return mode;
-}
-
-std::vector<uint8_t> Matrix(tessera_generator* g) {
-    int32_t rows = 0, columns = 0;
-    uint8_t* cells = nullptr;
-    EXPECT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK) << tessera_error_description();
-    std::vector<uint8_t> out(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    tessera_free(cells);
-    return out;
 }
 
 int32_t SetGs1(tessera_generator* g, const char* bracketed) {

@@ -15,19 +15,10 @@
 #include "PngDecode.h"
 #include "tessera.h"
 
+using CApiTest::Matrix;
 using CApiTest::TGenerator;
 
 namespace {
-
-std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr) {
-    int32_t rows = 0, columns = 0;
-    uint8_t* cells = nullptr;
-    EXPECT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK) << tessera_error_description();
-    std::vector<uint8_t> out(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    tessera_free(cells);
-    if (side) *side = rows;
-    return out;
-}
 
 tessera_symbol_info Info(tessera_generator* g) {
     tessera_symbol_info info{};

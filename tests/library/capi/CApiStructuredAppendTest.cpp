@@ -12,18 +12,10 @@
 #include "QrDecode.h"
 #include "tessera.h"
 
+using CApiTest::Matrix;
 using CApiTest::TGenerator;
 
 namespace {
-
-std::vector<uint8_t> Matrix(tessera_generator* g) {
-    int32_t rows = 0, columns = 0;
-    uint8_t* cells = nullptr;
-    EXPECT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK) << tessera_error_description();
-    std::vector<uint8_t> out(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    tessera_free(cells);
-    return out;
-}
 
 struct TList {
     tessera_symbol_list* L = nullptr;

@@ -1,5 +1,11 @@
 #pragma once
-// A generator that is freed with its scope, for the C API tests.
+// A generator that is freed with its scope, and its grid as a vector, for the
+// C API tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "tessera.h"
 
@@ -13,5 +19,16 @@ struct TGenerator {
     ~TGenerator() { tessera_generator_free(G); }
     operator tessera_generator*() const { return G; }
 };
+
+// The grid of the generator's settings, row-major, 1 = dark; side: its rows.
+inline std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr) {
+    int32_t rows = 0, columns = 0;
+    uint8_t* cells = nullptr;
+    EXPECT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK) << tessera_error_description();
+    std::vector<uint8_t> out(cells, cells + static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    tessera_free(cells);
+    if (side) *side = rows;
+    return out;
+}
 
 } // namespace CApiTest
