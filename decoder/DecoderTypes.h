@@ -42,6 +42,10 @@ struct TFinderTriple {
 struct TModuleGrid {
     int32_t Side = 0;
     std::vector<uint8_t> Dark;
+    // Empty, or Side x Side like Dark: 1 where the sampler could not tell
+    // (outside the picture, or too near the threshold), so that the codewords
+    // there can be treated as erasures.
+    std::vector<uint8_t> Unsure;
     bool At(int32_t x, int32_t y) const noexcept { return Dark[static_cast<size_t>(y * Side + x)] != 0; }
 };
 
