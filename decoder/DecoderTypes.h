@@ -1,6 +1,7 @@
 #pragma once
 // The pictures and records the decoder's stages hand on to each other.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct TBinaryImage {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<uint8_t> Dark;
-    bool At(int32_t x, int32_t y) const noexcept { return Dark[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] != 0; }
+    bool At(int32_t x, int32_t y) const noexcept {
+        return Dark[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] != 0;
+    }
 };
 
 // One finder pattern: its centre in picture pixels (pixel (x, y) covers
@@ -25,6 +28,10 @@ struct TBinaryImage {
 struct TFinderPattern {
     TPointF Centre;
     float ModuleSize = 0;
+    // The direction of the pattern's sides against the picture's x axis, in
+    // radians, 0 .. pi / 2 (a square looks the same a quarter turn on);
+    // negative when it was not measured.
+    float Orientation = -1;
 };
 
 // Three finder patterns that may be one symbol, named for where they sit in
