@@ -22,6 +22,7 @@ namespace Varno::Common::QRDecoder {
 namespace {
 
 constexpr size_t kMaxPatterns = 160;    // the most often seen ones, when a picture shows more
+constexpr size_t kMaxPartners = 64;     // the nearest ones a pattern pairs with, when more are in reach
 constexpr float kMaxModuleRatio = 1.5f; // between the patterns of one symbol
 constexpr float kMinLeg = 10;           // leg lengths in modules, with slack for perspective
 constexpr float kMaxLeg = 240;
@@ -84,6 +85,14 @@ std::vector<TFinderTriple> GroupFinderPatterns(const std::vector<TFinderPattern>
     for (size_t a = 0; a < count; ++a)
         for (size_t b = a + 1; b < count; ++b)
             if (MayPair(patterns[a], patterns[b])) partners[a].push_back(b), partners[b].push_back(a);
+    for (size_t a = 0; a < count; ++a) {
+        std::vector<size_t>& near = partners[a];
+        if (near.size() <= kMaxPartners) continue;
+        const auto gap = [&](size_t b) { return Distance(patterns[a].Centre, patterns[b].Centre); };
+        std::nth_element(near.begin(), near.begin() + kMaxPartners, near.end(),
+                         [&](size_t b, size_t c) { return gap(b) < gap(c); });
+        near.resize(kMaxPartners);
+    }
 
     std::vector<TScoredTriple> scored;
     for (size_t corner = 0; corner < count; ++corner) {
