@@ -30,6 +30,7 @@ constexpr int32_t kMinContrast = 24; // grey levels between the darkest and ligh
 // at low contrast, moves the means of the tiles it crosses.
 constexpr int32_t kMinMeanContrast = 6;
 constexpr int32_t kUnresolved = -1;
+constexpr int32_t kAllDark = 256; // a threshold above every grey value
 
 struct TTileStats {
     int32_t TilesX = 0, TilesY = 0;
@@ -107,10 +108,13 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
 }
 
 // Flat tiles take the mean threshold of their resolved neighbours, ring by
-// ring outwards from the tiles that see an edge (a breadth-first fill). With
-// no edge anywhere, everything is light.
-void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t tilesY) {
-    enum : uint8_t { kFlat, kQueued, kKnown };
+// ring outwards from the tiles that see an edge (a breadth-first fill), and
+// by it one colour for the whole tile, that of their mean: a flat tile holds
+// no edge, and its noise must not speckle it. With no edge anywhere,
+// everything is light.
+void FillFlatTiles(std::vector<int32_t>& thresholds, const TTileStats& tiles) {
+    const int32_t tilesX = tiles.TilesX, tilesY = tiles.TilesY;
+    enum : uint8_t { kFlat, kQueued, kFilled, kKnown };
     std::vector<uint8_t> state(thresholds.size(), kFlat);
     std::vector<int32_t> frontier, next;
     for (size_t t = 0; t < thresholds.size(); ++t)
@@ -135,13 +139,15 @@ void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t til
         for (const int32_t t : next) {
             int32_t sum = 0, count = 0;
             forSides(t, [&](size_t n) {
-                if (state[n] == kKnown) sum += thresholds[n], ++count;
+                if (state[n] >= kFilled) sum += thresholds[n], ++count;
             });
             thresholds[static_cast<size_t>(t)] = sum / count;
         }
-        for (const int32_t t : next) state[static_cast<size_t>(t)] = kKnown;
+        for (const int32_t t : next) state[static_cast<size_t>(t)] = kFilled;
         frontier.swap(next);
     }
+    for (size_t t = 0; t < thresholds.size(); ++t)
+        if (state[t] == kFilled) thresholds[t] = tiles.Mean[t] < thresholds[t] ? kAllDark : 0;
 }
 
 } // namespace
@@ -158,7 +164,7 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
 
     const TTileStats tiles = GatherTiles(picture);
     std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
-    FillFlatTiles(thresholds, tiles.TilesX, tiles.TilesY);
+    FillFlatTiles(thresholds, tiles);
 
     const uint8_t invert = lightOnDark ? 1 : 0;
     for (int32_t y = 0; y < picture.Height; ++y) {
