@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kMaxPatterns = 160;    // the most often seen ones, when a picture shows more
 constexpr size_t kMaxPartners = 64;     // the nearest ones a pattern pairs with, when more are in reach
-constexpr float kMaxModuleRatio = 1.5f; // between the patterns of one symbol
+constexpr float kMaxModuleRatio = 1.7f; // between the patterns of one symbol, under perspective
 constexpr float kMinLeg = 10;           // leg lengths in modules, with slack for perspective
 constexpr float kMaxLeg = 240;
 constexpr float kMaxLegRatio = 1.45f;      // the longer leg over the shorter, in pixels

@@ -95,6 +95,7 @@ TEST(FinderPatterns, PerspectiveMirrorAndInversion) {
         {"skew 0.2", 3, 5, 0, 0.2},
         {"skew 0.3, 25 deg", 4, 5, 25, 0.3},
         {"skew -0.25, 100 deg", 2, 6, 100, -0.25},
+        {"skew 0.4, 10 deg", 4, 4, 10, 0.4}, // modules 1.5 times as large on the right
         {"mirrored", 2, 4, 0, 0, nullptr, {}, false, true},
         {"mirrored, 70 deg", 3, 4, 70, 0, nullptr, {}, false, true},
         {"inverted", 2, 4, 10, 0, nullptr, {}, true},
