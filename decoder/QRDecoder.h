@@ -77,8 +77,8 @@ struct TDecodedSymbol {
     // the top-right finder, the one with no finder, the one at the
     // bottom-left finder. Grid-only decoding gives grid coordinates.
     std::array<TPoint, 4> Corners{};
-    bool Mirrored = false;     // the grid was read transposed
-    bool LightOnDark = false;  // the picture showed the symbol inverted
+    bool Mirrored = false;          // the grid was read transposed
+    bool LightOnDark = false;       // the picture showed the symbol inverted
     int32_t CorrectedCodewords = 0; // over all blocks
 };
 
