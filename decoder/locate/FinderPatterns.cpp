@@ -29,6 +29,10 @@ using Locate::TFiveRuns;
 using Locate::TLineRuns;
 
 constexpr float kSqrt2 = 1.41421356f;
+// Fewer pixels across a pattern on its row are noise, not modules that can be
+// read (which leaves room for a threshold that thins 2-pixel modules).
+constexpr int32_t kMinRowTotal = 10;
+constexpr int32_t kMinHits = 2;
 
 int32_t Total(const TFiveRuns& runs) noexcept { return runs[0] + runs[1] + runs[2] + runs[3] + runs[4]; }
 
@@ -126,7 +130,8 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
         for (size_t i = 0; i + 5 <= runs.size(); start += runs[i], ++i) {
             if (((i % 2 == 0) == firstDark) == false) continue; // five runs begin with a dark one
             const TFiveRuns five{runs[i], runs[i + 1], runs[i + 2], runs[i + 3], runs[i + 4]};
-            if (!InFinderProportion(five)) continue;
+            // A row through a pattern of 2-pixel modules crosses 14 pixels or more.
+            if (Total(five) < kMinRowTotal || !InFinderProportion(five)) continue;
             const float centreX =
                 static_cast<float>(start + runs[i] + runs[i + 1]) + static_cast<float>(runs[i + 2]) / 2;
             TFinderPattern found;
@@ -138,6 +143,8 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
     std::vector<TFinderPattern> patterns;
     patterns.reserve(detections.size());
     for (const TDetection& d : detections) {
+        // A finder's centre run is 3 modules high, at least 6 rows: a pattern met on one row only is chance.
+        if (d.Hits < kMinHits) continue;
         // Stripes in 1:1:3:1:1 pass every line through them but the one along
         // them; their spans do not fit a square's.
         const TPointF centre{static_cast<float>(d.X), static_cast<float>(d.Y)};

@@ -4,6 +4,7 @@
 // symbol's sense (swapped when it is seen in a mirror).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -146,6 +147,23 @@ TEST(FinderPatterns, DataThatLooksLikeAFinderOnALegHidesNoSymbol) {
         EXPECT_GT(located.Patterns.size(), 3U);
         ASSERT_FALSE(located.Triples.empty());
         EXPECT_TRUE(TripleIs(located.Triples[0], TrueFinders(grid.Side, placement), false, 0.3, 0.12));
+    }
+}
+
+// Pictures with no symbol but with many edges: heavy noise (whose 1:1:3:1:1
+// runs by chance pass a line or two), a checkerboard, a bullseye.
+TEST(FinderPatterns, BusyPicturesWithoutSymbolsGiveNoTriple) {
+    const std::function<uint8_t(int32_t, int32_t)> shades[] = {
+        [](int32_t, int32_t) { return uint8_t{128}; },
+        [](int32_t x, int32_t y) { return uint8_t((x / 3 + y / 3) % 2 ? 20 : 230); },
+        [](int32_t x, int32_t y) { return uint8_t(int32_t(std::hypot(x - 300, y - 200)) / 4 % 2 ? 20 : 230); },
+    };
+    for (size_t i = 0; i < std::size(shades); ++i) {
+        TGreyPicture picture(600, 400);
+        for (int32_t y = 0; y < picture.Height; ++y)
+            for (int32_t x = 0; x < picture.Width; ++x) picture.At(x, y) = shades[i](x, y);
+        if (i == 0) AddNoise(picture, 60, 9);
+        EXPECT_TRUE(Locate(picture).Triples.empty()) << i;
     }
 }
 
