@@ -36,8 +36,8 @@ constexpr int32_t kMinHits = 2;
 
 int32_t Total(const TFiveRuns& runs) noexcept { return runs[0] + runs[1] + runs[2] + runs[3] + runs[4]; }
 
-// The module size from the spans (6 modules through the centre) along the
-// two axes and the two diagonals. A line at angle a to the pattern's sides
+// A first module size, for merging and as the guess of FinderShape.h, from
+// the spans (6 modules through the centre) along the two axes and the two diagonals. A line at angle a to the pattern's sides
 // spans 6 / max(|cos a|, |sin a|) modules' lengths, so for a pattern turned
 // by r (0 .. 45 degrees) the axes see 6 m / cos r and the diagonals
 // 6 m / cos(45 - r), whose ratio gives tan r = sqrt2 * axes / diagonals - 1.

@@ -155,6 +155,13 @@ TEST(Binarise, ViewsOfAnySizeAndStrideAndInconsistentOnes) {
     EXPECT_THROW(Binarise(TGreyView{padded.data(), 10, 10, 9}), std::invalid_argument);
     EXPECT_THROW(Binarise(TGreyView{padded.data(), -1, 10, 9}), std::invalid_argument);
     EXPECT_THROW(Binarise(TGreyView{nullptr, 10, 10, 10}), std::invalid_argument);
+    // Pictures a pixel wide or high, and a binary image whose bytes do not match its size.
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 57}, {61, 1}, {9, 2}}) {
+        const TBinaryImage thin = Binarise(TGreyView{padded.data(), w, h, stride});
+        EXPECT_TRUE(FindFinderPatterns(thin).empty()) << w << "x" << h;
+    }
+    EXPECT_THROW(FindFinderPatterns(TBinaryImage{10, 10, std::vector<uint8_t>(99)}), std::invalid_argument);
+    EXPECT_TRUE(FindFinderPatterns(TBinaryImage{}).empty());
 }
 
 } // namespace
