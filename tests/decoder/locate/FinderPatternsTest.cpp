@@ -63,6 +63,10 @@ void ExpectFound(const TView& view) {
     if (view.Ill) view.Ill(picture);
     if (view.Inverted) Invert(picture);
     const TLocated located = Locate(picture, view.Inverted);
+    // Two finders are at least 7 modules apart: patterns nearer are one met twice.
+    for (size_t i = 0; i < located.Patterns.size(); ++i)
+        for (size_t j = i + 1; j < located.Patterns.size(); ++j)
+            EXPECT_GT(Gap(located.Patterns[i].Centre, located.Patterns[j].Centre), 3 * located.Patterns[i].ModuleSize);
     ASSERT_FALSE(located.Triples.empty()) << located.Patterns.size() << " patterns";
     EXPECT_TRUE(TripleIs(located.Triples[0], TrueFinders(grid.Side, placement), view.Mirror, view.Tolerance, 0.12));
 }
