@@ -60,6 +60,13 @@ TPlacement Perspective(int32_t side, const std::array<TPointF, 4>& corners) {
     return TPlacement{{a * unit, b * unit, x0, d * unit, e * unit, y0, g * unit, h * unit, 1}};
 }
 
+TPlacement Mirrored(const TPlacement& placement, int32_t side) {
+    // H times the flip (u, v) -> (side - u, v).
+    const std::array<double, 9>& h = placement.H;
+    return TPlacement{
+        {-h[0], h[1], h[0] * side + h[2], -h[3], h[4], h[3] * side + h[5], -h[6], h[7], h[6] * side + h[8]}};
+}
+
 namespace {
 
 std::array<double, 9> Inverse(const std::array<double, 9>& m) {
@@ -113,8 +120,12 @@ void DrawSymbol(TGreyPicture& picture, const TSymbolGrid& grid, const TPlacement
     }
 }
 
-TTrueFinders FinderCentres(int32_t side, const TPlacement& placement) {
-    return TTrueFinders{placement.Map(3.5, 3.5), placement.Map(side - 3.5, 3.5), placement.Map(3.5, side - 3.5)};
+Varno::Common::QRDecoder::TFinderTriple TrueFinders(int32_t side, const TPlacement& placement) {
+    const auto at = [&](double mx, double my) {
+        return Varno::Common::QRDecoder::TFinderPattern{placement.Map(mx, my),
+                                                        static_cast<float>(ModuleSizeAt(placement, mx, my))};
+    };
+    return {at(3.5, 3.5), at(side - 3.5, 3.5), at(3.5, side - 3.5)};
 }
 
 double ModuleSizeAt(const TPlacement& placement, double moduleX, double moduleY) {

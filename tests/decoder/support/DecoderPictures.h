@@ -52,7 +52,7 @@ struct TGreyPicture {
 };
 
 // Where a symbol lies in a picture: the projective map from module
-// coordinates to picture pixels (row-major 3 x 3, H[8] normalised to 1).
+// coordinates to picture pixels (row-major 3 x 3, homogeneous).
 struct TPlacement {
     std::array<double, 9> H{1, 0, 0, 0, 1, 0, 0, 0, 1};
     Varno::Common::QRDecoder::TPointF Map(double moduleX, double moduleY) const;
@@ -64,6 +64,10 @@ TPlacement Similarity(int32_t side, double moduleSize, double angleDegrees, doub
 // The symbol's corners (0, 0), (side, 0), (side, side), (0, side) onto the
 // four given picture points, in that order.
 TPlacement Perspective(int32_t side, const std::array<Varno::Common::QRDecoder::TPointF, 4>& corners);
+
+// The same placement seen in a mirror: module column u drawn where column
+// side - u was, so that the picture shows the symbol flipped left to right.
+TPlacement Mirrored(const TPlacement& placement, int32_t side);
 
 struct TDrawing {
     uint8_t Dark = 0;
@@ -78,12 +82,9 @@ struct TDrawing {
 void DrawSymbol(TGreyPicture& picture, const TSymbolGrid& grid, const TPlacement& placement,
                 const TDrawing& drawing = {});
 
-// The true centres of the three finder patterns and the outer corners of a
-// drawn symbol, in picture pixels.
-struct TTrueFinders {
-    Varno::Common::QRDecoder::TPointF TopLeft, TopRight, BottomLeft;
-};
-TTrueFinders FinderCentres(int32_t side, const TPlacement& placement);
+// The three finder patterns of a drawn symbol as they truly are: centres
+// and module sizes in picture pixels, named by the grid's corners.
+Varno::Common::QRDecoder::TFinderTriple TrueFinders(int32_t side, const TPlacement& placement);
 // The picture length of one module at a module position, the mean of its two
 // sides there (the module size under perspective).
 double ModuleSizeAt(const TPlacement& placement, double moduleX, double moduleY);

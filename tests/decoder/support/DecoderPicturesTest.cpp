@@ -38,13 +38,18 @@ TEST(DecoderPictures, MapsPutTheCornersAndFindersWhereAsked) {
         EXPECT_NEAR(p.Y, corners[i].Y, 1e-3);
     }
     // A quarter turn clockwise: the top-left finder goes to the top right.
-    const TTrueFinders turned = FinderCentres(21, Similarity(21, 2, 90, 100, 100));
-    EXPECT_NEAR(turned.TopLeft.X, 100 + 14, 1e-4);
-    EXPECT_NEAR(turned.TopLeft.Y, 100 - 14, 1e-4);
+    const auto turned = TrueFinders(21, Similarity(21, 2, 90, 100, 100));
+    EXPECT_NEAR(turned.TopLeft.Centre.X, 100 + 14, 1e-4);
+    EXPECT_NEAR(turned.TopLeft.Centre.Y, 100 - 14, 1e-4);
     // ... and the bottom-left one to the top left.
-    EXPECT_NEAR(turned.BottomLeft.X, 100 - 14, 1e-4);
-    EXPECT_NEAR(turned.BottomLeft.Y, 100 - 14, 1e-4);
+    EXPECT_NEAR(turned.BottomLeft.Centre.X, 100 - 14, 1e-4);
+    EXPECT_NEAR(turned.BottomLeft.Centre.Y, 100 - 14, 1e-4);
+    EXPECT_NEAR(turned.TopRight.ModuleSize, 2, 1e-6);
     EXPECT_NEAR(ModuleSizeAt(Similarity(21, 2.5, 33, 50, 50), 4, 9), 2.5, 1e-6);
+    // A mirror keeps the corners' places and swaps what is drawn there.
+    const TPlacement upright = Similarity(21, 2, 0, 100, 100), mirrored = Mirrored(upright, 21);
+    EXPECT_NEAR(mirrored.Map(0, 0).X, upright.Map(21, 0).X, 1e-4);
+    EXPECT_NEAR(mirrored.Map(3.5, 17.5).X, upright.Map(17.5, 17.5).X, 1e-4);
 }
 
 TEST(DecoderPictures, ZbarReadsWhatItDrawsUnderEveryIll) {
