@@ -15,14 +15,4 @@ TBinaryImage Threshold(const TGreyPicture& picture) {
     return image;
 }
 
-TFinderTriple TrueTriple(int32_t side, const TPlacement& placement) {
-    const TTrueFinders centres = FinderCentres(side, placement);
-    const double far = side - 3.5;
-    TFinderTriple triple;
-    triple.TopLeft = {centres.TopLeft, static_cast<float>(ModuleSizeAt(placement, 3.5, 3.5))};
-    triple.TopRight = {centres.TopRight, static_cast<float>(ModuleSizeAt(placement, far, 3.5))};
-    triple.BottomLeft = {centres.BottomLeft, static_cast<float>(ModuleSizeAt(placement, 3.5, far))};
-    return triple;
-}
-
 } // namespace Testing

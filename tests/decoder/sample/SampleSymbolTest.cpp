@@ -88,7 +88,7 @@ TEST(SampleSymbol, GivesTheDrawnGridBackAtAnyAngleAndPerspective) {
         const TPlacement placement = PlacementFor(c, symbol.Side, width, height);
         TGreyPicture picture(width, height);
         Testing::DrawSymbol(picture, symbol, placement);
-        const auto candidates = SampleSymbol(Testing::Threshold(picture), Testing::TrueTriple(symbol.Side, placement));
+        const auto candidates = SampleSymbol(Testing::Threshold(picture), Testing::TrueFinders(symbol.Side, placement));
         ASSERT_FALSE(candidates.empty());
         EXPECT_EQ(Differences(candidates[0].Grid, symbol), "");
         EXPECT_TRUE(candidates[0].Grid.Unsure.empty());
@@ -157,7 +157,7 @@ TEST(SampleSymbol, VersionInformationOverridesAnEstimateOffByOne) {
             const TPlacement placement = Testing::Similarity(symbol.Side, module, 11, size / 2.0, size / 2.0);
             TGreyPicture picture(size, size);
             Testing::DrawSymbol(picture, symbol, placement);
-            TFinderTriple triple = Testing::TrueTriple(symbol.Side, placement);
+            TFinderTriple triple = Testing::TrueFinders(symbol.Side, placement);
             for (TFinderPattern* p : {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft}) {
                 p->ModuleSize = static_cast<float>(p->ModuleSize * scale);
             }
@@ -183,7 +183,7 @@ TEST(SampleSymbol, MarksTheModulesOffThePictureUnsure) {
     const TPlacement placement = Testing::Similarity(symbol.Side, module, 0, (4 + symbol.Side / 2.0) * module, height / 2.0);
     TGreyPicture picture(width, height);
     Testing::DrawSymbol(picture, symbol, placement);
-    TFinderTriple triple = Testing::TrueTriple(symbol.Side, placement);
+    TFinderTriple triple = Testing::TrueFinders(symbol.Side, placement);
     const auto candidates = SampleSymbol(Testing::Threshold(picture), triple);
     ASSERT_FALSE(candidates.empty());
     const TModuleGrid& grid = candidates[0].Grid;
