@@ -29,8 +29,7 @@ bool OneOneOne(int32_t a, int32_t b, int32_t c, float module) noexcept {
 // start, then a light run on either side ending in dark; the dark run's
 // centre (in pixel coordinates along the line), or NaN; span receives the
 // length of the three runs.
-float CrossCheck(const TBinaryImage& image, int32_t x, int32_t y, int32_t dx, int32_t dy, float module,
-                 int32_t& span) {
+float CrossCheck(const TBinaryImage& image, int32_t x, int32_t y, int32_t dx, int32_t dy, float module, int32_t& span) {
     const int32_t limit = static_cast<int32_t>(std::ceil(2.5f * module)) + 2;
     auto inside = [&](int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < image.Width && py < image.Height; };
     if (!inside(x, y) || !image.At(x, y)) {
@@ -115,7 +114,8 @@ std::optional<TPointF> Refine(const TBinaryImage& image, float x, int32_t row, c
     if (!(expectedX > 0) || !(expectedY > 0)) {
         return std::nullopt;
     }
-    const float scale = std::clamp((static_cast<float>(spanX) / expectedX + static_cast<float>(spanY) / expectedY) / 2, 0.5f, 2.0f);
+    const float scale =
+        std::clamp((static_cast<float>(spanX) / expectedX + static_cast<float>(spanY) / expectedY) / 2, 0.5f, 2.0f);
     TLocalFrame measured = f;
     measured.Right = {f.Right.X * scale, f.Right.Y * scale};
     measured.Down = {f.Down.X * scale, f.Down.Y * scale};

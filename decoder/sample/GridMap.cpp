@@ -138,7 +138,8 @@ TGridMap MapSymbol(const TBinaryImage& image, const TFinderTriple& triple, int32
             TLocalFrame frame = FrameAt(parallelogram, lines[i], lines[j]);
             frame.Centre = Predict(points, base, lines, i, j);
             const bool last = k == n * n - 1;
-            const auto pattern = last ? FindNearOrWide(image, frame) : FindAlignmentPattern(image, frame, kNeighbourRadius);
+            const auto pattern =
+                last ? FindNearOrWide(image, frame) : FindAlignmentPattern(image, frame, kNeighbourRadius);
             points[k] = pattern ? *pattern : frame.Centre;
             found[k] = pattern ? 1 : 0;
         }
@@ -168,7 +169,8 @@ TGridMap MapSymbol(const TBinaryImage& image, const TFinderTriple& triple, int32
                 }
             }
             if (count > 0) {
-                frame.Centre = Plus(frame.Centre, {shift.X / static_cast<float>(count), shift.Y / static_cast<float>(count)});
+                frame.Centre =
+                    Plus(frame.Centre, {shift.X / static_cast<float>(count), shift.Y / static_cast<float>(count)});
             }
             const auto pattern = FindAlignmentPattern(image, frame, kNeighbourRadius);
             points[k] = pattern ? *pattern : frame.Centre;

@@ -27,7 +27,7 @@ public:
 private:
     size_t RegionOf(float coordinate) const noexcept;
 
-    std::vector<float> FLines;                    // empty for one region
+    std::vector<float> FLines;                   // empty for one region
     std::vector<TPerspectiveTransform> FRegions; // (lines - 1) squared, row by row
 };
 

@@ -27,8 +27,8 @@ int32_t SampleModule(const TBinaryImage& image, const TGridMap& map, int32_t x, 
         return centre;
     }
     int32_t dark = centre, seen = 1;
-    for (const auto& [dx, dy] : {std::pair{-kSpread, -kSpread}, std::pair{kSpread, -kSpread}, std::pair{-kSpread, kSpread},
-                                 std::pair{kSpread, kSpread}}) {
+    for (const auto& [dx, dy] : {std::pair{-kSpread, -kSpread}, std::pair{kSpread, -kSpread},
+                                 std::pair{-kSpread, kSpread}, std::pair{kSpread, kSpread}}) {
         const int32_t v = PixelAt(image, map.Map(cx + dx, cy + dy));
         if (v >= 0) {
             dark += v;

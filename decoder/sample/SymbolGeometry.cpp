@@ -32,8 +32,9 @@ TPerspectiveTransform FinderParallelogram(const TFinderTriple& t, int32_t side) 
     const TPointF corner{t.TopRight.Centre.X + t.BottomLeft.Centre.X - t.TopLeft.Centre.X,
                          t.TopRight.Centre.Y + t.BottomLeft.Centre.Y - t.TopLeft.Centre.Y};
     const float far = static_cast<float>(side) - 3.5f;
-    return TPerspectiveTransform::FromQuadrilaterals({{{3.5f, 3.5f}, {far, 3.5f}, {far, far}, {3.5f, far}}},
-                                                     {{t.TopLeft.Centre, t.TopRight.Centre, corner, t.BottomLeft.Centre}});
+    return TPerspectiveTransform::FromQuadrilaterals(
+        {{{3.5f, 3.5f}, {far, 3.5f}, {far, far}, {3.5f, far}}},
+        {{t.TopLeft.Centre, t.TopRight.Centre, corner, t.BottomLeft.Centre}});
 }
 
 TPerspectiveTransform FinderAndAlignment(const TFinderTriple& t, int32_t side, TPointF alignment) {

@@ -18,7 +18,8 @@ void AddOnce(std::vector<int32_t>& versions, int32_t version) {
 
 } // namespace
 
-TSymbolSampler::TSymbolSampler(const TBinaryImage& image, const TFinderTriple& triple) : FImage(image), FTriple(triple) {
+TSymbolSampler::TSymbolSampler(const TBinaryImage& image, const TFinderTriple& triple)
+    : FImage(image), FTriple(triple) {
     FMaps.reserve(6);
     const int32_t estimate = EstimateVersion(triple);
     if (estimate == 0) {

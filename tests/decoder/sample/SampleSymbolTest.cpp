@@ -55,12 +55,18 @@ struct TPlacementCase {
 };
 
 const TPlacementCase kPlacements[] = {
-    {"v1 upright", 1, 4, 0, 0},         {"v1 two pixels", 1, 2, 0, 0},
-    {"v2 at 17 degrees", 2, 4, 17, 0},  {"v4 at 90 degrees", 4, 3, 90, 0},
-    {"v6 at 200 degrees", 6, 3.5, 200, 0}, {"v7 at 45 degrees", 7, 3, 45, 0},
-    {"v7 in perspective", 7, 4, 8, 6},  {"v10 at 313 degrees", 10, 3, 313, 0},
-    {"v14 in perspective", 14, 3.5, 160, 5}, {"v25 at 3 pixels", 25, 3, 0, 0},
-    {"v25 at 121 degrees", 25, 3.2, 121, 0}, {"v40 upright", 40, 3, 0, 0},
+    {"v1 upright", 1, 4, 0, 0},
+    {"v1 two pixels", 1, 2, 0, 0},
+    {"v2 at 17 degrees", 2, 4, 17, 0},
+    {"v4 at 90 degrees", 4, 3, 90, 0},
+    {"v6 at 200 degrees", 6, 3.5, 200, 0},
+    {"v7 at 45 degrees", 7, 3, 45, 0},
+    {"v7 in perspective", 7, 4, 8, 6},
+    {"v10 at 313 degrees", 10, 3, 313, 0},
+    {"v14 in perspective", 14, 3.5, 160, 5},
+    {"v25 at 3 pixels", 25, 3, 0, 0},
+    {"v25 at 121 degrees", 25, 3.2, 121, 0},
+    {"v40 upright", 40, 3, 0, 0},
     {"v40 in perspective", 40, 3.5, 30, 14},
 };
 
@@ -73,11 +79,13 @@ TPlacement PlacementFor(const TPlacementCase& c, int32_t side, int32_t& width, i
     }
     // Move the corners of the turned symbol apart and together: a view from one side.
     const double t = c.Tilt * c.ModuleSize;
-    const TPointF a = upright.Map(0, 0), b = upright.Map(side, 0), d = upright.Map(side, side), e = upright.Map(0, side);
+    const TPointF a = upright.Map(0, 0), b = upright.Map(side, 0), d = upright.Map(side, side),
+                  e = upright.Map(0, side);
     const auto moved = [](TPointF p, double dx, double dy) {
         return TPointF{static_cast<float>(p.X + dx), static_cast<float>(p.Y + dy)};
     };
-    return Testing::Perspective(side, {{moved(a, -t, -t), moved(b, t / 2, 0), moved(d, -t / 3, t / 4), moved(e, -t, t)}});
+    return Testing::Perspective(side,
+                                {{moved(a, -t, -t), moved(b, t / 2, 0), moved(d, -t / 3, t / 4), moved(e, -t, t)}});
 }
 
 TEST(SampleSymbol, GivesTheDrawnGridBackAtAnyAngleAndPerspective) {
@@ -180,7 +188,8 @@ TEST(SampleSymbol, MarksTheModulesOffThePictureUnsure) {
     // The symbol's right-hand 5 columns hang over the picture's edge.
     const int32_t width = static_cast<int32_t>((4 + symbol.Side - 5) * module);
     const int32_t height = static_cast<int32_t>((symbol.Side + 8) * module);
-    const TPlacement placement = Testing::Similarity(symbol.Side, module, 0, (4 + symbol.Side / 2.0) * module, height / 2.0);
+    const TPlacement placement =
+        Testing::Similarity(symbol.Side, module, 0, (4 + symbol.Side / 2.0) * module, height / 2.0);
     TGreyPicture picture(width, height);
     Testing::DrawSymbol(picture, symbol, placement);
     TFinderTriple triple = Testing::TrueFinders(symbol.Side, placement);
