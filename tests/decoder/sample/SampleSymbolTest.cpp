@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -219,6 +220,15 @@ TEST(SampleSymbol, RefusesTriplesThatCannotBeASymbol) {
     EXPECT_TRUE(SampleSymbol(image, {{a.Centre, 0}, b, c}).empty());
     EXPECT_TRUE(SampleSymbol(image, {{a.Centre, 0.05f}, {b.Centre, 0.05f}, {c.Centre, 0.05f}}).empty());
     EXPECT_TRUE(SampleSymbol(image, {a, a, a}).empty());
+    EXPECT_TRUE(SampleSymbol(image, {{{NAN, 10}, 1}, b, c}).empty());
+    // Far off the picture, at a plausible size: every module unsure, nothing read past the picture.
+    const float far = 1e7f;
+    const auto off = SampleSymbol(image, {{{far, far}, 1e5f}, {{far + 2e6f, far}, 1e5f}, {{far, far + 2e6f}, 1e5f}});
+    ASSERT_FALSE(off.empty());
+    for (const TSampledSymbol& s : off) {
+        ASSERT_EQ(s.Grid.Unsure.size(), s.Grid.Dark.size());
+        EXPECT_EQ(std::count(s.Grid.Unsure.begin(), s.Grid.Unsure.end(), 1), s.Grid.Side * s.Grid.Side);
+    }
 }
 
 } // namespace
