@@ -154,6 +154,30 @@ TEST(SampleSymbol, FollowsACurvedPrintThroughItsAlignmentPatterns) {
     }
 }
 
+// Finder centres a third of a module off, as a finder search at 2 pixels a
+// module gives them: version 1 has nothing but its finders to go by, and the
+// error would grow to most of a module at its far edge.
+TEST(SampleSymbol, RefinesFinderCentresThatAreAFractionOfAModuleOff) {
+    const std::pair<float, float> shifts[3] = {{0.35f, -0.3f}, {-0.3f, -0.35f}, {0.3f, 0.35f}};
+    for (const double angle : {0.0, 11.0, 55.0, 220.0}) {
+        SCOPED_TRACE(angle);
+        const TSymbolGrid symbol = SymbolOfVersion(1);
+        const double module = 2;
+        const TPlacement placement = Testing::Similarity(symbol.Side, module, angle, 45, 45);
+        TGreyPicture picture(90, 90);
+        Testing::DrawSymbol(picture, symbol, placement);
+        TFinderTriple triple = Testing::TrueFinders(symbol.Side, placement);
+        TFinderPattern* patterns[3] = {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft};
+        for (size_t i = 0; i < 3; ++i) {
+            patterns[i]->Centre.X += static_cast<float>(shifts[i].first * module);
+            patterns[i]->Centre.Y += static_cast<float>(shifts[i].second * module);
+        }
+        const auto candidates = SampleSymbol(Testing::Threshold(picture), triple);
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_EQ(Differences(candidates[0].Grid, symbol), "");
+    }
+}
+
 // Finder module sizes that say one version more or less than the symbol has:
 // its version information puts the true version first.
 TEST(SampleSymbol, VersionInformationOverridesAnEstimateOffByOne) {
