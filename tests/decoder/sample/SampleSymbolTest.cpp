@@ -209,6 +209,36 @@ TEST(SampleSymbol, VersionInformationOverridesAnEstimateOffByOne) {
     }
 }
 
+// A smudge over one copy of the version information: the other copy names
+// the version. Each copy in turn loses 7 of its 18 modules (beyond the 3 bits
+// its code corrects), with finder sizes that say one version less.
+TEST(SampleSymbol, EitherCopyOfTheVersionInformationServes) {
+    for (const bool smudgeTopRight : {true, false}) {
+        SCOPED_TRACE(smudgeTopRight ? "top-right copy smudged" : "bottom-left copy smudged");
+        TSymbolGrid symbol = SymbolOfVersion(9);
+        const int32_t side = symbol.Side;
+        for (int32_t i = 0; i < 18; i += 3) {
+            const int32_t along = side - 11 + i % 3, across = i / 3;
+            const int32_t x = smudgeTopRight ? along : across, y = smudgeTopRight ? across : along;
+            symbol.Dark[static_cast<size_t>(y * side + x)] ^= 1;
+        }
+        symbol.Dark[static_cast<size_t>(smudgeTopRight ? side - 10 : (side - 10) * side)] ^= 1;
+        const double module = 3;
+        const int32_t size = static_cast<int32_t>((side + 10) * module * 1.3);
+        const TPlacement placement = Testing::Similarity(side, module, 200, size / 2.0, size / 2.0);
+        TGreyPicture picture(size, size);
+        Testing::DrawSymbol(picture, symbol, placement);
+        TFinderTriple triple = Testing::TrueFinders(side, placement);
+        const double scale = (side - 7.0) / (side - 7.0 - 4);
+        for (TFinderPattern* p : {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft}) {
+            p->ModuleSize = static_cast<float>(p->ModuleSize * scale);
+        }
+        const auto candidates = SampleSymbol(Testing::Threshold(picture), triple);
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_EQ(Differences(candidates[0].Grid, symbol), "");
+    }
+}
+
 TEST(SampleSymbol, MarksTheModulesOffThePictureUnsure) {
     const TSymbolGrid symbol = SymbolOfVersion(3);
     const double module = 4;
