@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -90,14 +91,19 @@ void Merge(std::vector<TDetection>& detections, const TFinderPattern& found) {
     detections.push_back(TDetection{x, y, module, 1});
 }
 
-// The runs of one row, dark or light alternately; the first one's colour in firstDark.
+// The runs of one row, dark or light alternately; the first one's colour in
+// firstDark. Long runs are skipped eight pixels at a time.
 void RowRuns(const uint8_t* row, int32_t width, std::vector<int32_t>& runs, bool& firstDark) {
     runs.clear();
     firstDark = row[0] != 0;
     uint8_t colour = row[0];
-    int32_t start = 0;
-    for (int32_t x = 1; x < width; ++x) {
-        if (row[x] == colour) continue;
+    int32_t start = 0, x = 1;
+    while (x < width) {
+        const uint64_t same = colour ? 0x0101010101010101ULL : 0;
+        uint64_t eight = 0;
+        while (x + 8 <= width && (std::memcpy(&eight, row + x, 8), eight == same)) x += 8;
+        while (x < width && row[x] == colour) ++x;
+        if (x == width) break;
         runs.push_back(x - start);
         start = x;
         colour = row[x];
