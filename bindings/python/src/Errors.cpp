@@ -15,6 +15,16 @@ namespace {
 PyObject* GEncodeError = nullptr;
 PyObject* GSaveError = nullptr;
 PyObject* GSettingError = nullptr;
+PyObject* GDecodeError = nullptr;
+
+PyObject* TypeFor(int32_t result, TFailureKind kind) {
+    if (result == TESSERA_E_INVALIDARG && kind != TFailureKind::Data) return GSettingError;
+    switch (kind) {
+    case TFailureKind::Save: return GSaveError;
+    case TFailureKind::Decode: return GDecodeError;
+    default: return GEncodeError;
+    }
+}
 
 void RaisePythonError(const TPythonError& pending) {
     py::object error = py::reinterpret_borrow<py::object>(pending.Type)(pending.Message);
@@ -35,9 +45,7 @@ PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
 void Check(int32_t result, TFailureKind kind) {
     if (result == TESSERA_OK) return;
     if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
-    const bool refused = result == TESSERA_E_INVALIDARG && kind != TFailureKind::Data;
-    PyObject* type = refused ? GSettingError : kind == TFailureKind::Save ? GSaveError : GEncodeError;
-    throw TPythonError{type, result, tessera_error_description()};
+    throw TPythonError{TypeFor(result, kind), result, tessera_error_description()};
 }
 
 void RegisterErrors(py::module_& m) {
@@ -52,10 +60,15 @@ void RegisterErrors(py::module_& m) {
                  py::make_tuple(py::handle(error), builtins.attr("ValueError")));
     GSaveError = NewError("tessera.SaveError", "A picture file that could not be written.",
                           py::make_tuple(py::handle(error), builtins.attr("OSError")));
+    GDecodeError = NewError(
+        "tessera.DecodeError",
+        "A picture that could not be read: a file that cannot be opened, or bytes of no picture format it reads.",
+        py::make_tuple(py::handle(error), builtins.attr("OSError")));
     m.add_object("Error", py::handle(error));
     m.add_object("EncodeError", py::handle(GEncodeError));
     m.add_object("SettingError", py::handle(GSettingError));
     m.add_object("SaveError", py::handle(GSaveError));
+    m.add_object("DecodeError", py::handle(GDecodeError));
     py::register_exception_translator([](std::exception_ptr failure) {
         try {
             if (failure) std::rethrow_exception(failure);

@@ -12,8 +12,9 @@ namespace TesseraPython {
 // What an operation does: encode (its failures are EncodeError) or save
 // (SaveError); a setting that libtessera refuses is a SettingError in both.
 // Data is the text itself, which the caller wrote rather than chose: the
-// library's refusal (malformed GS1 data) is an EncodeError.
-enum class TFailureKind { Encode, Save, Data };
+// library's refusal (malformed GS1 data) is an EncodeError. Decode reads a
+// picture: one that cannot be read is a DecodeError.
+enum class TFailureKind { Encode, Save, Data, Decode };
 
 // A tessera error on its way to Python: the library's HRESULT and message.
 struct TPythonError {

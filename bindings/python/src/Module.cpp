@@ -5,7 +5,8 @@
 // afterwards, so one object may be used from several threads at once. Every
 // picture is made by a generator of its own, with the GIL released while
 // libtessera works. The arguments arrive checked by the package's Python part
-// (tessera/_settings.py), which owns their names, forms and ranges.
+// (tessera/_settings.py), which owns their names, forms and ranges. The
+// reader, tessera.read, is in Read.cpp.
 
 #include <pybind11/pybind11.h>
 
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "Errors.h"
+#include "Read.h"
 #include "tessera.h"
 
 namespace py = pybind11;
@@ -560,6 +562,7 @@ PYBIND11_MODULE(_tessera, m) {
     m.attr("__version__") = TESSERA_VERSION;
 
     RegisterErrors(m);
+    RegisterReader(m);
 
     py::enum_<TPictureKind>(m, "PictureKind")
         .value("PNG", TPictureKind::Png)
