@@ -104,6 +104,12 @@ def test_numpy_arrays_of_any_layout():
     pixels = grey(CODE)
     rgb = np.dstack([pixels] * 3)
     rgba = np.dstack([pixels] * 3 + [np.zeros_like(pixels)])  # alpha is not used
+    # Blue modules on red are dark on light only when red and blue are read
+    # from the right bytes: stored blue, green, red and shown reversed.
+    dark = pixels < 128
+    bgr = np.zeros(pixels.shape + (3,), dtype=np.uint8)
+    bgr[..., 0] = np.where(dark, 255, 0)
+    bgr[..., 2] = np.where(dark, 0, 255)
     wide = np.full((pixels.shape[0] + 6, pixels.shape[1] + 10), 0, dtype=np.uint8)
     wide[3:-3, 5:-5] = pixels
     cases = {
@@ -112,14 +118,15 @@ def test_numpy_arrays_of_any_layout():
         "rgba": (rgba, False),
         "padded rows": (wide[3:-3, 5:-5], False),  # a view of a wider array, rows in place
         "negative strides": (pixels[::-1, ::-1], False),  # turned 180 degrees
-        "channels reversed": (rgb[:, :, ::-1], False),
+        "rows upside down": (pixels[::-1], True),  # a negative row stride: seen from behind
+        "channels reversed": (bgr[:, :, ::-1], False),
         "fortran order": (np.asfortranarray(pixels), False),
         "odd strides": (np.repeat(pixels, 3, axis=1)[:, 1::3], False),
         "transposed": (pixels.T, True),  # the symbol seen from behind
     }
     for name, (array, mirrored) in cases.items():
         symbol = only(tessera.read(array), CODE)
-        assert (symbol.text, symbol.mirrored) == ("READ ME BACK", mirrored), name
+        assert (symbol.text, symbol.mirrored, symbol.light_on_dark) == ("READ ME BACK", mirrored, False), name
     assert tessera.read(pixels.T, mirrored=False) == []
 
 

@@ -327,7 +327,7 @@ struct TSource {
         if (source.FailReads) return -1;
         const size_t n =
             std::min({count, source.Chunk, source.Data.size() - std::min(source.Position, source.Data.size())});
-        std::memcpy(buffer, source.Data.data() + source.Position, n);
+        if (n) std::memcpy(buffer, source.Data.data() + source.Position, n);
         source.Position += n;
         return static_cast<int64_t>(n);
     }
