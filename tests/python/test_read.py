@@ -53,12 +53,13 @@ def png_file(tmp_path_factory):
     lambda path: bytearray(path.read_bytes()),
     lambda path: memoryview(path.read_bytes()),
     lambda path: memoryview(b"xx" + path.read_bytes())[2:],
+    lambda path: memoryview(bytes(b for byte in path.read_bytes() for b in (byte, 0)))[::2],  # every other byte
     lambda path: np.frombuffer(path.read_bytes(), dtype=np.uint8),  # one dimension: the file's bytes
     lambda path: io.BytesIO(path.read_bytes()),
     lambda path: open(path, "rb"),
     lambda path: open(path, "rb", buffering=0),
-], ids=["str", "pathlib", "bytes", "bytearray", "memoryview", "memoryview-offset", "numpy-1d", "bytesio",
-        "open-file", "raw-file"])
+], ids=["str", "pathlib", "bytes", "bytearray", "memoryview", "memoryview-offset", "memoryview-step", "numpy-1d",
+        "bytesio", "open-file", "raw-file"])
 def test_every_kind_of_picture_source(png_file, make):
     source = make(png_file)
     try:
