@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 import tessera
 from PIL import Image
+from test_threads import ran_inside
 
 SCALE = 4  # pixels per module
 
@@ -245,3 +246,13 @@ def test_threads_reading_at_once_each_get_their_own_symbols():
         worker.join()
     assert not failures, failures
     assert results == [[f"THREAD {i}"] * 3 for i in range(len(codes))]
+
+
+@pytest.mark.parametrize("kind", ["pixels", "bytes", "file"])
+def test_the_gil_is_released_while_reading(tmp_path, kind):
+    code = tessera.QRCode("x" * 500)
+    png = code.png(size=1500)
+    path = tmp_path / "big.png"
+    path.write_bytes(png)
+    sources = {"pixels": grey(code), "bytes": png, "file": str(path)}
+    assert ran_inside(lambda: tessera.read(sources[kind])) is True
