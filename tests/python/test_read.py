@@ -116,6 +116,7 @@ def test_numpy_arrays_of_any_layout():
     wide[3:-3, 5:-5] = pixels
     cases = {
         "grey": (pixels, False),
+        "grey with one channel": (pixels[:, :, np.newaxis], False),
         "rgb": (rgb, False),
         "rgba": (rgba, False),
         "padded rows": (wide[3:-3, 5:-5], False),  # a view of a wider array, rows in place
@@ -203,6 +204,7 @@ def test_a_picture_without_a_symbol_gives_an_empty_list():
     (io.StringIO("text"), TypeError, "binary file object"),
     (np.zeros((10, 10), dtype=np.uint16), TypeError, "uint8"),
     (np.zeros((10, 10, 2), dtype=np.uint8), TypeError, "shape (10, 10, 2)"),
+    (np.zeros((2, 10, 10, 3), dtype=np.uint8), TypeError, "shape (2, 10, 10, 3)"),
     (np.zeros((0, 10), dtype=np.uint8), ValueError, "no pixels"),
 ])
 def test_sources_that_are_no_picture(source, error, words):
