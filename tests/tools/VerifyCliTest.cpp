@@ -39,7 +39,8 @@ protected:
 };
 
 TEST_F(ToolVerify, EveryPictureReadBackPngAndBmp) {
-    TesseraTest::WriteFile(Folder / "list.txt", "HELLO WORLD\n12345678901234567890\nGr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"
+    TesseraTest::WriteFile(Folder / "list.txt", "HELLO WORLD\n12345678901234567890\nGr\xc3\xbc\xc3\x9f"
+                                                "e \xe2\x82\xac\n"
                                                 "https://example.com/?q=1\n");
     for (const char* type : {"png", "bmp"}) {
         SCOPED_TRACE(type);
@@ -104,7 +105,8 @@ TEST_F(ToolVerify, TheTextExpectedIsTheOneTheSymbolCarries) {
     TesseraTest::WriteFile(Folder / "list.txt", "\xe2\x82\xac 5\n\xe6\x97\xa5\xe6\x9c\xac\n");
     EXPECT_EQ(Run({"--batch", "list.txt", "-o", "bom", "-e", "utf-8-bom", "--verify"}).ExitCode, 0);
     EXPECT_EQ(Run({"--batch", "list.txt", "-o", "eci", "--eci", "--optimize", "--verify"}).ExitCode, 0);
-    TesseraTest::WriteFile(Folder / "list.txt", "123\x1d" "ABC\n");
+    TesseraTest::WriteFile(Folder / "list.txt", "123\x1d"
+                                                "ABC\n");
     const TRun fnc1 = Run({"--batch", "list.txt", "-o", "fnc1", "--fnc1-second", "a", "--verify"});
     EXPECT_EQ(fnc1.ExitCode, 0) << fnc1.Err;
 }
@@ -119,7 +121,8 @@ TEST_F(ToolVerify, WhatCannotBeReadBackIsRefusedUpFront) {
         {{"-t", "eps"}, "--verify reads back PNG and BMP pictures: EPS cannot be read back from pixels"},
         {{"-t", "utf8"}, "--verify reads back PNG and BMP pictures: text output cannot be read back from pixels"},
         {{"--micro"}, "--verify reads QR codes back; Micro QR symbols (--micro, --micro-auto) cannot be read back"},
-        {{"--micro-auto"}, "--verify reads QR codes back; Micro QR symbols (--micro, --micro-auto) cannot be read back"},
+        {{"--micro-auto"},
+         "--verify reads QR codes back; Micro QR symbols (--micro, --micro-auto) cannot be read back"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--batch", "list.txt", "-o", "out", "--verify"};

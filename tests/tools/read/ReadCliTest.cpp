@@ -52,7 +52,10 @@ protected:
 TEST_F(ToolRead, PngAndBmpPicturesGiveTheirTexts) {
     Write("hello.png", "HELLO WORLD");
     Write("url.bmp", "https://example.com/a?b=c", {"-l", "H", "--scale", "3"});
-    Write("utf8.png", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", {"-e", "utf-8"});
+    Write("utf8.png",
+          "Gr\xc3\xbc\xc3\x9f"
+          "e \xe2\x82\xac",
+          {"-e", "utf-8"});
     const TRun one = Read({"hello.png"});
     EXPECT_EQ(one.ExitCode, 0) << one.Err;
     EXPECT_EQ(one.Out, "HELLO WORLD\n");
@@ -160,11 +163,21 @@ TEST_F(ToolRead, JsonLinesCarryEveryField) {
         "assert s['mirrored'] is False and s['light_on_dark'] is False and s['corrected_codewords'] == 0, s\n"
         "t = inverted['symbols'][0]\n"
         "assert t['text'] == 'caf\\u00e9' and base64.b64decode(t['bytes']) == b'caf\\xe9', t\n"
-        "assert t['light_on_dark'] is True and t['segments'][0]['mode'] == 'byte', t\n"
+        "assert t['light_on_dark'] is True and t['mirrored'] is False and t['segments'][0]['mode'] == 'byte', t\n"
         "assert junk['file'] == 'junk.bin' and junk['error'] and 'symbols' not in junk, junk\n"
         "print('checked')\n",
         run.Out);
     EXPECT_EQ(checked, "checked\n");
+
+    // The same symbol mirrored (transposed): read, and said so; not read with --no-mirrored.
+    Python("from PIL import Image\nImage.open('m.png').transpose(Image.TRANSPOSE).save('mirrored.png')\n");
+    const TRun mirrored = Read({"--json", "mirrored.png"});
+    EXPECT_EQ(mirrored.ExitCode, 0) << mirrored.Err;
+    EXPECT_EQ(Python("import json, sys\ns = json.loads(sys.stdin.read())['symbols'][0]\n"
+                     "print(s['text'], s['mirrored'], s['light_on_dark'])\n",
+                     mirrored.Out),
+              "HELLO 2027 True False\n");
+    EXPECT_EQ(Read({"--no-mirrored", "mirrored.png"}).ExitCode, 1);
 }
 
 TEST_F(ToolRead, WrongCommandLinesExitTwo) {

@@ -88,6 +88,7 @@ TEST(ReadText, OneLineEscapesWhatWouldBreakTheLine) {
          "Gr\xc3\xbc\xc3\x9f"
          "e \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"\xc2\x85next", "\\u0085next"},                // NEL, a C1 control
+        {"\xc2\x9f", "\\u009F"},                        // the last C1 control
         {"\xe2\x80\xa8\xe2\x80\xa9", "\\u2028\\u2029"}, // line and paragraph separators
         {"bad \xff\xfe end", "bad \\xFF\\xFE end"},     // bytes no UTF-8 has
         {"cut \xe2\x82", "cut \\xE2\\x82"},             // a sequence cut short at the end
