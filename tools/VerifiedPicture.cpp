@@ -16,8 +16,8 @@ namespace QR = Varno::Common::QRCode;
 
 std::string TextAsRead(const QRCodeGenerator::TQCodeGenerator& generator) {
     const std::u16string& data = generator.GetData();
-    auto encoding = static_cast<QR::TQRCodeEncoding>(
-        QR::Fnc1DataEncoding(generator.GetEncoding(), generator.GetOptions().Fnc1));
+    auto encoding =
+        static_cast<QR::TQRCodeEncoding>(QR::Fnc1DataEncoding(generator.GetEncoding(), generator.GetOptions().Fnc1));
     const QR::TMode mode = QR::Fast::ChooseMode(data, encoding);
     std::u16string kept;
     kept.reserve(data.size());
@@ -30,10 +30,10 @@ void TVerifyCost::PrintSummary() const noexcept {
     const std::size_t pictures = Pictures();
     const auto readBack = static_cast<double>(FReadBackNanoseconds.load());
     const auto lines = static_cast<double>(FLineNanoseconds.load());
-    std::fprintf(stderr, "tessera: verify: %zu picture%s read back in %.3f s (%.2f ms each, %.0f %% of the workers' time)\n",
-                 pictures, pictures == 1 ? "" : "s", readBack / 1e9,
-                 pictures ? readBack / 1e6 / static_cast<double>(pictures) : 0.0,
-                 lines > 0 ? 100 * readBack / lines : 0.0);
+    std::fprintf(
+        stderr, "tessera: verify: %zu picture%s read back in %.3f s (%.2f ms each, %.0f %% of the workers' time)\n",
+        pictures, pictures == 1 ? "" : "s", readBack / 1e9,
+        pictures ? readBack / 1e6 / static_cast<double>(pictures) : 0.0, lines > 0 ? 100 * readBack / lines : 0.0);
 }
 
 void TVerifiedDestination::Commit() {

@@ -32,7 +32,7 @@ bool CanReadBack() noexcept { return true; }
 void CheckReadBack(std::span<const uint8_t> picture, const std::string& text) {
     // The stream only reads; the bytes stay the caller's.
     Varno::Common::Streams::TCustomMemoryStream stream(const_cast<uint8_t*>(picture.data()),
-                                                      static_cast<int64_t>(picture.size()));
+                                                       static_cast<int64_t>(picture.size()));
     const std::vector<Varno::Common::QRDecoder::TDecodedSymbol> symbols =
         Varno::Common::QRDecoder::DecodeStream(stream);
     if (symbols.empty()) throw std::runtime_error("verify: no symbol read back");
