@@ -75,13 +75,20 @@ TEST(ReadBack, TheTextAReaderShows) {
         std::string Shown;
     } cases[] = {
         {u"HELLO world", 0, 0, "HELLO world"},
-        {u"12-34 56", 1, 0, "123456"},                                    // numeric keeps the digits
-        {u"Hello World", 2, 0, "H W"},                                    // alphanumeric, no lower case
-        {u"a\u20acb\u00e9", 3, 0, "ab\xc3\xa9"},                          // ISO-8859-1 drops the euro sign
-        {u"\u20ac \U0001F600", 4, 0, "\xe2\x82\xac \xf0\x9f\x98\x80"},    // UTF-8
-        {u"\u20ac", 5, 0, "\xe2\x82\xac"},                                // the BOM is not shown
-        {std::u16string(u"a\xD800" "b", 3), 4, 0, "a\xef\xbf\xbd" "b"},   // a lone surrogate as U+FFFD
-        {u"12\u001d34%", 1, Varno::Common::QRCode::kFnc1Second, "12\x1d" "34%"}, // FNC1 data keeps its GS
+        {u"12-34 56", 1, 0, "123456"},                                 // numeric keeps the digits
+        {u"Hello World", 2, 0, "H W"},                                 // alphanumeric, no lower case
+        {u"a\u20acb\u00e9", 3, 0, "ab\xc3\xa9"},                       // ISO-8859-1 drops the euro sign
+        {u"\u20ac \U0001F600", 4, 0, "\xe2\x82\xac \xf0\x9f\x98\x80"}, // UTF-8
+        {u"\u20ac", 5, 0, "\xe2\x82\xac"},                             // the BOM is not shown
+        {std::u16string(u"a\xD800"
+                        "b",
+                        3),
+         4, 0,
+         "a\xef\xbf\xbd"
+         "b"}, // a lone surrogate as U+FFFD
+        {u"12\u001d34%", 1, Varno::Common::QRCode::kFnc1Second,
+         "12\x1d"
+         "34%"}, // FNC1 data keeps its GS
     };
     for (const auto& c : cases) {
         TQCodeGenerator generator;
