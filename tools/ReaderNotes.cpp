@@ -15,13 +15,14 @@ constexpr int32_t kReaderNoteKind = 2;
 
 } // namespace
 
-void ShowReaderNotes(const char* program) {
+void ShowReaderNotes(const char* program, const std::string& subject) {
     Varno::Common::DebugTools::SetDebugMessageSink(
-        [program](int32_t kind, const std::u16string& title, const std::u16string& text) {
+        [program, about = subject.empty() ? subject : subject + ": "](int32_t kind, const std::u16string& title,
+                                                                      const std::u16string& text) {
             using Varno::Common::Strings::Utf16ToUtf8;
             if (kind != kReaderNoteKind || title.starts_with(u"Raising exception")) return;
             const std::string prefix = title.empty() ? std::string() : Utf16ToUtf8(title) + ": ";
-            std::fprintf(stderr, "%s: %s%s\n", program, prefix.c_str(), Utf16ToUtf8(text).c_str());
+            std::fprintf(stderr, "%s: %s%s%s\n", program, about.c_str(), prefix.c_str(), Utf16ToUtf8(text).c_str());
         });
 }
 

@@ -1,6 +1,9 @@
 #include "ReadPictures.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 #include <stdexcept>
 
 #include "SymbolJson.h"
@@ -10,6 +13,7 @@
 #include "foundation/streams/PathText.h"
 #include "raster/Raster.h"
 #include "shared/ToolMain.h"
+#include "tools/ReaderNotes.h"
 
 namespace Tessera::Tool::Read {
 
@@ -23,29 +27,46 @@ using Varno::Common::Raster::TRaster;
 // How a file is named in the lines and messages, as grep names it.
 std::string ShownName(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-// All of standard input, up to the bound, into stream.
-void ReadStandardInput(Streams::TMemoryStream& stream) {
-    char buffer[1 << 16];
+// All of a stream that cannot seek (standard input, a pipe, a device), up
+// to the bound, into memory; read(buffer, size) gives the next bytes, 0 at the end.
+template <typename TRead>
+void ReadWhole(const std::string& what, TRead&& read, Streams::TMemoryStream& memory) {
+    std::vector<char> buffer(std::size_t{1} << 16);
     std::size_t total = 0;
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+    for (std::size_t count; (count = read(buffer.data(), buffer.size())) > 0;) {
         total += count;
         if (total > kMaxStandardInputBytes)
-            throw std::runtime_error(std::string("standard input holds more than ") + kMaxStandardInputDescription);
-        stream.WriteBuffer(buffer, static_cast<int64_t>(count));
+            throw std::runtime_error(what + " holds more than " + kMaxStandardInputDescription);
+        memory.WriteBuffer(buffer.data(), static_cast<int64_t>(count));
     }
-    if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
-    stream.Seek(0, Streams::TSeekOrigin::soBeginning);
+    memory.Seek(0, Streams::TSeekOrigin::soBeginning);
 }
 
 void Load(TRaster& raster, const std::string& file) {
+    Streams::TMemoryStream memory;
     if (file == "-") {
-        Streams::TMemoryStream input;
-        ReadStandardInput(input);
+        ReadWhole(
+            "standard input", [](char* buffer, std::size_t size) { return std::fread(buffer, 1, size, stdin); },
+            memory);
+        if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
+        raster.LoadFromStream(memory);
+        return;
+    }
+    const std::filesystem::path path = Streams::Utf8ToPath(file);
+    Streams::TFileStream input(path, Streams::fmOpenRead | Streams::fmShareDenyWrite);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
         raster.LoadFromStream(input);
         return;
     }
-    Streams::TFileStream input(Streams::Utf8ToPath(file), Streams::fmOpenRead | Streams::fmShareDenyWrite);
-    raster.LoadFromStream(input);
+    // The readers seek: a pipe or a device is read into memory first.
+    ReadWhole(
+        "the file",
+        [&](char* buffer, std::size_t size) {
+            return static_cast<std::size_t>(input.Read(buffer, static_cast<int32_t>(size)));
+        },
+        memory);
+    raster.LoadFromStream(memory);
 }
 
 void Print(const std::string& line) {
@@ -84,6 +105,7 @@ int ReadPictures(const TReadOptions& options) {
     decode.MaxSymbols = options.MaxSymbols;
     bool everyFileGaveOne = true;
     for (const std::string& file : options.Files) {
+        ShowReaderNotes("tessera-read", OneLineText(ShownName(file)));
         std::vector<TDecodedSymbol> symbols;
         try {
             symbols = ReadPictureFile(file, decode);

@@ -10,14 +10,16 @@
 
 namespace Tessera::Tool::Read {
 
-// Standard input is read whole before the picture is decoded; more than this is refused.
+// Standard input, a pipe or a device is read whole before the picture is
+// decoded (the picture readers seek); more than this is refused.
 constexpr std::size_t kMaxStandardInputBytes = std::size_t{256} << 20;
 constexpr const char* kMaxStandardInputDescription = "256 MiB";
 
 // The symbols of one picture file ("-": standard input). Raises the reader's
 // error (Varno::Common::Exception) for a file that cannot be opened or read,
 // std::runtime_error "no picture was read" for one that gives no picture
-// and "standard input holds more than 256 MiB" past that bound.
+// and "standard input holds more than 256 MiB" (or "the file ...") past that
+// bound.
 std::vector<Varno::Common::QRDecoder::TDecodedSymbol>
 ReadPictureFile(const std::string& file, const Varno::Common::QRDecoder::TDecodeOptions& options);
 

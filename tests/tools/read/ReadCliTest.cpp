@@ -1,7 +1,7 @@
 // The real tessera-read binary on pictures the real tessera writes: PNG and
-// BMP, several files, standard input, a file with no symbol, a missing one,
-// a file that is no picture, several symbols in one picture (made with PIL),
-// and --json read by Python's json module.
+// BMP, several files, standard input and a pipe, a file with no symbol, a
+// missing one, one cut short, a file that is no picture, several symbols in
+// one picture (made with PIL), and --json read by Python's json module.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,15 @@ TEST_F(ToolRead, FilesWithoutASymbolAreNamedAndTheOthersStillRead) {
     // Every file read, but one gave nothing: still status 1.
     EXPECT_EQ(Read({"a.png", "blank.png"}).ExitCode, 1);
     EXPECT_EQ(Read({"a.png", "b.png"}).ExitCode, 0);
+    // A picture cut short: the reader's note on it names the file too.
+    const std::string whole = TesseraTest::ReadFile(Folder / "a.png");
+    TesseraTest::WriteFile(Folder / "cut.png", whole.substr(0, whole.size() / 2));
+    const TRun cut = Read({"cut.png", "b.png"});
+    EXPECT_EQ(cut.Out, "b.png: LAST\n");
+    const std::vector<std::string> notes = TesseraTest::Lines(cut.Err);
+    ASSERT_EQ(notes.size(), 2u) << cut.Err;
+    EXPECT_EQ(notes[0].rfind("tessera-read: cut.png: PngImage.Load error: ", 0), 0u) << notes[0];
+    EXPECT_EQ(notes[1], "tessera-read: cut.png: no QR code found");
     // A folder is no picture either.
     fs::create_directory(Folder / "folder.png");
     const TRun folder = Read({"folder.png"});
@@ -102,6 +111,12 @@ TEST_F(ToolRead, StandardInput) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "FROM A PIPE\n");
     EXPECT_EQ(Read({"-H", "-"}, picture).Out, "(standard input): FROM A PIPE\n");
+    // A pipe named as a file, which the picture readers cannot seek in.
+    TesseraTest::TChildStart start;
+    start.Folder = Folder;
+    const TRun pipe = TesseraTest::RunShell(std::string("cat in.png | '") + TESSERA_READ + "' /dev/stdin", start);
+    EXPECT_EQ(pipe.ExitCode, 0) << pipe.Err;
+    EXPECT_EQ(pipe.Out, "FROM A PIPE\n");
     const TRun empty = Read({"-"});
     EXPECT_EQ(empty.ExitCode, 1);
     EXPECT_EQ(empty.Err.rfind("tessera-read: (standard input): ", 0), 0u) << empty.Err;
