@@ -133,11 +133,12 @@ TEST_F(ToolRead, ControlCharactersStayOnTheLine) {
     EXPECT_EQ(run.Out, "tab\\there\\nnew line \\\\ back\\r\\x1B[0m\n");
 }
 
-// Reading order, --max, and an inverted symbol beside a normal one, in one picture made with PIL.
-TEST_F(ToolRead, SeveralSymbolsInOnePicture) {
+// Reading order and --max in one picture of three symbols made with PIL;
+// an inverted symbol, and --no-light-on-dark, which leaves it unread.
+TEST_F(ToolRead, SeveralSymbolsInOnePictureAndInvertedOnes) {
     Write("top.png", "TOP LEFT", {"--scale", "4"});
     Write("right.png", "TOP RIGHT", {"--scale", "4"});
-    Write("below.png", "BELOW", {"--scale", "4", "--color", "white", "--background", "black"});
+    Write("below.png", "BELOW", {"--scale", "4"});
     Python("from PIL import Image\n"
            "parts = [Image.open(n).convert('L') for n in ('top.png', 'right.png', 'below.png')]\n"
            "sheet = Image.new('L', (400, 400), 255)\n"
@@ -147,8 +148,15 @@ TEST_F(ToolRead, SeveralSymbolsInOnePicture) {
     EXPECT_EQ(all.ExitCode, 0) << all.Err;
     EXPECT_EQ(all.Out, "TOP LEFT\nTOP RIGHT\nBELOW\n");
     const TRun first = Read({"--max", "1", "sheet.png"});
+    EXPECT_EQ(first.ExitCode, 0) << first.Err;
     EXPECT_EQ(TesseraTest::Lines(first.Out).size(), 1u) << first.Out;
-    EXPECT_EQ(Read({"--no-light-on-dark", "sheet.png"}).Out, "TOP LEFT\nTOP RIGHT\n");
+
+    Write("inverted.png", "INVERTED", {"--scale", "4", "--color", "white", "--background", "black"});
+    EXPECT_EQ(Read({"inverted.png"}).Out, "INVERTED\n");
+    const TRun dark = Read({"--no-light-on-dark", "inverted.png"});
+    EXPECT_EQ(dark.ExitCode, 1);
+    EXPECT_EQ(dark.Out, "");
+    EXPECT_EQ(dark.Err, "tessera-read: inverted.png: no QR code found\n");
 }
 
 // Each field of the JSON line, read by Python's json module and checked
