@@ -1,7 +1,8 @@
 // The decoder's entry points: the view checked, then passes over the picture
-// (dark on light, then light on dark), and only when those read nothing a
-// pass over a half-size copy, which averages out noise and blur; clean
-// pictures pay for one pass.
+// until one reads something: dark on light; light on dark; the same two over
+// a half-size copy, which averages out noise and blur. A clean picture pays
+// for one pass (the threshold is most of its cost); the price is that a
+// picture with symbols of both polarities gives only its dark-on-light ones.
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,9 +35,10 @@ void CheckView(const TGreyView& picture) {
     }
 }
 
-void AllPolarities(const TGreyView& picture, float scale, const TDecodeOptions& options, Driver::TSearchState& state) {
+// Dark on light, then, when that reads nothing and the options allow, light on dark.
+void EitherPolarity(const TGreyView& picture, float scale, const TDecodeOptions& options, Driver::TSearchState& state) {
     Driver::SearchPicture(picture, false, scale, options, state);
-    if (options.TryLightOnDark) {
+    if (state.Symbols.empty() && options.TryLightOnDark) {
         Driver::SearchPicture(picture, true, scale, options, state);
     }
 }
@@ -52,10 +54,10 @@ std::vector<TDecodedSymbol> DecodeGrey(const TGreyView& picture, const TDecodeOp
     if (picture.Width == 0 || picture.Height == 0) {
         return {};
     }
-    AllPolarities(picture, 1, options, state);
+    EitherPolarity(picture, 1, options, state);
     if (state.Symbols.empty() && std::min(picture.Width, picture.Height) >= kSmallestHalvedSide) {
         const Driver::TGreyBuffer half = Driver::HalfSize(picture);
-        AllPolarities(half.View(), 2, options, state);
+        EitherPolarity(half.View(), 2, options, state);
     }
     std::stable_sort(state.Symbols.begin(), state.Symbols.end(), [](const TDecodedSymbol& a, const TDecodedSymbol& b) {
         return a.Corners[0].Y != b.Corners[0].Y ? a.Corners[0].Y < b.Corners[0].Y : a.Corners[0].X < b.Corners[0].X;

@@ -1,10 +1,11 @@
 // The local threshold. The picture is cut into tiles of kTile x kTile pixels;
-// one pass gathers each tile's darkest and lightest pixel. A tile's
-// threshold is halfway between the darkest and the lightest pixel of its
-// neighbourhood of tiles: unlike a mean, that midpoint does not drift towards
-// the light of a wide margin, which would darken the blurred light rings of
-// small modules beside it. A neighbourhood with less than kMinContrast between its darkest
-// and lightest pixel shows no edge (the inside of a large module, a blank
+// one pass gathers each tile's darkest and lightest pixel and its mean. A
+// tile's threshold is halfway between the darkest and the lightest pixel of
+// its neighbourhood of tiles: unlike a mean, that midpoint does not drift
+// towards the light of a wide margin, which would darken the blurred light
+// rings of small modules beside it. A neighbourhood with less than
+// kMinContrast between its darkest and lightest pixel, or whose tile means
+// hardly differ, shows no edge (the inside of a large module, a blank
 // margin): its tiles take the thresholds of the nearest tiles that do see
 // an edge. A second pass compares every pixel with its tile's threshold.
 #include <algorithm>
@@ -23,36 +24,58 @@ namespace {
 constexpr int32_t kTile = 8;
 constexpr int32_t kRadius = 2;       // tiles on each side of a tile's neighbourhood
 constexpr int32_t kMinContrast = 24; // grey levels between the darkest and lightest pixel of an edge
+// Between the darkest and lightest tile mean of a neighbourhood with an edge.
+// Noise spreads single pixels far apart but hardly moves a mean of 64, so a
+// noisy flat area falls below this, while any edge, even of 2-pixel modules
+// at low contrast, moves the means of the tiles it crosses.
+constexpr int32_t kMinMeanContrast = 6;
 constexpr int32_t kUnresolved = -1;
+constexpr int32_t kAllDark = 256; // a threshold above every grey value
 
 struct TTileStats {
     int32_t TilesX = 0, TilesY = 0;
-    std::vector<uint8_t> Min, Max;
+    std::vector<uint8_t> Min, Max, Mean;
 };
 
+// Column by column over a tile row's rows first (loops the compiler turns
+// into vector instructions), then tile by tile over the columns.
 TTileStats GatherTiles(const TGreyView& picture) {
     TTileStats s;
     s.TilesX = (picture.Width + kTile - 1) / kTile;
     s.TilesY = (picture.Height + kTile - 1) / kTile;
     const size_t count = static_cast<size_t>(s.TilesX) * static_cast<size_t>(s.TilesY);
-    s.Min.assign(count, 255);
-    s.Max.assign(count, 0);
+    s.Min.resize(count);
+    s.Max.resize(count);
+    s.Mean.resize(count);
+    const size_t width = static_cast<size_t>(picture.Width);
+    std::vector<uint8_t> columnMin(width), columnMax(width);
+    std::vector<uint16_t> columnSum(width); // at most kTile * 255
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
         const int32_t y0 = ty * kTile, y1 = std::min(picture.Height, y0 + kTile);
-        uint8_t* mins = &s.Min[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
-        uint8_t* maxs = &s.Max[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
+        std::fill(columnMin.begin(), columnMin.end(), uint8_t{255});
+        std::fill(columnMax.begin(), columnMax.end(), uint8_t{0});
+        std::fill(columnSum.begin(), columnSum.end(), uint16_t{0});
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
-            for (int32_t tx = 0; tx < s.TilesX; ++tx) {
-                const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
-                uint8_t lo = mins[tx], hi = maxs[tx];
-                for (int32_t x = x0; x < x1; ++x) {
-                    lo = std::min(lo, row[x]);
-                    hi = std::max(hi, row[x]);
-                }
-                mins[tx] = lo;
-                maxs[tx] = hi;
+            for (size_t x = 0; x < width; ++x) {
+                columnMin[x] = std::min(columnMin[x], row[x]);
+                columnMax[x] = std::max(columnMax[x], row[x]);
+                columnSum[x] = static_cast<uint16_t>(columnSum[x] + row[x]);
             }
+        }
+        for (int32_t tx = 0; tx < s.TilesX; ++tx) {
+            const size_t x0 = static_cast<size_t>(tx) * kTile, x1 = std::min(width, x0 + kTile);
+            uint8_t lo = 255, hi = 0;
+            uint32_t sum = 0;
+            for (size_t x = x0; x < x1; ++x) {
+                lo = std::min(lo, columnMin[x]);
+                hi = std::max(hi, columnMax[x]);
+                sum += columnSum[x];
+            }
+            const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx);
+            s.Min[t] = lo;
+            s.Max[t] = hi;
+            s.Mean[t] = static_cast<uint8_t>(sum / static_cast<uint32_t>((x1 - x0) * static_cast<size_t>(y1 - y0)));
         }
     }
     return s;
@@ -66,18 +89,20 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
         const int32_t ny0 = std::max(0, ty - kRadius), ny1 = std::min(s.TilesY - 1, ty + kRadius);
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
             const int32_t nx0 = std::max(0, tx - kRadius), nx1 = std::min(s.TilesX - 1, tx + kRadius);
-            int32_t lo = 255, hi = 0;
+            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0;
             for (int32_t ny = ny0; ny <= ny1; ++ny) {
                 const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
                 for (int32_t nx = nx0; nx <= nx1; ++nx) {
                     const size_t t = base + static_cast<size_t>(nx);
                     lo = std::min<int32_t>(lo, s.Min[t]);
                     hi = std::max<int32_t>(hi, s.Max[t]);
+                    meanLo = std::min<int32_t>(meanLo, s.Mean[t]);
+                    meanHi = std::max<int32_t>(meanHi, s.Mean[t]);
                 }
             }
             int32_t& threshold =
                 thresholds[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx)];
-            if (hi - lo < kMinContrast) {
+            if (hi - lo < kMinContrast || meanHi - meanLo < kMinMeanContrast) {
                 threshold = kUnresolved;
                 continue;
             }
@@ -88,10 +113,13 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
 }
 
 // Flat tiles take the mean threshold of their resolved neighbours, ring by
-// ring outwards from the tiles that see an edge (a breadth-first fill). With
-// no edge anywhere, everything is light.
-void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t tilesY) {
-    enum : uint8_t { kFlat, kQueued, kKnown };
+// ring outwards from the tiles that see an edge (a breadth-first fill), and
+// by it one colour for the whole tile, that of their mean: a flat tile holds
+// no edge, and its noise must not speckle it. With no edge anywhere,
+// everything is light.
+void FillFlatTiles(std::vector<int32_t>& thresholds, const TTileStats& tiles) {
+    const int32_t tilesX = tiles.TilesX, tilesY = tiles.TilesY;
+    enum : uint8_t { kFlat, kQueued, kFilled, kKnown };
     std::vector<uint8_t> state(thresholds.size(), kFlat);
     std::vector<int32_t> frontier, next;
     for (size_t t = 0; t < thresholds.size(); ++t)
@@ -116,13 +144,15 @@ void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t til
         for (const int32_t t : next) {
             int32_t sum = 0, count = 0;
             forSides(t, [&](size_t n) {
-                if (state[n] == kKnown) sum += thresholds[n], ++count;
+                if (state[n] >= kFilled) sum += thresholds[n], ++count;
             });
             thresholds[static_cast<size_t>(t)] = sum / count;
         }
-        for (const int32_t t : next) state[static_cast<size_t>(t)] = kKnown;
+        for (const int32_t t : next) state[static_cast<size_t>(t)] = kFilled;
         frontier.swap(next);
     }
+    for (size_t t = 0; t < thresholds.size(); ++t)
+        if (state[t] == kFilled) thresholds[t] = tiles.Mean[t] < thresholds[t] ? kAllDark : 0;
 }
 
 } // namespace
@@ -139,18 +169,22 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
 
     const TTileStats tiles = GatherTiles(picture);
     std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
-    FillFlatTiles(thresholds, tiles.TilesX, tiles.TilesY);
+    FillFlatTiles(thresholds, tiles);
 
+    // Each tile row's thresholds spread to one per pixel, for a comparison
+    // loop the compiler turns into vector instructions.
     const uint8_t invert = lightOnDark ? 1 : 0;
+    const size_t width = static_cast<size_t>(picture.Width);
+    std::vector<int16_t> pixelThresholds(width);
     for (int32_t y = 0; y < picture.Height; ++y) {
-        const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
-        uint8_t* out = &image.Dark[static_cast<size_t>(y) * static_cast<size_t>(picture.Width)];
-        const int32_t* tileRow = &thresholds[static_cast<size_t>(y / kTile) * static_cast<size_t>(tiles.TilesX)];
-        for (int32_t tx = 0; tx < tiles.TilesX; ++tx) {
-            const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
-            const int32_t threshold = tileRow[tx];
-            for (int32_t x = x0; x < x1; ++x) out[x] = static_cast<uint8_t>((row[x] < threshold ? 1 : 0) ^ invert);
+        if (y % kTile == 0) {
+            const int32_t* tileRow = &thresholds[static_cast<size_t>(y / kTile) * static_cast<size_t>(tiles.TilesX)];
+            for (size_t x = 0; x < width; ++x) pixelThresholds[x] = static_cast<int16_t>(tileRow[x / kTile]);
         }
+        const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
+        uint8_t* out = &image.Dark[static_cast<size_t>(y) * width];
+        for (size_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t>((static_cast<int16_t>(row[x]) < pixelThresholds[x] ? 1 : 0) ^ invert);
     }
     return image;
 }

@@ -4,14 +4,18 @@
 // along both diagonals (which, with the straight lines, give the module size
 // at any rotation). The same pattern is met on several rows: detections that
 // fall within two modules of each other are one pattern, their centres and
-// module sizes averaged.
+// module sizes averaged. Last, each pattern's module size and the direction
+// of its sides are measured on 16 lines through its centre (FinderShape.h);
+// a pattern whose spans fit no square is none.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
+#include "decoder/locate/FinderShape.h"
 #include "decoder/locate/LineRuns.h"
 #include "decoder/locate/Locate.h"
 
@@ -87,14 +91,19 @@ void Merge(std::vector<TDetection>& detections, const TFinderPattern& found) {
     detections.push_back(TDetection{x, y, module, 1});
 }
 
-// The runs of one row, dark or light alternately; the first one's colour in firstDark.
+// The runs of one row, dark or light alternately; the first one's colour in
+// firstDark. Long runs are skipped eight pixels at a time.
 void RowRuns(const uint8_t* row, int32_t width, std::vector<int32_t>& runs, bool& firstDark) {
     runs.clear();
     firstDark = row[0] != 0;
     uint8_t colour = row[0];
-    int32_t start = 0;
-    for (int32_t x = 1; x < width; ++x) {
-        if (row[x] == colour) continue;
+    int32_t start = 0, x = 1;
+    while (x < width) {
+        const uint64_t same = colour ? 0x0101010101010101ULL : 0;
+        uint64_t eight = 0;
+        while (x + 8 <= width && (std::memcpy(&eight, row + x, 8), eight == same)) x += 8;
+        while (x < width && row[x] == colour) ++x;
+        if (x == width) break;
         runs.push_back(x - start);
         start = x;
         colour = row[x];
@@ -128,9 +137,14 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
                      [](const TDetection& a, const TDetection& b) { return a.Hits > b.Hits; });
     std::vector<TFinderPattern> patterns;
     patterns.reserve(detections.size());
-    for (const TDetection& d : detections)
-        patterns.push_back(
-            TFinderPattern{{static_cast<float>(d.X), static_cast<float>(d.Y)}, static_cast<float>(d.Module)});
+    for (const TDetection& d : detections) {
+        // Stripes in 1:1:3:1:1 pass every line through them but the one along
+        // them; their spans do not fit a square's.
+        const TPointF centre{static_cast<float>(d.X), static_cast<float>(d.Y)};
+        Locate::TFinderShape shape;
+        if (Locate::MeasureFinderShape(image, centre, static_cast<float>(d.Module), shape))
+            patterns.push_back(TFinderPattern{centre, shape.ModuleSize, shape.Orientation});
+    }
     return patterns;
 }
 

@@ -95,6 +95,7 @@ TEST(FinderPatterns, PerspectiveMirrorAndInversion) {
         {"skew 0.2", 3, 5, 0, 0.2},
         {"skew 0.3, 25 deg", 4, 5, 25, 0.3},
         {"skew -0.25, 100 deg", 2, 6, 100, -0.25},
+        {"skew 0.4, 10 deg", 4, 4, 10, 0.4}, // modules 1.5 times as large on the right
         {"mirrored", 2, 4, 0, 0, nullptr, {}, false, true},
         {"mirrored, 70 deg", 3, 4, 70, 0, nullptr, {}, false, true},
         {"inverted", 2, 4, 10, 0, nullptr, {}, true},
@@ -119,6 +120,33 @@ TEST(FinderPatterns, BlurNoiseUnevenLightAndLowContrast) {
         {"dark picture", 3, 3, 0, 0, nullptr, {10, 50}},
     };
     for (const TView& view : views) ExpectFound(view);
+}
+
+// Symbols whose data shows a finder-like pattern of their own module size
+// on the line between two of their finders, where the finders of a
+// neighbouring symbol would be: the symbol's triple still comes first.
+TEST(FinderPatterns, DataThatLooksLikeAFinderOnALegHidesNoSymbol) {
+    const std::u16string texts[] = {u"https://example.com/tessera?item=12345", u"HELLO WORLD 0123456789",
+                                    u"finder-like patterns in the data"};
+    const struct {
+        int32_t Text, Version, Level, Mask;
+    } cases[] = {{0, 15, 0, 3}, {1, 11, 1, 1}, {1, 14, 2, 4}, {1, 17, 3, 2},
+                 {1, 18, 1, 7}, {2, 15, 0, 3}, {2, 15, 2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Text) + ": " + std::to_string(c.Version) + "-" + "LMQH"[c.Level] + " mask " +
+                     std::to_string(c.Mask));
+        TSymbolOptions options;
+        options.FixedVersion = c.Version, options.Level = c.Level, options.Mask = c.Mask;
+        const TSymbolGrid grid = EncodeSymbol(texts[c.Text], options);
+        const int32_t size = (grid.Side + 8) * 3;
+        TGreyPicture picture(size, size);
+        const TPlacement placement = Similarity(grid.Side, 3, 0, size / 2.0, size / 2.0);
+        DrawSymbol(picture, grid, placement, TDrawing{0, 255, 4, 1});
+        const TLocated located = Locate(picture);
+        EXPECT_GT(located.Patterns.size(), 3U);
+        ASSERT_FALSE(located.Triples.empty());
+        EXPECT_TRUE(TripleIs(located.Triples[0], TrueFinders(grid.Side, placement), false, 0.3, 0.12));
+    }
 }
 
 } // namespace
