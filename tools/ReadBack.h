@@ -21,7 +21,8 @@ constexpr const char* kNoReadBack = "--verify is not available on Windows: the Q
 // "verify: read back \"READ\" instead of \"TEXT\"" (both as JSON strings,
 // so that any text stays on one line), or for long texts "verify: read back a text of
 // N bytes that differs from the line's M bytes at byte K". A picture that
-// cannot be loaded raises the reader's error.
+// cannot be loaded (one too large for the readers' memory limit) raises
+// "verify: cannot read the picture back: " and the reader's message.
 void CheckReadBack(std::span<const uint8_t> picture, const std::string& text);
 
 } // namespace Tessera::Tool

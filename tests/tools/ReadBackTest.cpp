@@ -64,7 +64,8 @@ TEST(ReadBack, NoSymbolOrNoPicture) {
     blank.SetColor(0xFFFFFF); // white on white
     EXPECT_EQ(Failure(PictureOf(blank, true), "BLANK"), "verify: no symbol read back");
     const std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
-    EXPECT_THROW(Tessera::Tool::CheckReadBack(junk, "x"), std::exception);
+    const std::string junkFailure = Failure(junk, "x");
+    EXPECT_EQ(junkFailure.rfind("verify: cannot read the picture back: Invalid image format.", 0), 0u) << junkFailure;
 }
 
 TEST(ReadBack, TheTextAReaderShows) {

@@ -6,6 +6,7 @@
 
 #include "TextEscapes.h"
 #include "decoder/QRDecoder.h"
+#include "foundation/core/Exception.h"
 #include "foundation/streams/MemoryStream.h"
 
 namespace Tessera::Tool {
@@ -33,8 +34,12 @@ void CheckReadBack(std::span<const uint8_t> picture, const std::string& text) {
     // The stream only reads; the bytes stay the caller's.
     Varno::Common::Streams::TCustomMemoryStream stream(const_cast<uint8_t*>(picture.data()),
                                                        static_cast<int64_t>(picture.size()));
-    const std::vector<Varno::Common::QRDecoder::TDecodedSymbol> symbols =
-        Varno::Common::QRDecoder::DecodeStream(stream);
+    std::vector<Varno::Common::QRDecoder::TDecodedSymbol> symbols;
+    try {
+        symbols = Varno::Common::QRDecoder::DecodeStream(stream);
+    } catch (const Varno::Common::Exception& error) { // a picture too large to load, above all
+        throw std::runtime_error(std::string("verify: cannot read the picture back: ") + error.what());
+    }
     if (symbols.empty()) throw std::runtime_error("verify: no symbol read back");
     if (symbols.size() > 1)
         throw std::runtime_error("verify: read back " + std::to_string(symbols.size()) + " symbols instead of one");
