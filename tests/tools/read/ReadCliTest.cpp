@@ -122,6 +122,18 @@ TEST_F(ToolRead, StandardInput) {
     EXPECT_EQ(empty.Err.rfind("tessera-read: (standard input): ", 0), 0u) << empty.Err;
 }
 
+// A device that never ends is read up to the bound, then given up with a
+// message: the memory stays bounded (within three times the bound, for the
+// copies of a growing buffer under the sanitizers' allocator).
+TEST_F(ToolRead, AnEndlessDeviceEndsInAMessage) {
+    Write("a.png", "AFTER");
+    const TRun run = Read({"/dev/zero", "a.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "a.png: AFTER\n");
+    EXPECT_EQ(run.Err, "tessera-read: /dev/zero: the file holds more than 256 MiB\n");
+    EXPECT_LT(run.MaxResidentKiB, 768 * 1024);
+}
+
 // What would break the line is escaped; a backslash too, so that the line reads back.
 TEST_F(ToolRead, ControlCharactersStayOnTheLine) {
     TesseraTest::WriteFile(Folder / "text.txt", "tab\there\nnew line \\ back\r\x1b[0m");
