@@ -94,7 +94,7 @@ struct TGreyView {
 };
 
 struct TDecodeOptions {
-    bool TryLightOnDark = true; // also look for inverted symbols
+    bool TryLightOnDark = true; // look for inverted symbols where no dark-on-light one reads
     bool TryMirrored = true;    // also read grids transposed
     int32_t MaxSymbols = 0;     // stop after this many; 0: every symbol found
 };

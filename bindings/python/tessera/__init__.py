@@ -492,7 +492,7 @@ def read(source, *, light_on_dark=True, mirrored=True, max_symbols=0):
     height x width grey (or x 1), or height x width x 3 (RGB) or 4 (RGBA,
     the alpha not used), of any strides. Picture files are BMP, PNG, JPEG, GIF, TIFF,
     WebP or icons.
-    light_on_dark: also look for light symbols on a dark ground.
+    light_on_dark: look for light symbols on a dark ground where no dark-on-light one reads.
     mirrored: also read symbols seen from behind (mirror images).
     max_symbols: stop after that many symbols; 0 for all of them.
     Raises DecodeError for a picture that cannot be read (a file that cannot
