@@ -360,8 +360,8 @@ TESSERA_API int32_t tessera_get_svg_module_units(const tessera_generator* genera
 typedef struct tessera_decode_options {
     /* 1: look for light symbols on a dark ground where no dark-on-light one reads; 0: dark on light only */
     int32_t light_on_dark;
-    int32_t mirrored;      /* 1: also read symbols seen from behind (mirror images); 0: upright only */
-    int32_t max_symbols;   /* 0: every symbol found; 1 or more: stop after that many */
+    int32_t mirrored;    /* 1: also read symbols seen from behind (mirror images); 0: upright only */
+    int32_t max_symbols; /* 0: every symbol found; 1 or more: stop after that many */
 } tessera_decode_options;
 /* The defaults, which options NULL stands for: both kinds tried, every symbol. */
 /* clang-format off */
