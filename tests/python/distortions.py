@@ -153,6 +153,16 @@ def cylinder(pixels, bend):
     return out.round().astype(np.uint8)
 
 
+def cover(pixels, box, value):
+    """A patch of value over box = (left, top, right, bottom) in fractions of
+    the sides: a sticker, a finger, a stain."""
+    height, width = pixels.shape
+    left, top, right, bottom = box
+    out = pixels.copy()
+    out[round(top * height):round(bottom * height), round(left * width):round(right * width)] = value
+    return out
+
+
 def compose(width, height, placed):
     """A light canvas with each (pixels, (x, y)) pasted with its top-left corner at x, y."""
     canvas = np.full((height, width), 255, dtype=np.uint8)
@@ -166,8 +176,9 @@ def compose(width, height, placed):
 class Case:
     """One picture and what a reader must make of it. make builds the
     picture; texts are the symbols' texts, in any order; must: every one of
-    them has to be read; otherwise the case is beyond what is asked, and a
-    reader may find none of them, but never a text that is not there."""
+    them has to be read (no texts: nothing may be found); otherwise the case
+    is beyond what is asked, and a reader may find none of them, but never a
+    text that is not there."""
     kind: str
     name: str
     make: Callable[[], np.ndarray]
@@ -369,6 +380,71 @@ def _curvature_cases():
     return cases
 
 
+def _occlusion_cases():
+    cases = []
+    # The symbol's modules span 4 / 37 .. 33 / 37 of a version 3 picture with its quiet zone.
+    for number, (level, box, value, must) in enumerate((
+        ("H", (0.45, 0.45, 0.62, 0.62), 0, True),  # about a tenth of the modules, inside level H's share
+        ("H", (0.40, 0.55, 0.75, 0.75), 255, True),
+        ("Q", (0.55, 0.55, 0.70, 0.70), 0, True),
+        ("M", (0.60, 0.30, 0.70, 0.45), 255, True),
+        ("L", (0.45, 0.45, 0.70, 0.70), 0, False),  # far beyond level L
+        ("M", (0.20, 0.40, 0.80, 0.80), 0, False),  # half the symbol
+        ("H", (0.05, 0.05, 0.30, 0.30), 255, False),  # a finder pattern gone
+    )):
+        cases.append(Case("occlusion", f"{number}-{level}-{'dark' if value == 0 else 'light'}",
+                          lambda l=level, b=box, v=value: cover(symbol(URL, l, version=3, scale=5), b, v), (URL,),
+                          must))
+    return cases
+
+
+def _scrambled(text, error, seed, scale=4):
+    """A symbol whose data area (the modules between the finder patterns'
+    rows and columns) has half its modules redrawn at random: finders, timing
+    and format intact, the data far beyond any correction."""
+    code = tessera.QRCode(text, error=error, quiet_zone=4)
+    dark = np.array(code.matrix, dtype=bool)
+    rng = np.random.default_rng(seed)
+    inner = dark[4 + 9:-4 - 8, 4 + 9:-4 - 8]
+    inner[:] = np.where(rng.random(inner.shape) < 0.5, rng.random(inner.shape) < 0.5, inner)
+    return np.where(np.kron(dark, np.ones((scale, scale), dtype=bool)), 0, 255).astype(np.uint8)
+
+
+def _finders_only(scale=5):
+    """Three finder patterns where a version 2 symbol would have them, and nothing else."""
+    side = 25
+    dark = np.zeros((side + 8, side + 8), dtype=bool)
+    finder = np.ones((7, 7), dtype=bool)
+    finder[1:6, 1:6] = False
+    finder[2:5, 2:5] = True
+    for x, y in ((0, 0), (side - 7, 0), (0, side - 7)):
+        dark[4 + y:4 + y + 7, 4 + x:4 + x + 7] = finder
+    return np.where(np.kron(dark, np.ones((scale, scale), dtype=bool)), 0, 255).astype(np.uint8)
+
+
+def _random_grey(seed):
+    return (np.random.default_rng(seed).random((240, 320)) * 256).astype(np.uint8)
+
+
+def _checkerboard(size):
+    return np.where((np.indices((240, 240)) // size).sum(axis=0) % 2 == 1, 0, 255).astype(np.uint8)
+
+
+def _nothing_cases():
+    """Pictures with no symbol in them, where every text is a wrong one."""
+    return [
+        Case("nothing", "blank", lambda: np.full((200, 200), 255, dtype=np.uint8), ()),
+        Case("nothing", "black", lambda: np.zeros((200, 200), dtype=np.uint8), ()),
+        Case("nothing", "noise", lambda: _random_grey(300), ()),
+        Case("nothing", "checkerboard-4", lambda: _checkerboard(4), ()),
+        Case("nothing", "checkerboard-12", lambda: _checkerboard(12), ()),
+        Case("nothing", "finders-only", _finders_only, ()),
+        Case("nothing", "scrambled-L", lambda: _scrambled(URL, "L", 301), ()),
+        Case("nothing", "scrambled-H", lambda: _scrambled(WORDS, "H", 302), ()),
+        Case("nothing", "tiny", lambda: np.zeros((3, 2), dtype=np.uint8) + 128, ()),
+    ]
+
+
 def _plain_cases():
     return [Case("plain", f"v{v}-{e}", lambda v=v, e=e: symbol(URL, e, version=v), (URL,))
             for v, e in ((3, "L"), (3, "H"), (7, "Q"), (15, "M"), (40, "L"))]
@@ -376,5 +452,6 @@ def _plain_cases():
 
 CASES = [case for make in (_plain_cases, _rotation_cases, _perspective_cases, _blur_cases, _noise_cases,
                            _jpeg_cases, _contrast_cases, _light_cases, _inverted_cases, _mirrored_cases,
-                           _small_module_cases, _several_cases, _curvature_cases) for case in make()]
+                           _small_module_cases, _several_cases, _curvature_cases, _occlusion_cases,
+                           _nothing_cases) for case in make()]
 KINDS = list(dict.fromkeys(case.kind for case in CASES))
