@@ -1,6 +1,7 @@
 #pragma once
 // The pictures and records the decoder's stages hand on to each other.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct TBinaryImage {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<uint8_t> Dark;
-    bool At(int32_t x, int32_t y) const noexcept { return Dark[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] != 0; }
+    bool At(int32_t x, int32_t y) const noexcept {
+        return Dark[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] != 0;
+    }
 };
 
 // One finder pattern: its centre in picture pixels (pixel (x, y) covers

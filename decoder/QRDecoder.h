@@ -44,6 +44,9 @@ struct TDecodedSegment {
     // Data segments: their bytes (digits and alphanumeric characters as ASCII,
     // byte mode as coded, Kanji as Shift JIS pairs). Empty for the others.
     std::string Bytes;
+    // Data segments: the ECI in force names a character set this reader does
+    // not know, or the bytes are not valid in it; Text shows them as ISO-8859-1.
+    bool Latin1Fallback = false;
 };
 
 struct TStructuredAppend {
@@ -77,8 +80,8 @@ struct TDecodedSymbol {
     // the top-right finder, the one with no finder, the one at the
     // bottom-left finder. Grid-only decoding gives grid coordinates.
     std::array<TPoint, 4> Corners{};
-    bool Mirrored = false;     // the grid was read transposed
-    bool LightOnDark = false;  // the picture showed the symbol inverted
+    bool Mirrored = false;          // the grid was read transposed
+    bool LightOnDark = false;       // the picture showed the symbol inverted
     int32_t CorrectedCodewords = 0; // over all blocks
 };
 

@@ -1,0 +1,76 @@
+#include "decoder/SymbolSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "decoder/grid/GridDecode.h"
+#include "decoder/locate/Locate.h"
+#include "decoder/sample/SymbolSampler.h"
+
+namespace Varno::Common::QRDecoder::Driver {
+
+namespace {
+
+bool Full(const TSearchState& state, const TDecodeOptions& options) {
+    return options.MaxSymbols > 0 && state.Symbols.size() >= static_cast<size_t>(options.MaxSymbols);
+}
+
+// A pattern of the triple lies where a read symbol's finder lies (within
+// two of its modules: the same pattern found again, or in the other polarity).
+bool AlreadyRead(const TSearchState& state, const TFinderTriple& triple, float scale) {
+    for (const TFinderPattern* p : {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft}) {
+        for (size_t i = 0; i < state.UsedCentres.size(); ++i) {
+            const float reach = 2 * std::max(state.UsedModuleSizes[i], p->ModuleSize * scale);
+            if (std::hypot(p->Centre.X * scale - state.UsedCentres[i].X, p->Centre.Y * scale - state.UsedCentres[i].Y) <
+                reach) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Keep(TSearchState& state, TDecodedSymbol symbol, const TFinderTriple& triple,
+          const TPerspectiveTransform& gridToPicture, bool lightOnDark, float scale) {
+    // The grid floor leaves the corners in grid units, in the order the symbol names them.
+    for (TPoint& corner : symbol.Corners) {
+        const TPointF p = gridToPicture.Map(static_cast<float>(corner.X), static_cast<float>(corner.Y));
+        corner = {static_cast<double>(p.X) * scale, static_cast<double>(p.Y) * scale};
+    }
+    symbol.LightOnDark = lightOnDark;
+    state.Symbols.push_back(std::move(symbol));
+    for (const TFinderPattern* p : {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft}) {
+        state.UsedCentres.push_back({p->Centre.X * scale, p->Centre.Y * scale});
+        state.UsedModuleSizes.push_back(p->ModuleSize * scale);
+    }
+}
+
+} // namespace
+
+void SearchPicture(const TGreyView& picture, bool lightOnDark, float scale, const TDecodeOptions& options,
+                   TSearchState& state) {
+    if (Full(state, options)) {
+        return;
+    }
+    const TBinaryImage image = Binarise(picture, lightOnDark);
+    const std::vector<TFinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(image));
+    for (const TFinderTriple& triple : triples) {
+        if (AlreadyRead(state, triple, scale)) {
+            continue;
+        }
+        Sampling::TSymbolSampler sampler(image, triple);
+        for (const int32_t version : sampler.Versions()) {
+            const TSampledSymbol sampled = sampler.Sample(version);
+            TGridResult result = DecodeGrid(sampled.Grid, options.TryMirrored);
+            if (result.Symbol) {
+                Keep(state, std::move(*result.Symbol), triple, sampled.GridToPicture, lightOnDark, scale);
+                break;
+            }
+        }
+        if (Full(state, options)) {
+            return;
+        }
+    }
+}
+
+} // namespace Varno::Common::QRDecoder::Driver

@@ -1,0 +1,25 @@
+#pragma once
+// Bits of the data codewords, most significant first, as the segments were written.
+
+#include <cstdint>
+
+namespace Varno::Common::QRDecoder::Grid {
+
+class TBitReader {
+public:
+    TBitReader(const uint8_t* bytes, int32_t count) noexcept : FBytes(bytes), FBits(8 * count) {}
+    int32_t Remaining() const noexcept { return FBits - FAt; }
+    // The next bits (1 .. 24) as a number; the caller has checked Remaining.
+    uint32_t Read(int32_t bits) noexcept {
+        uint32_t v = 0;
+        for (int32_t i = 0; i < bits; ++i, ++FAt) v = v << 1 | ((FBytes[FAt >> 3] >> (7 - (FAt & 7))) & 1u);
+        return v;
+    }
+
+private:
+    const uint8_t* FBytes;
+    int32_t FBits;
+    int32_t FAt = 0;
+};
+
+} // namespace Varno::Common::QRDecoder::Grid

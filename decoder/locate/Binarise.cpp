@@ -1,0 +1,158 @@
+// The local threshold. The picture is cut into tiles of kTile x kTile pixels;
+// one pass gathers each tile's darkest and lightest pixel. A tile's
+// threshold is halfway between the darkest and the lightest pixel of its
+// neighbourhood of tiles: unlike a mean, that midpoint does not drift towards
+// the light of a wide margin, which would darken the blurred light rings of
+// small modules beside it. A neighbourhood with less than kMinContrast between its darkest
+// and lightest pixel shows no edge (the inside of a large module, a blank
+// margin): its tiles take the thresholds of the nearest tiles that do see
+// an edge. A second pass compares every pixel with its tile's threshold.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "decoder/locate/Locate.h"
+
+namespace Varno::Common::QRDecoder {
+
+namespace {
+
+constexpr int32_t kTile = 8;
+constexpr int32_t kRadius = 2;       // tiles on each side of a tile's neighbourhood
+constexpr int32_t kMinContrast = 24; // grey levels between the darkest and lightest pixel of an edge
+constexpr int32_t kUnresolved = -1;
+
+struct TTileStats {
+    int32_t TilesX = 0, TilesY = 0;
+    std::vector<uint8_t> Min, Max;
+};
+
+TTileStats GatherTiles(const TGreyView& picture) {
+    TTileStats s;
+    s.TilesX = (picture.Width + kTile - 1) / kTile;
+    s.TilesY = (picture.Height + kTile - 1) / kTile;
+    const size_t count = static_cast<size_t>(s.TilesX) * static_cast<size_t>(s.TilesY);
+    s.Min.assign(count, 255);
+    s.Max.assign(count, 0);
+    for (int32_t ty = 0; ty < s.TilesY; ++ty) {
+        const int32_t y0 = ty * kTile, y1 = std::min(picture.Height, y0 + kTile);
+        uint8_t* mins = &s.Min[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
+        uint8_t* maxs = &s.Max[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
+            for (int32_t tx = 0; tx < s.TilesX; ++tx) {
+                const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
+                uint8_t lo = mins[tx], hi = maxs[tx];
+                for (int32_t x = x0; x < x1; ++x) {
+                    lo = std::min(lo, row[x]);
+                    hi = std::max(hi, row[x]);
+                }
+                mins[tx] = lo;
+                maxs[tx] = hi;
+            }
+        }
+    }
+    return s;
+}
+
+// Each tile's threshold from its neighbourhood, or kUnresolved where the
+// neighbourhood is flat.
+std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
+    std::vector<int32_t> thresholds(s.Min.size());
+    for (int32_t ty = 0; ty < s.TilesY; ++ty) {
+        const int32_t ny0 = std::max(0, ty - kRadius), ny1 = std::min(s.TilesY - 1, ty + kRadius);
+        for (int32_t tx = 0; tx < s.TilesX; ++tx) {
+            const int32_t nx0 = std::max(0, tx - kRadius), nx1 = std::min(s.TilesX - 1, tx + kRadius);
+            int32_t lo = 255, hi = 0;
+            for (int32_t ny = ny0; ny <= ny1; ++ny) {
+                const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
+                for (int32_t nx = nx0; nx <= nx1; ++nx) {
+                    const size_t t = base + static_cast<size_t>(nx);
+                    lo = std::min<int32_t>(lo, s.Min[t]);
+                    hi = std::max<int32_t>(hi, s.Max[t]);
+                }
+            }
+            int32_t& threshold =
+                thresholds[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx)];
+            if (hi - lo < kMinContrast) {
+                threshold = kUnresolved;
+                continue;
+            }
+            threshold = (lo + hi + 1) / 2;
+        }
+    }
+    return thresholds;
+}
+
+// Flat tiles take the mean threshold of their resolved neighbours, ring by
+// ring outwards from the tiles that see an edge (a breadth-first fill). With
+// no edge anywhere, everything is light.
+void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t tilesY) {
+    enum : uint8_t { kFlat, kQueued, kKnown };
+    std::vector<uint8_t> state(thresholds.size(), kFlat);
+    std::vector<int32_t> frontier, next;
+    for (size_t t = 0; t < thresholds.size(); ++t)
+        if (thresholds[t] != kUnresolved) state[t] = kKnown, frontier.push_back(static_cast<int32_t>(t));
+    if (frontier.empty()) {
+        std::fill(thresholds.begin(), thresholds.end(), 0);
+        return;
+    }
+    constexpr std::pair<int32_t, int32_t> kSides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    const auto forSides = [&](int32_t t, auto&& visit) {
+        const int32_t tx = t % tilesX, ty = t / tilesX;
+        for (const auto& [dx, dy] : kSides)
+            if (tx + dx >= 0 && ty + dy >= 0 && tx + dx < tilesX && ty + dy < tilesY)
+                visit(static_cast<size_t>((ty + dy) * tilesX + tx + dx));
+    };
+    while (!frontier.empty()) {
+        next.clear();
+        for (const int32_t t : frontier)
+            forSides(t, [&](size_t n) {
+                if (state[n] == kFlat) state[n] = kQueued, next.push_back(static_cast<int32_t>(n));
+            });
+        for (const int32_t t : next) {
+            int32_t sum = 0, count = 0;
+            forSides(t, [&](size_t n) {
+                if (state[n] == kKnown) sum += thresholds[n], ++count;
+            });
+            thresholds[static_cast<size_t>(t)] = sum / count;
+        }
+        for (const int32_t t : next) state[static_cast<size_t>(t)] = kKnown;
+        frontier.swap(next);
+    }
+}
+
+} // namespace
+
+TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
+    if (picture.Width < 0 || picture.Height < 0 || (picture.Width > 0 && picture.Height > 0 && !picture.Pixels) ||
+        picture.Stride < picture.Width)
+        throw std::invalid_argument("Binarise: the grey view's size or stride is not consistent");
+    TBinaryImage image;
+    if (picture.Width == 0 || picture.Height == 0) return image;
+    image.Width = picture.Width;
+    image.Height = picture.Height;
+    image.Dark.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
+
+    const TTileStats tiles = GatherTiles(picture);
+    std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
+    FillFlatTiles(thresholds, tiles.TilesX, tiles.TilesY);
+
+    const uint8_t invert = lightOnDark ? 1 : 0;
+    for (int32_t y = 0; y < picture.Height; ++y) {
+        const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
+        uint8_t* out = &image.Dark[static_cast<size_t>(y) * static_cast<size_t>(picture.Width)];
+        const int32_t* tileRow = &thresholds[static_cast<size_t>(y / kTile) * static_cast<size_t>(tiles.TilesX)];
+        for (int32_t tx = 0; tx < tiles.TilesX; ++tx) {
+            const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
+            const int32_t threshold = tileRow[tx];
+            for (int32_t x = x0; x < x1; ++x) out[x] = static_cast<uint8_t>((row[x] < threshold ? 1 : 0) ^ invert);
+        }
+    }
+    return image;
+}
+
+} // namespace Varno::Common::QRDecoder

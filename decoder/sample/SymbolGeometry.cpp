@@ -1,0 +1,58 @@
+#include "decoder/sample/SymbolGeometry.h"
+
+#include <cmath>
+
+#include "encoder/VersionTable.h"
+
+namespace Varno::Common::QRDecoder::Sampling {
+
+namespace {
+
+float Distance(TPointF a, TPointF b) noexcept { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+} // namespace
+
+int32_t EstimateVersion(const TFinderTriple& t) noexcept {
+    if (!(t.TopLeft.ModuleSize > 0) || !(t.TopRight.ModuleSize > 0) || !(t.BottomLeft.ModuleSize > 0)) {
+        return 0;
+    }
+    const float topModule = (t.TopLeft.ModuleSize + t.TopRight.ModuleSize) / 2;
+    const float leftModule = (t.TopLeft.ModuleSize + t.BottomLeft.ModuleSize) / 2;
+    const float across = Distance(t.TopLeft.Centre, t.TopRight.Centre) / topModule;
+    const float down = Distance(t.TopLeft.Centre, t.BottomLeft.Centre) / leftModule;
+    const float side = (across + down) / 2 + 7;
+    const float version = std::round((side - 17) / 4);
+    if (!(version >= 0.5f) || version > 41.5f) {
+        return 0;
+    }
+    return version > 40 ? 40 : static_cast<int32_t>(version);
+}
+
+TPerspectiveTransform FinderParallelogram(const TFinderTriple& t, int32_t side) {
+    const TPointF corner{t.TopRight.Centre.X + t.BottomLeft.Centre.X - t.TopLeft.Centre.X,
+                         t.TopRight.Centre.Y + t.BottomLeft.Centre.Y - t.TopLeft.Centre.Y};
+    const float far = static_cast<float>(side) - 3.5f;
+    return TPerspectiveTransform::FromQuadrilaterals(
+        {{{3.5f, 3.5f}, {far, 3.5f}, {far, far}, {3.5f, far}}},
+        {{t.TopLeft.Centre, t.TopRight.Centre, corner, t.BottomLeft.Centre}});
+}
+
+TPerspectiveTransform FinderAndAlignment(const TFinderTriple& t, int32_t side, TPointF alignment) {
+    const float far = static_cast<float>(side) - 3.5f;
+    const float aligned = static_cast<float>(side) - 6.5f;
+    return TPerspectiveTransform::FromQuadrilaterals(
+        {{{3.5f, 3.5f}, {far, 3.5f}, {aligned, aligned}, {3.5f, far}}},
+        {{t.TopLeft.Centre, t.TopRight.Centre, alignment, t.BottomLeft.Centre}});
+}
+
+std::vector<int32_t> AlignmentCentres(int32_t version) {
+    std::vector<int32_t> centres;
+    for (const int32_t c : QRCode::Detail::AlignmentCentreTable[version - 1]) {
+        if (c >= 0) {
+            centres.push_back(c);
+        }
+    }
+    return centres;
+}
+
+} // namespace Varno::Common::QRDecoder::Sampling

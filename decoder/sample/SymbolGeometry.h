@@ -1,0 +1,35 @@
+#pragma once
+// What three finder patterns say about their symbol before any module is
+// read: its likely version, and the parallelogram the finders span.
+
+#include <cstdint>
+#include <vector>
+
+#include "decoder/DecoderTypes.h"
+#include "decoder/sample/Sample.h"
+
+namespace Varno::Common::QRDecoder::Sampling {
+
+// Modules per side of a version: 17 + 4 * version.
+constexpr int32_t SideOf(int32_t version) noexcept { return 17 + 4 * version; }
+
+// The version whose side best fits the distances between the finder centres
+// (which sit 7 modules less than the side apart) in units of the patterns'
+// module sizes; 0 when the triple cannot be a symbol (no size, or further
+// than 40 versions allow).
+int32_t EstimateVersion(const TFinderTriple& triple) noexcept;
+
+// The transform of a symbol with that many modules a side whose finder
+// centres (grid (3.5, 3.5), (side - 3.5, 3.5), (3.5, side - 3.5)) sit on the
+// triple's, the fourth corner closing the parallelogram.
+TPerspectiveTransform FinderParallelogram(const TFinderTriple& triple, int32_t side);
+
+// The same, with the bottom-right alignment centre (grid (side - 6.5,
+// side - 6.5)) at the picture point given: the perspective the four say.
+TPerspectiveTransform FinderAndAlignment(const TFinderTriple& triple, int32_t side, TPointF alignment);
+
+// The row and column numbers of a version's alignment pattern centres,
+// ascending (empty for version 1).
+std::vector<int32_t> AlignmentCentres(int32_t version);
+
+} // namespace Varno::Common::QRDecoder::Sampling
