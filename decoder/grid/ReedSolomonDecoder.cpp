@@ -61,7 +61,7 @@ int32_t CorrectBlock(uint8_t* block, int32_t n, int32_t ecCount, int32_t protect
     if (n <= 0 || n > MaxBlockCodewords || ecCount <= 0 || ecCount >= n) return -1;
     uint8_t s[cap];
     if (Syndromes(block, n, ecCount, s)) return 0;
-    const int32_t budget = ecCount - protection;
+    const int32_t budget = ecCount - (erasureCount > 0 && protection < ErasureReserve ? ErasureReserve : protection);
     if (erasureCount > budget) return -1;
 
     // The locator starts as the erasures' own: the product of (1 - X x) over

@@ -6,6 +6,9 @@
 // syndromes computed again over the result. A block is corrected only while
 // 2 * errors + erasures <= ec - protection; beyond that it is refused and left
 // as it was, so that a block past its capacity never reads as other data.
+// With erasures at least ErasureReserve codewords stay out of the budget: a
+// block with as many erasures as EC codewords always "corrects" to some code
+// word, whatever the other codewords hold, and so would prove nothing.
 // No allocation; any number of threads may correct blocks at once.
 
 #include <cstdint>
@@ -15,9 +18,14 @@ namespace Varno::Common::QRDecoder::Grid {
 // The largest block a QR symbol has is 153 codewords; the field allows 255.
 constexpr int32_t MaxBlockCodewords = 255;
 
+// The codewords of a block that a correction with erasures leaves to check
+// the result (a random word passes one in 256^2).
+constexpr int32_t ErasureReserve = 2;
+
 // block: n codewords (data, then ecCount error-correction codewords), n <= 255,
 // ecCount < n. erasures: positions 0 .. n - 1 known to be doubtful, each once.
-// protection: the codewords kept back from correction against misdecodes.
+// protection: the codewords kept back from correction against misdecodes
+// (at least ErasureReserve of them when there are erasures).
 // Returns how many codewords changed (0 for a clean block), or -1 when the
 // block cannot be corrected (block untouched then).
 int32_t CorrectBlock(uint8_t* block, int32_t n, int32_t ecCount, int32_t protection, const int32_t* erasures,
