@@ -1,10 +1,11 @@
 // The local threshold. The picture is cut into tiles of kTile x kTile pixels;
-// one pass gathers each tile's darkest and lightest pixel. A tile's
-// threshold is halfway between the darkest and the lightest pixel of its
-// neighbourhood of tiles: unlike a mean, that midpoint does not drift towards
-// the light of a wide margin, which would darken the blurred light rings of
-// small modules beside it. A neighbourhood with less than kMinContrast between its darkest
-// and lightest pixel shows no edge (the inside of a large module, a blank
+// one pass gathers each tile's darkest and lightest pixel and its mean. A
+// tile's threshold is halfway between the darkest and the lightest pixel of
+// its neighbourhood of tiles: unlike a mean, that midpoint does not drift
+// towards the light of a wide margin, which would darken the blurred light
+// rings of small modules beside it. A neighbourhood with less than
+// kMinContrast between its darkest and lightest pixel, or whose tile means
+// hardly differ, shows no edge (the inside of a large module, a blank
 // margin): its tiles take the thresholds of the nearest tiles that do see
 // an edge. A second pass compares every pixel with its tile's threshold.
 #include <algorithm>
@@ -23,11 +24,16 @@ namespace {
 constexpr int32_t kTile = 8;
 constexpr int32_t kRadius = 2;       // tiles on each side of a tile's neighbourhood
 constexpr int32_t kMinContrast = 24; // grey levels between the darkest and lightest pixel of an edge
+// Between the darkest and lightest tile mean of a neighbourhood with an edge.
+// Noise spreads single pixels far apart but hardly moves a mean of 64, so a
+// noisy flat area falls below this, while any edge, even of 2-pixel modules
+// at low contrast, moves the means of the tiles it crosses.
+constexpr int32_t kMinMeanContrast = 6;
 constexpr int32_t kUnresolved = -1;
 
 struct TTileStats {
     int32_t TilesX = 0, TilesY = 0;
-    std::vector<uint8_t> Min, Max;
+    std::vector<uint8_t> Min, Max, Mean;
 };
 
 TTileStats GatherTiles(const TGreyView& picture) {
@@ -37,22 +43,33 @@ TTileStats GatherTiles(const TGreyView& picture) {
     const size_t count = static_cast<size_t>(s.TilesX) * static_cast<size_t>(s.TilesY);
     s.Min.assign(count, 255);
     s.Max.assign(count, 0);
+    s.Mean.resize(count);
+    std::vector<uint32_t> sums(static_cast<size_t>(s.TilesX));
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
         const int32_t y0 = ty * kTile, y1 = std::min(picture.Height, y0 + kTile);
         uint8_t* mins = &s.Min[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
         uint8_t* maxs = &s.Max[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
+        std::fill(sums.begin(), sums.end(), 0U);
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
             for (int32_t tx = 0; tx < s.TilesX; ++tx) {
                 const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
                 uint8_t lo = mins[tx], hi = maxs[tx];
+                uint32_t sum = 0;
                 for (int32_t x = x0; x < x1; ++x) {
                     lo = std::min(lo, row[x]);
                     hi = std::max(hi, row[x]);
+                    sum += row[x];
                 }
                 mins[tx] = lo;
                 maxs[tx] = hi;
+                sums[static_cast<size_t>(tx)] += sum;
             }
+        }
+        for (int32_t tx = 0; tx < s.TilesX; ++tx) {
+            const int32_t pixels = (std::min(picture.Width, (tx + 1) * kTile) - tx * kTile) * (y1 - y0);
+            s.Mean[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx)] =
+                static_cast<uint8_t>(sums[static_cast<size_t>(tx)] / static_cast<uint32_t>(pixels));
         }
     }
     return s;
@@ -66,18 +83,20 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
         const int32_t ny0 = std::max(0, ty - kRadius), ny1 = std::min(s.TilesY - 1, ty + kRadius);
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
             const int32_t nx0 = std::max(0, tx - kRadius), nx1 = std::min(s.TilesX - 1, tx + kRadius);
-            int32_t lo = 255, hi = 0;
+            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0;
             for (int32_t ny = ny0; ny <= ny1; ++ny) {
                 const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
                 for (int32_t nx = nx0; nx <= nx1; ++nx) {
                     const size_t t = base + static_cast<size_t>(nx);
                     lo = std::min<int32_t>(lo, s.Min[t]);
                     hi = std::max<int32_t>(hi, s.Max[t]);
+                    meanLo = std::min<int32_t>(meanLo, s.Mean[t]);
+                    meanHi = std::max<int32_t>(meanHi, s.Mean[t]);
                 }
             }
             int32_t& threshold =
                 thresholds[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx)];
-            if (hi - lo < kMinContrast) {
+            if (hi - lo < kMinContrast || meanHi - meanLo < kMinMeanContrast) {
                 threshold = kUnresolved;
                 continue;
             }
