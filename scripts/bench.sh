@@ -3,6 +3,8 @@
 # one line per case: CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R ...
 # (ratio = the peer's median over ours; for the file case the peer is the
 # floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
+# The reader against zbar's C library on the same pixels (ratio = zbar's time
+# over ours: a clean symbol, a rotated one, several in a large picture).
 # Then the Python package against segno and python-qrcode (same line format),
 # tessera.dask on a local cluster against tessera --batch (same line format),
 # and the tool's batch mode: 100,000 texts to PNG files with one worker and
@@ -34,6 +36,7 @@ run deflate/bench_deflate
 run crc32/bench_crc32
 run generator/tessera_bench_pipeline
 run generator/tessera_bench_batch
+run decoder/tessera_bench_decoder
 # The Python package against segno and python-qrcode, with the interpreter it was built for.
 echo "=== bench/python/bench_python.py"
 python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
