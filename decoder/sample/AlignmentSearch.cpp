@@ -63,6 +63,9 @@ float CrossCheck(const TBinaryImage& image, int32_t x, int32_t y, int32_t dx, in
     return static_cast<float>(start) + static_cast<float>(dark) / 2;
 }
 
+// Of the 25 modules of a pattern, how many noise and blur may turn.
+constexpr int32_t kMostMismatches = 3;
+
 // How many of the 25 modules around the centre differ from an alignment pattern.
 int32_t Mismatches(const TBinaryImage& image, TPointF centre, const TLocalFrame& f) {
     int32_t wrong = 0;
@@ -96,8 +99,7 @@ float ExpectedSpan(const TLocalFrame& f, bool alongX) {
 // again; the frame rescaled by the spans measured there before the modules
 // around it are checked, since a perspective view makes the estimate's
 // module size wrong by a fifth or more.
-std::optional<TPointF> Refine(const TBinaryImage& image, float x, int32_t row, const TLocalFrame& f,
-                              int32_t maxMismatches) {
+std::optional<TPointF> Refine(const TBinaryImage& image, float x, int32_t row, const TLocalFrame& f) {
     int32_t spanY = 0, spanX = 0;
     const float cy = CrossCheck(image, static_cast<int32_t>(x), row, 0, 1, f.Module, spanY);
     if (std::isnan(cy)) {
@@ -119,7 +121,7 @@ std::optional<TPointF> Refine(const TBinaryImage& image, float x, int32_t row, c
     TLocalFrame measured = f;
     measured.Right = {f.Right.X * scale, f.Right.Y * scale};
     measured.Down = {f.Down.X * scale, f.Down.Y * scale};
-    if (Mismatches(image, centre, measured) > maxMismatches) {
+    if (Mismatches(image, centre, measured) > kMostMismatches) {
         return std::nullopt;
     }
     return centre;
@@ -138,8 +140,7 @@ TLocalFrame FrameAt(const TPerspectiveTransform& t, float x, float y) {
     return f;
 }
 
-std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLocalFrame& f, float radius,
-                                            int32_t maxMismatches) {
+std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLocalFrame& f, float radius) {
     if (!(f.Module > 0.5f) || !std::isfinite(f.Centre.X) || !std::isfinite(f.Centre.Y)) {
         return std::nullopt;
     }
@@ -183,7 +184,7 @@ std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLo
             // A light run just ended in dark: is it the end of light-dark-light?
             if (d && beforeWhole && OneOneOne(beforePrevious, previous, current, f.Module)) {
                 const float centreX = static_cast<float>(x - current) - static_cast<float>(previous) / 2;
-                if (const auto found = Refine(image, centreX, row, f, maxMismatches)) {
+                if (const auto found = Refine(image, centreX, row, f)) {
                     const float distance = std::hypot(found->X - f.Centre.X, found->Y - f.Centre.Y);
                     if (!best || distance < bestDistance) {
                         best = found;

@@ -26,8 +26,7 @@ TLocalFrame FrameAt(const TPerspectiveTransform& transform, float x, float y);
 // candidate is a light-dark-light run of about one module each along a row,
 // the same down its column, and the 5 x 5 modules around it, stepped out by
 // the frame's module vectors (rescaled to the runs measured), as an alignment
-// pattern shows them, up to maxMismatches modules off (for noise and blur).
-std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLocalFrame& expected, float radius,
-                                            int32_t maxMismatches = 3);
+// pattern shows them, up to three modules off (for noise and blur).
+std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLocalFrame& expected, float radius);
 
 } // namespace Varno::Common::QRDecoder::Sampling

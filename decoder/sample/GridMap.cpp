@@ -44,21 +44,29 @@ TPointF TGridMap::Map(float x, float y) const noexcept {
 namespace {
 
 // How far from its prediction an alignment pattern is looked for, in
-// modules. The finder parallelogram puts the bottom-right one of a small
-// version within a few modules under mild perspective; only when nothing is
-// there, a wider search for a steeper view, which must match more closely.
+// modules: the bottom-right one of a small version, predicted from the
+// finders alone; the patterns of larger versions, each predicted from its
+// found neighbours.
 constexpr float kCornerRadius = 5;
-constexpr float kWideRadius = 12;
-constexpr int32_t kWideMismatches = 1;
-// The patterns of larger versions, each predicted from its found neighbours.
 constexpr float kNeighbourRadius = 3;
 
 TPointF Minus(TPointF a, TPointF b) noexcept { return {a.X - b.X, a.Y - b.Y}; }
 TPointF Plus(TPointF a, TPointF b) noexcept { return {a.X + b.X, a.Y + b.Y}; }
 
-std::optional<TPointF> FindNearOrWide(const TBinaryImage& image, const TLocalFrame& expected) {
-    auto found = FindAlignmentPattern(image, expected, kCornerRadius);
-    return found ? found : FindAlignmentPattern(image, expected, kWideRadius, kWideMismatches);
+// The bottom-right alignment pattern of a small version: near where the
+// finders' sizes say first, then near the parallelogram's corner. (A wider
+// search finds data modules that look like one under steep views.)
+std::optional<TPointF> FindCornerPattern(const TBinaryImage& image, const TFinderTriple& triple, int32_t side,
+                                         const TPerspectiveTransform& parallelogram) {
+    const float corner = static_cast<float>(side) - 6.5f;
+    TLocalFrame expected = FrameAt(parallelogram, corner, corner);
+    const TPointF flat = expected.Centre;
+    expected.Centre = PerspectivePrediction(triple, side, corner, corner);
+    if (auto found = FindAlignmentPattern(image, expected, kCornerRadius)) {
+        return found;
+    }
+    expected.Centre = flat;
+    return FindAlignmentPattern(image, expected, kCornerRadius);
 }
 
 // Where the crossing (i, j) of the alignment grid should be, from the
@@ -101,9 +109,8 @@ TGridMap MapSymbol(const TBinaryImage& image, const TFinderTriple& triple, int32
     if (version < 2) {
         return TGridMap(whole);
     }
-    const float corner = static_cast<float>(side) - 6.5f;
     if (version < 7) {
-        if (const auto found = FindNearOrWide(image, FrameAt(parallelogram, corner, corner))) {
+        if (const auto found = FindCornerPattern(image, triple, side, parallelogram)) {
             whole = FinderAndAlignment(triple, side, *found);
         }
         return TGridMap(whole);
@@ -137,9 +144,7 @@ TGridMap MapSymbol(const TBinaryImage& image, const TFinderTriple& triple, int32
             }
             TLocalFrame frame = FrameAt(parallelogram, lines[i], lines[j]);
             frame.Centre = Predict(points, base, lines, i, j);
-            const bool last = k == n * n - 1;
-            const auto pattern =
-                last ? FindNearOrWide(image, frame) : FindAlignmentPattern(image, frame, kNeighbourRadius);
+            const auto pattern = FindAlignmentPattern(image, frame, kNeighbourRadius);
             points[k] = pattern ? *pattern : frame.Centre;
             found[k] = pattern ? 1 : 0;
         }

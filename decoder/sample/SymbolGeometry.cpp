@@ -37,6 +37,26 @@ TPerspectiveTransform FinderParallelogram(const TFinderTriple& t, int32_t side) 
         {{t.TopLeft.Centre, t.TopRight.Centre, corner, t.BottomLeft.Centre}});
 }
 
+TPointF PerspectivePrediction(const TFinderTriple& t, int32_t side, float x, float y) {
+    const float span = static_cast<float>(side) - 7;
+    const float wRight = std::pow(t.TopLeft.ModuleSize / t.TopRight.ModuleSize, 2.0f / 3);
+    const float wDown = std::pow(t.TopLeft.ModuleSize / t.BottomLeft.ModuleSize, 2.0f / 3);
+    if (!std::isfinite(wRight) || !std::isfinite(wDown)) {
+        return FinderParallelogram(t, side).Map(x, y);
+    }
+    const float u = (x - 3.5f) / span; // 0 at the top-left finder, 1 at the top-right one
+    const float v = (y - 3.5f) / span;
+    const float w = 1 + (wRight - 1) * u + (wDown - 1) * v;
+    const TPointF a = t.TopLeft.Centre;
+    const TPointF b{t.TopRight.Centre.X * wRight, t.TopRight.Centre.Y * wRight};
+    const TPointF c{t.BottomLeft.Centre.X * wDown, t.BottomLeft.Centre.Y * wDown};
+    const TPointF q{a.X + (b.X - a.X) * u + (c.X - a.X) * v, a.Y + (b.Y - a.Y) * u + (c.Y - a.Y) * v};
+    if (!(w > 0.05f)) {
+        return FinderParallelogram(t, side).Map(x, y);
+    }
+    return {q.X / w, q.Y / w};
+}
+
 TPerspectiveTransform FinderAndAlignment(const TFinderTriple& t, int32_t side, TPointF alignment) {
     const float far = static_cast<float>(side) - 3.5f;
     const float aligned = static_cast<float>(side) - 6.5f;

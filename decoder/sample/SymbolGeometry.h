@@ -24,6 +24,15 @@ int32_t EstimateVersion(const TFinderTriple& triple) noexcept;
 // triple's, the fourth corner closing the parallelogram.
 TPerspectiveTransform FinderParallelogram(const TFinderTriple& triple, int32_t side);
 
+// Where the grid point (x, y) of a symbol of that side should be when the
+// finders' module sizes are read as perspective: a pattern seen smaller is
+// further away. A projective map divides by a w that is affine over the grid
+// and makes w times the picture point affine too; module lengths go as
+// w^(-3/2), so the three sizes give w at the finders, and w times their
+// centres give the rest. Only a prediction (the sizes are measured to a few
+// per cent): equal sizes give the parallelogram.
+TPointF PerspectivePrediction(const TFinderTriple& triple, int32_t side, float x, float y);
+
 // The same, with the bottom-right alignment centre (grid (side - 6.5,
 // side - 6.5)) at the picture point given: the perspective the four say.
 TPerspectiveTransform FinderAndAlignment(const TFinderTriple& triple, int32_t side, TPointF alignment);

@@ -61,6 +61,8 @@ const TPlacementCase kPlacements[] = {
     {"v4 at 90 degrees", 4, 3, 90, 0},
     {"v6 at 200 degrees", 6, 3.5, 200, 0},
     {"v7 at 45 degrees", 7, 3, 45, 0},
+    {"v5 in perspective", 5, 4, 70, 3},
+    {"v6 in steep perspective", 6, 4, 250, 7},
     {"v7 in perspective", 7, 4, 8, 6},
     {"v10 at 313 degrees", 10, 3, 313, 0},
     {"v14 in perspective", 14, 3.5, 160, 5},
