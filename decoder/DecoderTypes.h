@@ -28,6 +28,10 @@ struct TBinaryImage {
 struct TFinderPattern {
     TPointF Centre;
     float ModuleSize = 0;
+    // The direction of the pattern's sides against the picture's x axis, in
+    // radians, 0 .. pi / 2 (a square looks the same a quarter turn on);
+    // negative when it was not measured.
+    float Orientation = -1;
 };
 
 // Three finder patterns that may be one symbol, named for where they sit in

@@ -4,12 +4,15 @@
 // module size. Each pattern only pairs with the patterns at a plausible
 // distance for its module size, so the work stays bounded with many
 // patterns; a leg that runs through another pattern of the same size joins
-// two symbols side by side, not one symbol's corners. The triples are ranked
-// by how far they are from the ideal shape.
+// two symbols side by side, not one symbol's corners, and a leg askew to the
+// sides of the patterns at its ends (the diagonal of a sheet of symbols in
+// rows) is none of a symbol's. The triples are ranked by how far they are
+// from the ideal shape, with legs a whole version long.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "decoder/locate/Locate.h"
@@ -19,12 +22,15 @@ namespace Varno::Common::QRDecoder {
 namespace {
 
 constexpr size_t kMaxPatterns = 160;    // the most often seen ones, when a picture shows more
+constexpr size_t kMaxPartners = 64;     // the nearest ones a pattern pairs with, when more are in reach
 constexpr float kMaxModuleRatio = 1.5f; // between the patterns of one symbol
 constexpr float kMinLeg = 10;           // leg lengths in modules, with slack for perspective
 constexpr float kMaxLeg = 240;
-constexpr float kMaxLegRatio = 1.45f; // the longer leg over the shorter
-constexpr float kMaxCosine = 0.35f;   // of the angle at the top-left pattern: 70 to 110 degrees
-constexpr float kMinBlockerGap = 11;  // modules: finders of two symbols with a quiet zone of 2 between
+constexpr float kMaxLegRatio = 1.45f;      // the longer leg over the shorter, in pixels
+constexpr float kMaxModuleLegRatio = 1.2f; // and in modules at their ends
+constexpr float kMaxCosine = 0.35f;        // of the angle at the top-left pattern: 70 to 110 degrees
+constexpr float kMaxSkew = 0.35f;          // radians between a leg and the sides of the patterns at its ends
+constexpr float kMinBlockerGap = 11;       // modules: finders of two symbols with a quiet zone of 2 between
 
 float Distance(const TPointF& a, const TPointF& b) noexcept { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
@@ -56,6 +62,16 @@ bool RunsThroughAnother(const std::vector<TFinderPattern>& patterns, size_t coun
     return false;
 }
 
+// How far, in radians, a leg's direction is from the sides of a pattern at
+// its end (0 .. pi / 4); 0 when the pattern's sides were not measured.
+float Skew(const TFinderPattern& pattern, float legX, float legY) noexcept {
+    if (pattern.Orientation < 0) return 0;
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2;
+    float d = std::fmod(std::atan2(legY, legX) - pattern.Orientation, kQuarter);
+    if (d < 0) d += kQuarter;
+    return std::min(d, kQuarter - d);
+}
+
 struct TScoredTriple {
     TFinderTriple Triple;
     float Score = 0;
@@ -69,6 +85,14 @@ std::vector<TFinderTriple> GroupFinderPatterns(const std::vector<TFinderPattern>
     for (size_t a = 0; a < count; ++a)
         for (size_t b = a + 1; b < count; ++b)
             if (MayPair(patterns[a], patterns[b])) partners[a].push_back(b), partners[b].push_back(a);
+    for (size_t a = 0; a < count; ++a) {
+        std::vector<size_t>& near = partners[a];
+        if (near.size() <= kMaxPartners) continue;
+        const auto gap = [&](size_t b) { return Distance(patterns[a].Centre, patterns[b].Centre); };
+        std::nth_element(near.begin(), near.begin() + kMaxPartners, near.end(),
+                         [&](size_t b, size_t c) { return gap(b) < gap(c); });
+        near.resize(kMaxPartners);
+    }
 
     std::vector<TScoredTriple> scored;
     for (size_t corner = 0; corner < count; ++corner) {
@@ -83,15 +107,27 @@ std::vector<TFinderTriple> GroupFinderPatterns(const std::vector<TFinderPattern>
                 const float vx = q.Centre.X - c.Centre.X, vy = q.Centre.Y - c.Centre.Y;
                 const float lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
                 const float legRatio = std::max(lu, lv) / std::min(lu, lv);
+                // In modules at their ends the legs are equal under perspective too.
+                const float mu = lu / (c.ModuleSize + p.ModuleSize), mv = lv / (c.ModuleSize + q.ModuleSize);
+                const float moduleLegRatio = std::max(mu, mv) / std::min(mu, mv);
                 const float cosine = (ux * vx + uy * vy) / (lu * lv);
-                if (legRatio > kMaxLegRatio || std::abs(cosine) > kMaxCosine) continue;
+                if (legRatio > kMaxLegRatio || moduleLegRatio > kMaxModuleLegRatio || std::abs(cosine) > kMaxCosine)
+                    continue;
                 const float sizeSpread = std::max({c.ModuleSize, p.ModuleSize, q.ModuleSize}) /
                                          std::min({c.ModuleSize, p.ModuleSize, q.ModuleSize});
                 if (sizeSpread > kMaxModuleRatio) continue;
+                const float skew = std::max({Skew(c, ux, uy), Skew(c, vx, vy), Skew(p, ux, uy), Skew(q, vx, vy)});
+                if (skew > kMaxSkew) continue;
                 if (RunsThroughAnother(patterns, count, corner, near[i]) ||
                     RunsThroughAnother(patterns, count, corner, near[j]))
                     continue;
-                const float score = std::log(legRatio) + std::abs(cosine) + 0.5f * std::log(sizeSpread);
+                // Legs are 4 v + 10 modules for version v; the finders of neighbours
+                // with like quiet zones are an odd number of modules apart.
+                const float legModules = mu + mv;
+                const float version = std::clamp(std::round((legModules - 10) / 4), 1.0f, 40.0f);
+                const float versionMisfit = std::min(0.5f, std::abs(legModules - (4 * version + 10)) / 4);
+                const float score =
+                    versionMisfit + std::log(moduleLegRatio) + std::abs(cosine) + 0.5f * std::log(sizeSpread) + skew;
                 // (p - c) x (q - c) > 0 names p the top-right one (y down).
                 const bool pIsRight = ux * vy - uy * vx > 0;
                 scored.push_back(TScoredTriple{TFinderTriple{c, pIsRight ? p : q, pIsRight ? q : p}, score});

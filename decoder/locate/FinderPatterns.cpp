@@ -4,7 +4,9 @@
 // along both diagonals (which, with the straight lines, give the module size
 // at any rotation). The same pattern is met on several rows: detections that
 // fall within two modules of each other are one pattern, their centres and
-// module sizes averaged.
+// module sizes averaged. Last, each pattern's module size and the direction
+// of its sides are measured on 16 lines through its centre (FinderShape.h);
+// a pattern whose spans fit no square is none.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "decoder/locate/FinderShape.h"
 #include "decoder/locate/LineRuns.h"
 #include "decoder/locate/Locate.h"
 
@@ -128,9 +131,14 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
                      [](const TDetection& a, const TDetection& b) { return a.Hits > b.Hits; });
     std::vector<TFinderPattern> patterns;
     patterns.reserve(detections.size());
-    for (const TDetection& d : detections)
-        patterns.push_back(
-            TFinderPattern{{static_cast<float>(d.X), static_cast<float>(d.Y)}, static_cast<float>(d.Module)});
+    for (const TDetection& d : detections) {
+        // Stripes in 1:1:3:1:1 pass every line through them but the one along
+        // them; their spans do not fit a square's.
+        const TPointF centre{static_cast<float>(d.X), static_cast<float>(d.Y)};
+        Locate::TFinderShape shape;
+        if (Locate::MeasureFinderShape(image, centre, static_cast<float>(d.Module), shape))
+            patterns.push_back(TFinderPattern{centre, shape.ModuleSize, shape.Orientation});
+    }
     return patterns;
 }
 

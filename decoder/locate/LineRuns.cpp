@@ -6,13 +6,16 @@ bool InFinderProportion(const TFiveRuns& runs) noexcept {
     const int32_t total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
     if (total < 7) return false;
     // In twentieths of a module (total / 7): each one-module run 0.35 .. 1.65
-    // modules, the centre 1.7 .. 4.3.
+    // modules, the centre 1.7 .. 4.3, and half a pixel more either way, which
+    // small patterns need where edges fall between pixels (diagonal steps of
+    // 2-pixel modules are 1 to 3 long).
+    const int32_t slack = 70;
     for (const int32_t i : {0, 1, 3, 4}) {
         const int32_t deviation = 140 * runs[static_cast<size_t>(i)] - 20 * total;
-        if (deviation > 13 * total || deviation < -13 * total) return false;
+        if (deviation > 13 * total + slack || deviation < -13 * total - slack) return false;
     }
     const int32_t centre = 140 * runs[2] - 60 * total;
-    return centre <= 26 * total && centre >= -26 * total;
+    return centre <= 26 * total + slack && centre >= -26 * total - slack;
 }
 
 namespace {

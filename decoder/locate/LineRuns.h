@@ -5,7 +5,7 @@
 // centre, at any angle to the symbol, cuts them in 1:1:3:1:1.
 
 #include <array>
-#include <cstddef> // before DecoderTypes.h, which uses size_t
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/DecoderTypes.h"
