@@ -8,7 +8,7 @@
 
 namespace Varno::Common::QRDecoder::Grid {
 
-void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure) noexcept {
+void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure) {
     using QRCode::Fast::GridWords;
     const QRCode::Fast::TSymbolLayout& layout = QRCode::Fast::SymbolLayout(version);
     const QRCode::Fast::TBitGrid& inverted = QRCode::Fast::MaskRows(mask);

@@ -17,8 +17,9 @@ constexpr int32_t MaxDataCodewords = 2956;
 // The codeword stream of a grid of the version's side under the mask, as
 // placed: stream[i] the i-th codeword, unsure[i] 1 when one of its cells is
 // unsure in the grid (0 everywhere when the grid marks none). Both hold the
-// version's total codewords.
-void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure) noexcept;
+// version's total codewords. The version's layout is made on first use
+// (std::bad_alloc may pass).
+void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure);
 
 // How a version's codewords split into blocks at one level (ordinal L 0 .. H 3).
 struct TBlockShape {

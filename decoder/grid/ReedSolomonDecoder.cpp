@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "encoder/GaloisTables.h"
+#include "encoder/ReedSolomonTables.h"
 
 namespace Varno::Common::QRDecoder::Grid {
 namespace {
@@ -27,16 +28,22 @@ inline uint8_t Div(uint8_t a, uint8_t b) noexcept { // b != 0
 // alpha^e for any e >= 0.
 inline uint8_t Power(int32_t e) noexcept { return QRField.Exp[e % 255]; }
 
-// S_j = r(alpha^j) for j < count, r(x) = sum of block[i] x^(n - 1 - i); true when all are 0.
+// S_j = r(alpha^j) for j < count, r(x) = sum of block[i] x^(n - 1 - i); true
+// when all are 0. Each codeword adds c * alpha^(j e) to every S_j: the
+// syndromes are independent sums, so the additions overlap in the processor.
 bool Syndromes(const uint8_t* block, int32_t n, int32_t count, uint8_t* s) noexcept {
-    uint8_t any = 0;
-    for (int32_t j = 0; j < count; ++j) {
-        uint8_t v = 0;
-        for (int32_t i = 0; i < n; ++i)
-            v = static_cast<uint8_t>((v == 0 ? 0 : Wide.Exp[QRField.Log[v] + j]) ^ block[i]);
-        s[j] = v;
-        any |= v;
+    std::memset(s, 0, static_cast<size_t>(count));
+    for (int32_t i = 0; i < n; ++i) {
+        if (block[i] == 0) continue;
+        const int32_t e = n - 1 - i;
+        for (int32_t j = 0, at = QRField.Log[block[i]]; j < count; ++j) {
+            s[j] = static_cast<uint8_t>(s[j] ^ QRField.Exp[at]);
+            at += e;
+            if (at >= 255) at -= 255;
+        }
     }
+    uint8_t any = 0;
+    for (int32_t j = 0; j < count; ++j) any |= s[j];
     return any == 0;
 }
 
@@ -56,11 +63,15 @@ int32_t Degree(const uint8_t* p, int32_t maxDegree) noexcept {
 } // namespace
 
 int32_t CorrectBlock(uint8_t* block, int32_t n, int32_t ecCount, int32_t protection, const int32_t* erasures,
-                     int32_t erasureCount) noexcept {
+                     int32_t erasureCount) {
     constexpr int32_t cap = MaxBlockCodewords + 1;
     if (n <= 0 || n > MaxBlockCodewords || ecCount <= 0 || ecCount >= n) return -1;
+    // A clean block, as most are, shows in its EC codewords: the encoder's
+    // table-driven remainder of the data equals them exactly when every syndrome is 0.
     uint8_t s[cap];
-    if (Syndromes(block, n, ecCount, s)) return 0;
+    QRCode::Fast::ComputeErrorCorrection(block, n - ecCount, ecCount, s);
+    if (std::memcmp(s, block + n - ecCount, static_cast<size_t>(ecCount)) == 0) return 0;
+    Syndromes(block, n, ecCount, s);
     const int32_t budget = ecCount - (erasureCount > 0 && protection < ErasureReserve ? ErasureReserve : protection);
     if (erasureCount > budget) return -1;
 

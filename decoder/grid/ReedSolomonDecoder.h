@@ -9,7 +9,9 @@
 // With erasures at least ErasureReserve codewords stay out of the budget: a
 // block with as many erasures as EC codewords always "corrects" to some code
 // word, whatever the other codewords hold, and so would prove nothing.
-// No allocation; any number of threads may correct blocks at once.
+// Any number of threads may correct blocks at once; nothing is allocated
+// beyond the encoder's remainder tables, built once per process (which may
+// raise std::bad_alloc on first use).
 
 #include <cstdint>
 
@@ -29,7 +31,7 @@ constexpr int32_t ErasureReserve = 2;
 // Returns how many codewords changed (0 for a clean block), or -1 when the
 // block cannot be corrected (block untouched then).
 int32_t CorrectBlock(uint8_t* block, int32_t n, int32_t ecCount, int32_t protection, const int32_t* erasures,
-                     int32_t erasureCount) noexcept;
+                     int32_t erasureCount);
 
 // The misdecode protection of ISO/IEC 18004 Table 9 (the "p" of its small
 // symbols): 3 for 1-L, 2 for 1-M and 2-L, 1 for 1-Q, 1-H and 3-L, 0 elsewhere.

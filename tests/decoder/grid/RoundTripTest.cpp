@@ -22,6 +22,7 @@ struct TFilling {
     std::string Text; // UTF-8
     QRCode::TQRCodeEncoding Encoding;
     bool Optimal;
+    bool Eci = false;
 };
 
 // A text of the kind (0 .. 3) that fills about four fifths of the data codewords.
@@ -44,9 +45,10 @@ TFilling Filling(int32_t kind, int32_t dataCodewords, int32_t seed) {
                                    "a"
                                  : "xY";
         break;
-    default: // Kanji, digits and small letters: several segments
+    default: // Kanji (behind the ECI header, on odd seeds), digits and small letters: several segments
         f.Encoding = QRCode::qrUTF8NoBOM;
         f.Optimal = true;
+        f.Eci = seed % 2 == 1;
         for (int64_t used = 0; used + 230 < bits; used += 230)
             f.Text += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"
                       "1234567890abc";
@@ -72,6 +74,7 @@ TEST(GridRoundTrip, EveryVersionLevelAndMask) {
                 o.FixedVersion = version;
                 o.Mask = mask;
                 o.OptimalSegments = f.Optimal;
+                o.Eci = f.Eci;
                 const TModuleGrid grid = Testing::EncodedGrid(f.Text, f.Encoding, o);
                 const QRDecoder::TGridResult r = DecodeGrid(grid);
                 ASSERT_TRUE(r.Symbol) << "version " << version << " level " << level << " mask " << mask << " failure "
