@@ -23,7 +23,8 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # tool's conventions, and groff for the man pages; python-qrcode, a black box
 # too, for the Python package's byte-mode grids, and IPython's display
 # formatter for its notebook pictures; lintian, venv and msitools' wixl for the
-# packages (scripts/package.sh); Dask for the batch over a cluster.
+# packages (scripts/package.sh); Dask for the batch over a cluster; numpy for
+# the pixel arrays tessera.read takes.
 test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format python3-segno
       g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
       wine64 wine64-tools libwine-dev
@@ -33,7 +34,7 @@ test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format pytho
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
       qrencode groff-base
       lintian python3-venv python3-pip wixl msitools
-      python3-dask python3-distributed)
+      python3-dask python3-distributed python3-numpy)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
 # Peers, used as black boxes; Pillow draws python-qrcode's pictures; zbar and

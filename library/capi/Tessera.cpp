@@ -5,12 +5,12 @@
 #include <new>
 
 #include "ApiErrors.h"
+#include "ApiPath.h"
 #include "CallbackStream.h"
 #include "GeneratorHandle.h"
 #include "LibraryEntry.h"
 #include "foundation/core/Exception.h"
 #include "foundation/core/Raise.h"
-#include "foundation/streams/PathText.h"
 #include "foundation/strings/Utf16.h"
 #include "encoder/Fnc1.h"
 #include "encoder/Gs1ElementString.h"
@@ -111,15 +111,7 @@ template <typename Save>
 int32_t SaveToFile(tessera_generator* generator, const char* path, const char* function, Save save) {
     return Guarded([&] {
         TQCodeGenerator& object = RequirePointer(generator, function, "generator")->Generator;
-        RequirePointer(path, function, "path");
-        const std::string_view name(path);
-        std::u16string checked;
-        const size_t offset = Utf8ToUtf16Strict(name, checked);
-        if (offset != kValidUtf8)
-            Raise(EInvalidArgument(std::string(function) + ": the path is not valid UTF-8 (byte offset " +
-                                   std::to_string(offset) + ")."));
-        if (name.empty()) Raise(EInvalidArgument(std::string(function) + ": the path is empty."));
-        QRCodeGenerator::TFileDestination destination(Varno::Common::Streams::Utf8ToPath(name));
+        QRCodeGenerator::TFileDestination destination(RequirePath(path, function));
         save(object, destination);
     });
 }

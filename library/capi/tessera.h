@@ -3,7 +3,8 @@
  * a BMP or PNG picture, or an SVG or EPS picture. The C interface of libtessera.
  * Opt-in extensions (levels M, Q, H, versions, masks, optimal segments with
  * Kanji, ECI, FNC1 and GS1 data; for pictures a DPI, transparency and SVG in
- * module units) are in the section "Extensions" below.
+ * module units) are in the section "Extensions" below, and so is the reader
+ * of QR code symbols in pictures (tessera_decode_*).
  *
  * A tessera_generator keeps six settings (text, encoding, quiet zone, picture
  * size, colours); every operation works from the settings of that moment.
@@ -341,6 +342,134 @@ TESSERA_API int32_t tessera_get_color_alpha(const tessera_generator* generator, 
  * placed. */
 TESSERA_API int32_t tessera_set_svg_module_units(tessera_generator* generator, int32_t on);
 TESSERA_API int32_t tessera_get_svg_module_units(const tessera_generator* generator, int32_t* on);
+
+/*
+ * Reading QR code symbols out of pictures: a picture file in memory, in a
+ * file or in a caller's stream (BMP, PNG, JPEG, GIF, TIFF, WebP or icon, as
+ * the library reads them), or a buffer of pixels. The result holds every
+ * symbol found, in reading order of their top-left corners (top to bottom,
+ * then left to right). A symbol whose data is beyond correction is not
+ * reported: the texts given are the texts encoded. No symbol in the picture
+ * is success with a count of 0. A picture that cannot be read fails with
+ * TESSERA_E_UNEXPECTED and the reader's message (e.g. "Invalid image
+ * format." and the signature line, or "No picture was read from ..."); bad
+ * arguments fail with TESSERA_E_POINTER or TESSERA_E_INVALIDARG. On failure
+ * *result is left untouched. These calls need no generator and may run on
+ * several threads at once.
+ */
+typedef struct tessera_decode_options {
+    int32_t light_on_dark; /* 1: also look for light symbols on a dark ground; 0: dark on light only */
+    int32_t mirrored;      /* 1: also read symbols seen from behind (mirror images); 0: upright only */
+    int32_t max_symbols;   /* 0: every symbol found; 1 or more: stop after that many */
+} tessera_decode_options;
+/* The defaults, which options NULL stands for: both kinds tried, every symbol. */
+/* clang-format off */
+#define TESSERA_DECODE_OPTIONS_INIT {1, 1, 0}
+/* clang-format on */
+
+/* Segment modes beyond those of tessera_symbol_info.modes (they never appear
+ * there): the headers a decoded symbol may carry. */
+#define TESSERA_MODE_STRUCTURED_APPEND 32
+#define TESSERA_MODE_FNC1_FIRST 64
+#define TESSERA_MODE_FNC1_SECOND 128
+
+typedef struct tessera_point {
+    double x; /* picture pixels: pixel (x, y) covers x .. x + 1 */
+    double y;
+} tessera_point;
+
+typedef struct tessera_decoded_segment {
+    /* One TESSERA_MODE_* value: a data segment (numeric, alphanumeric, byte,
+     * Kanji) or a header (ECI, structured append, FNC1). */
+    int32_t mode;
+    int32_t count; /* data segments: the value of the character count field; 0 for headers */
+    /* TESSERA_MODE_ECI: its assignment number; data segments: the ECI in
+     * force, -1 before any. */
+    int32_t eci;
+    int32_t application_indicator; /* TESSERA_MODE_FNC1_SECOND: 0 .. 99, or a letter's ASCII code + 100 */
+    /* Data segments: digits and alphanumerics as ASCII, bytes as coded, Kanji
+     * as Shift JIS pairs; zero-terminated, length without the terminator.
+     * Empty for headers. */
+    const uint8_t* bytes;
+    size_t length;
+} tessera_decoded_segment;
+
+typedef struct tessera_structured_append_header {
+    int32_t present; /* 1 when the symbol is part of a structured append, else 0 and all zeros */
+    int32_t index;   /* its position, 0 .. 15 */
+    int32_t total;   /* the number of symbols, 1 .. 16 */
+    int32_t parity;  /* the XOR of every data byte of the whole message */
+} tessera_structured_append_header;
+
+typedef struct tessera_decoded_symbol {
+    /* The data as a reader shows it, UTF-8, zero-terminated: byte data by its
+     * ECI, else as UTF-8 when it is valid UTF-8 (a leading byte-order mark
+     * dropped) and as ISO-8859-1 otherwise; Kanji from Shift JIS. */
+    const char* text;
+    size_t text_length; /* bytes, without the terminator */
+    /* Every data segment's bytes in order; zero-terminated, but they may hold zeros. */
+    const uint8_t* bytes;
+    size_t bytes_length;         /* without the terminator */
+    int32_t version;             /* 1 .. 40 */
+    int32_t level;               /* TESSERA_LEVEL_* */
+    int32_t mask;                /* 0 .. 7 */
+    int32_t mirrored;            /* 1: the symbol was a mirror image */
+    int32_t light_on_dark;       /* 1: light modules on a dark ground */
+    int32_t corrected_codewords; /* codewords Reed-Solomon corrected, over all blocks */
+    /* The outer corners of the symbol (without quiet zone) in the picture:
+     * at the top-left finder pattern, at the top-right one, the corner
+     * without one, at the bottom-left one. */
+    tessera_point corners[4];
+    tessera_structured_append_header structured_append;
+    int32_t segment_count;
+    const tessera_decoded_segment* segments; /* in the order of the data */
+} tessera_decoded_symbol;
+
+typedef struct tessera_decode_result {
+    int32_t count;                         /* symbols found, 0 when none */
+    const tessera_decoded_symbol* symbols; /* NULL when count is 0 */
+} tessera_decode_result;
+
+/*
+ * A caller's stream to read a picture from, at its current position.
+ * read:  stores up to count bytes in buffer and returns how many, 0 at the
+ *        end, or a negative value on failure ("The caller's stream failed to
+ *        read.").
+ * seek:  optional (may be NULL), as tessera_stream's. Without it the stream
+ *        is read to its end once and the picture read from memory.
+ * size:  optional (may be NULL), as tessera_stream's; used with seek only.
+ */
+typedef struct tessera_input_stream {
+    void* context;
+    int64_t (*read)(void* context, void* buffer, size_t count);
+    int (*seek)(void* context, int64_t offset, int origin, int64_t* position);
+    int (*size)(void* context, int64_t* size);
+} tessera_input_stream;
+
+/* Pixel formats of tessera_decode_pixels: bytes per pixel and their order. */
+#define TESSERA_PIXELS_GREY 0 /* 1 byte: 0 black .. 255 white */
+#define TESSERA_PIXELS_RGB 1  /* 3 bytes: red, green, blue */
+#define TESSERA_PIXELS_RGBA 2 /* 4 bytes: red, green, blue, alpha (not used) */
+#define TESSERA_PIXELS_BGR 3  /* 3 bytes: blue, green, red */
+#define TESSERA_PIXELS_BGRA 4 /* 4 bytes: blue, green, red, alpha (not used) */
+
+/* options may be NULL (TESSERA_DECODE_OPTIONS_INIT); *result is freed with
+ * tessera_decode_result_free. */
+TESSERA_API int32_t tessera_decode_memory(const void* data, size_t length, const tessera_decode_options* options,
+                                          tessera_decode_result** result);
+/* path: UTF-8. */
+TESSERA_API int32_t tessera_decode_file(const char* path, const tessera_decode_options* options,
+                                        tessera_decode_result** result);
+TESSERA_API int32_t tessera_decode_stream(const tessera_input_stream* stream, const tessera_decode_options* options,
+                                          tessera_decode_result** result);
+/* width x height pixels (each 1 or more), rows top-down, stride bytes from
+ * the start of one row to the next (at least width x bytes per pixel).
+ * Colours count as grey 0.299 R + 0.587 G + 0.114 B. */
+TESSERA_API int32_t tessera_decode_pixels(const void* pixels, int32_t width, int32_t height, ptrdiff_t stride,
+                                          int32_t format, const tessera_decode_options* options,
+                                          tessera_decode_result** result);
+/* Frees a result with all it holds (NULL is accepted). */
+TESSERA_API void tessera_decode_result_free(tessera_decode_result* result);
 
 /* The calling thread's last failure: its message (UTF-8) and source; empty
  * strings before any failure. Valid until the thread's next failing call. */

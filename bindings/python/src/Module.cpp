@@ -5,7 +5,8 @@
 // afterwards, so one object may be used from several threads at once. Every
 // picture is made by a generator of its own, with the GIL released while
 // libtessera works. The arguments arrive checked by the package's Python part
-// (tessera/_settings.py), which owns their names, forms and ranges.
+// (tessera/_settings.py), which owns their names, forms and ranges. The
+// reader, tessera.read, is in Read.cpp.
 
 #include <pybind11/pybind11.h>
 
@@ -19,48 +20,17 @@
 #include <string_view>
 #include <utility>
 
+#include "Errors.h"
+#include "Read.h"
 #include "tessera.h"
 
 namespace py = pybind11;
+using namespace TesseraPython;
 
 namespace {
 
 constexpr std::string_view kEncodings[] = {"auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"};
 constexpr char kLevelNames[] = "LMQH";
-
-// Set once by the module's initialization; they live as long as the module.
-PyObject* GEncodeError = nullptr;
-PyObject* GSaveError = nullptr;
-PyObject* GSettingError = nullptr;
-
-// What an operation does: encode (its failures are EncodeError) or save
-// (SaveError); a setting that libtessera refuses is a SettingError in both.
-// Data is the text itself, which the caller wrote rather than chose: the
-// library's refusal (malformed GS1 data) is an EncodeError.
-enum class TFailureKind { Encode, Save, Data };
-
-// A tessera error on its way to Python: the library's HRESULT and message.
-struct TPythonError {
-    PyObject* Type;
-    int32_t HResult;
-    std::string Message;
-};
-
-// Reads the calling thread's description at once: the GIL may be released.
-// A refused argument is a SettingError whatever the operation was.
-void Check(int32_t result, TFailureKind kind) {
-    if (result == TESSERA_OK) return;
-    if (result == TESSERA_E_OUTOFMEMORY) throw std::bad_alloc();
-    const bool refused = result == TESSERA_E_INVALIDARG && kind != TFailureKind::Data;
-    PyObject* type = refused ? GSettingError : kind == TFailureKind::Save ? GSaveError : GEncodeError;
-    throw TPythonError{type, result, tessera_error_description()};
-}
-
-void RaisePythonError(const TPythonError& pending) {
-    py::object error = py::reinterpret_borrow<py::object>(pending.Type)(pending.Message);
-    error.attr("hresult") = py::int_(static_cast<uint32_t>(pending.HResult));
-    PyErr_SetObject(pending.Type, error.ptr());
-}
 
 struct TFreeCells {
     void operator()(uint8_t* cells) const { tessera_free(cells); }
@@ -585,42 +555,14 @@ std::unique_ptr<TQRCode> NewCode(const py::args& args, const py::kwargs& kwargs)
     return std::make_unique<TQRCode>(settings[0], get(1), get(2), choices);
 }
 
-PyObject* NewError(const char* name, const char* doc, const py::tuple& bases) {
-    py::dict attributes;
-    attributes["hresult"] = py::none(); // the library's HRESULT, when it was the one that failed
-    PyObject* type = PyErr_NewExceptionWithDoc(name, doc, bases.ptr(), attributes.ptr());
-    if (!type) throw py::error_already_set();
-    return type;
-}
-
 } // namespace
 
 PYBIND11_MODULE(_tessera, m) {
     m.doc() = "QR code symbols (ISO/IEC 18004 Model 2) made by libtessera";
     m.attr("__version__") = TESSERA_VERSION;
 
-    const py::module_ builtins = py::module_::import("builtins");
-    PyObject* error = NewError("tessera.Error", "A failure of libtessera; str() is its message.",
-                               py::make_tuple(builtins.attr("Exception")));
-    GEncodeError = NewError("tessera.EncodeError",
-                            "Data that fits no symbol of the settings given (too long, or not the fixed version).",
-                            py::make_tuple(py::handle(error), builtins.attr("ValueError")));
-    GSettingError =
-        NewError("tessera.SettingError", "A setting out of its range or of a form it does not take; str() names it.",
-                 py::make_tuple(py::handle(error), builtins.attr("ValueError")));
-    GSaveError = NewError("tessera.SaveError", "A picture file that could not be written.",
-                          py::make_tuple(py::handle(error), builtins.attr("OSError")));
-    m.add_object("Error", py::handle(error));
-    m.add_object("EncodeError", py::handle(GEncodeError));
-    m.add_object("SettingError", py::handle(GSettingError));
-    m.add_object("SaveError", py::handle(GSaveError));
-    py::register_exception_translator([](std::exception_ptr failure) {
-        try {
-            if (failure) std::rethrow_exception(failure);
-        } catch (const TPythonError& pending) {
-            RaisePythonError(pending);
-        }
-    });
+    RegisterErrors(m);
+    RegisterReader(m);
 
     py::enum_<TPictureKind>(m, "PictureKind")
         .value("PNG", TPictureKind::Png)

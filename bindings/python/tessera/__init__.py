@@ -10,6 +10,7 @@ smallest version, the mask of lowest penalty, one segment. error=, version=,
 mask=, optimize=, boost_error= and eci= choose otherwise, as segno's users
 know them; micro= makes Micro QR symbols, gs1= and fnc1_second= FNC1
 data, and structured_append() divides a text over up to 16 symbols.
+tessera.read(picture) reads the symbols in a picture back.
 tessera.dask makes a batch of pictures on a Dask cluster. A QRCode is made once and never changes; its grid, pictures and
 saves may be used from several threads at once, and libtessera runs without
 the GIL.
@@ -22,17 +23,19 @@ import select
 import sys
 import tempfile
 import time
+import typing
 import urllib.parse
 
 from . import _settings, _terminal
 from ._settings import UNSET as _UNSET
 from ._tessera import MODE_ALPHANUMERIC, MODE_BYTE, MODE_KANJI, MODE_NUMERIC
-from ._tessera import EncodeError, Error, SaveError, SettingError, __version__
+from ._tessera import DecodeError, EncodeError, Error, SaveError, SettingError, __version__
 from ._tessera import PictureKind as _PictureKind
 from ._tessera import QRCode as _QRCode
-from ._tessera import _structured_append_count
+from ._tessera import _read_buffer, _read_file, _structured_append_count
 
-__all__ = ["QRCode", "Error", "EncodeError", "SettingError", "SaveError", "structured_append"]
+__all__ = ["QRCode", "Error", "EncodeError", "SettingError", "SaveError", "DecodeError", "structured_append", "read",
+           "DecodedSymbol", "DecodedSegment"]
 
 _KINDS = {"png": _PictureKind.PNG, "bmp": _PictureKind.BMP, "svg": _PictureKind.SVG, "eps": _PictureKind.EPS}
 _KIND_NAMES = {value: name for name, value in _KINDS.items()}
@@ -424,3 +427,153 @@ def structured_append(data, count=0, encoding="auto", quiet_zone=4, error="L", v
     total = _structured_append_count(_settings.symbol_settings(data)[0], _settings.encoding_value(encoding, data),
                                      _settings.quiet_zone_value(quiet_zone, None), (count, 0) + shared)
     return [QRCode(data, encoding, quiet_zone, _append=(total, index) + shared) for index in range(total)]
+
+
+class DecodedSegment(typing.NamedTuple):
+    """One segment of a symbol read by tessera.read, in the order of the data.
+
+    mode: 'numeric', 'alphanumeric', 'byte', 'kanji' (data segments), or a
+    header: 'eci', 'structured_append', 'fnc1_first', 'fnc1_second'.
+    count: a data segment's character count field (0 for headers).
+    eci: an 'eci' segment's assignment number; for a data segment the ECI in
+    force (None before any).
+    application_indicator: of 'fnc1_second', as QRCode(fnc1_second=) takes
+    it: a letter, or two digits; None for the others.
+    data: a data segment's bytes (digits and alphanumerics as ASCII, bytes
+    as coded, Kanji as Shift JIS pairs); b"" for headers.
+    """
+
+    mode: str
+    count: int
+    eci: typing.Optional[int]
+    application_indicator: typing.Optional[str]
+    data: bytes
+
+
+class DecodedSymbol(typing.NamedTuple):
+    """A symbol tessera.read found in a picture.
+
+    text: the data as a reader shows it (byte data by its ECI, else UTF-8
+    when it is UTF-8, a leading byte-order mark dropped, else ISO-8859-1;
+    Kanji from Shift JIS). data: every data segment's bytes, as coded.
+    version: 1 to 40. error: the level, 'L', 'M', 'Q' or 'H'. mask: 0 to 7.
+    corners: four (x, y) points in picture pixels, the symbol's outer corners
+    without quiet zone: at the top-left finder pattern, the top-right one,
+    the corner without one, the bottom-left one. mirrored: the picture showed
+    the symbol from behind. light_on_dark: light modules on a dark ground.
+    corrected: the codewords error correction repaired.
+    structured_append: (index, total, parity) of a symbol of a sequence, from
+    0; None otherwise. segments: tuple of DecodedSegment.
+    """
+
+    text: str
+    data: bytes
+    version: int
+    error: str
+    mask: int
+    corners: typing.Tuple[typing.Tuple[float, float], ...]
+    mirrored: bool
+    light_on_dark: bool
+    corrected: int
+    structured_append: typing.Optional[typing.Tuple[int, int, int]]
+    segments: typing.Tuple[DecodedSegment, ...]
+
+
+def read(source, *, light_on_dark=True, mirrored=True, max_symbols=0):
+    """The QR code symbols in a picture, as a list of DecodedSymbol in reading
+    order of their top-left corners (top to bottom, then left to right);
+    an empty list when there is none. A symbol whose data is beyond
+    correction is left out: a text given is the text encoded.
+
+    source: a path (str or os.PathLike) of a picture file; the bytes of one
+    (bytes, bytearray, memoryview, or any other one-dimensional buffer);
+    a binary file object to read one from; a PIL image (any mode); or an
+    array of uint8 pixels through the buffer protocol (numpy's included):
+    height x width grey, or height x width x 3 (RGB) or 4 (RGBA, the alpha
+    not used), of any strides. Picture files are BMP, PNG, JPEG, GIF, TIFF,
+    WebP or icons.
+    light_on_dark: also look for light symbols on a dark ground.
+    mirrored: also read symbols seen from behind (mirror images).
+    max_symbols: stop after that many symbols; 0 for all of them.
+    Raises DecodeError for a picture that cannot be read (a file that cannot
+    be opened, bytes of no picture format), TypeError for a source of another
+    kind, SettingError for an option out of range. Runs without the GIL.
+    """
+    options = (_settings.flag(light_on_dark, "light_on_dark"), _settings.flag(mirrored, "mirrored"),
+               _max_symbols(max_symbols))
+    return [_decoded(fields) for fields in _read_source(source, options)]
+
+
+def _max_symbols(value):
+    number = _settings.integer(value, "max_symbols")
+    if not 0 <= number <= 2**31 - 1:
+        raise SettingError(f"max_symbols must be 0 (every symbol) or more, not {number}")
+    return number
+
+
+def _decoded(fields):
+    return DecodedSymbol(*fields[:-1], tuple(DecodedSegment(*segment) for segment in fields[-1]))
+
+
+def _read_source(source, options):
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fsencode(source)
+        try:
+            path.decode("utf-8")
+        except UnicodeDecodeError:  # libtessera takes UTF-8 names: read a name of other bytes here
+            try:
+                with open(path, "rb") as file:
+                    return _read_buffer(file.read(), options)
+            except OSError as failure:
+                raise DecodeError(f'Cannot open file "{os.fsdecode(path)}". {failure.strerror}') from failure
+        return _read_file(path, options)
+    if _is_pil_image(source):
+        return _read_buffer(_pil_pixels(source), options)
+    if hasattr(source, "read") and not isinstance(source, memoryview):
+        if isinstance(source, io.TextIOBase):
+            raise TypeError("read needs a binary file object (open(name, 'rb'), io.BytesIO), not a text one")
+        data = source.read()
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise TypeError(f"the file object's read() gave {type(data).__name__}, not bytes")
+        return _read_buffer(data, options)
+    try:
+        memoryview(source).release()
+    except TypeError:
+        raise TypeError("read takes a path, the bytes of a picture, a binary file object, a PIL image or an array "
+                        f"of pixels, not {type(source).__name__}") from None
+    return _read_buffer(source, options)
+
+
+def _is_pil_image(source):
+    image_module = sys.modules.get("PIL.Image")
+    return image_module is not None and isinstance(source, image_module.Image)
+
+
+# Pillow's modes that keep colour; the others are read as grey.
+_PIL_COLOUR = frozenset(("P", "PA", "RGBX", "RGBa", "CMYK", "YCbCr", "LAB", "HSV"))
+
+
+def _pil_pixels(image):
+    """A PIL image's pixels as a buffer of height x width (x 3 or 4) bytes."""
+    mode = image.mode
+    if mode not in ("L", "RGB", "RGBA"):
+        if mode in ("I", "F") or mode.startswith("I;"):
+            image = _eight_bit(image)
+        image = image.convert("RGB" if mode in _PIL_COLOUR else "L")
+    width, height = image.size
+    channels = {"L": 1, "RGB": 3, "RGBA": 4}[image.mode]
+    shape = (height, width) if channels == 1 else (height, width, channels)
+    return memoryview(image.tobytes()).cast("B", shape)
+
+
+def _eight_bit(image):
+    """Pillow's 32-bit integer and float pictures (16-bit PNG and TIFF files
+    among them) scaled to 0 .. 255, which its own conversion to "L" clips."""
+    if image.mode.startswith("I;"):
+        image = image.convert("I")
+    low, high = image.getextrema()
+    if image.mode == "F" and 0 <= low and high <= 1:
+        return image.point(lambda value: value * 255)
+    if high > 255:
+        return image.point(lambda value: value * (255 / high))
+    return image

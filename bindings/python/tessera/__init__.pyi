@@ -1,5 +1,5 @@
 import os
-from typing import Literal, Optional, Protocol, Union
+from typing import Any, Literal, NamedTuple, Optional, Protocol, Union
 
 _Encoding = Union[Literal["auto", "numeric", "alphanumeric", "iso-8859-1", "utf-8", "utf-8-bom"], int]
 _Kind = Literal["png", "bmp", "svg", "eps", "PNG", "BMP", "SVG", "EPS"]
@@ -30,6 +30,9 @@ class SettingError(Error, ValueError):
 
 class SaveError(Error, OSError):
     """A picture file that could not be written."""
+
+class DecodeError(Error, OSError):
+    """A picture that could not be read: a file that cannot be opened, or bytes of no picture format it reads."""
 
 class QRCode:
     """A QR code symbol of data, made once.
@@ -204,3 +207,41 @@ def structured_append(
     mask: Optional[int] = None,
 ) -> list[QRCode]:
     """The text divided over 2 to 16 symbols (count 0: the fewest) of one version. Raises EncodeError, or SettingError for settings out of range."""
+
+class _Readable(Protocol):
+    def read(self) -> bytes: ...
+
+class DecodedSegment(NamedTuple):
+    """A segment of a symbol read: a data segment ('numeric', 'alphanumeric', 'byte', 'kanji') or a header
+    ('eci', 'structured_append', 'fnc1_first', 'fnc1_second')."""
+
+    mode: Literal["numeric", "alphanumeric", "byte", "kanji", "eci", "structured_append", "fnc1_first", "fnc1_second"]
+    count: int
+    eci: Optional[int]
+    application_indicator: Optional[str]
+    data: bytes
+
+class DecodedSymbol(NamedTuple):
+    """A symbol found by read(): its text and bytes, version, level, mask, corners in the picture and segments."""
+
+    text: str
+    data: bytes
+    version: int
+    error: Literal["L", "M", "Q", "H"]
+    mask: int
+    corners: tuple[tuple[float, float], tuple[float, float], tuple[float, float], tuple[float, float]]
+    mirrored: bool
+    light_on_dark: bool
+    corrected: int
+    structured_append: Optional[tuple[int, int, int]]
+    segments: tuple[DecodedSegment, ...]
+
+def read(
+    source: Union[str, os.PathLike[str], os.PathLike[bytes], bytes, bytearray, memoryview, _Readable, Any],
+    *,
+    light_on_dark: bool = True,
+    mirrored: bool = True,
+    max_symbols: int = 0,
+) -> list[DecodedSymbol]:
+    """The symbols in a picture (a path, its bytes, a binary file object, a PIL image, or uint8 pixels
+    height x width, x 3 or x 4), in reading order. Raises DecodeError for a picture that cannot be read."""

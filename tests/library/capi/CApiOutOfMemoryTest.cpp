@@ -4,6 +4,7 @@
 // for good). Every call must then come back with E_OUTOFMEMORY and "Out of
 // memory.", leave the generator usable and leave no file behind. Each
 // failing call runs on a new thread, whose error information is still empty.
+// The readers have a test of their own at the end.
 
 #include <gtest/gtest.h>
 
@@ -330,4 +331,83 @@ TEST_F(CApiOutOfMemory, ExtensionsFirstUseSurvivesFailuresAndThenGiveTheRightGri
     tessera_symbol_info info{};
     ASSERT_EQ(tessera_get_symbol_info(fresh, &info), TESSERA_OK);
     EXPECT_EQ(info.modes & TESSERA_MODE_KANJI, TESSERA_MODE_KANJI);
+}
+
+// The readers under failing allocations: out of memory with the reader's
+// message, or the right symbol (a sort that gets no buffer sorts without
+// one). The picture file readers keep what they decoded when they fail once
+// the size is known (a debug message says so), so for them a failure there
+// may also read as a picture without a symbol; never as another text.
+TEST(CApiOutOfMemoryDecode, OutOfMemoryOrTheSymbolNeverAnother) {
+    TGenerator g;
+    ASSERT_EQ(tessera_set_data_utf8(g, "READ UNDER PRESSURE", 19), TESSERA_OK);
+    std::string png, bmp;
+    const tessera_stream toPng{&png, &TakeAll, nullptr, nullptr}, toBmp{&bmp, &TakeAll, nullptr, nullptr};
+    ASSERT_EQ(tessera_save_png_stream(g, &toPng), TESSERA_OK);
+    ASSERT_EQ(tessera_save_bitmap_stream(g, &toBmp), TESSERA_OK);
+    // 3 RGB pixels a module, black on white: turned grey inside the call.
+    int32_t rows = 0, columns = 0;
+    uint8_t* cells = nullptr;
+    ASSERT_EQ(tessera_get_matrix(g, &rows, &columns, &cells), TESSERA_OK);
+    const int32_t side = 3 * rows;
+    std::vector<uint8_t> rgb(static_cast<size_t>(side * side * 3));
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const size_t pixel = i / 3, y = pixel / static_cast<size_t>(side), x = pixel % static_cast<size_t>(side);
+        rgb[i] = cells[y / 3 * static_cast<size_t>(columns) + x / 3] ? 0 : 255;
+    }
+    tessera_free(cells);
+
+    struct TRead {
+        const char* Name;
+        std::function<int32_t(tessera_decode_result**)> Call;
+        bool MayLoseThePicture;
+    };
+    const TRead reads[] = {
+        {"png", [&](tessera_decode_result** r) { return tessera_decode_memory(png.data(), png.size(), nullptr, r); },
+         true},
+        {"bmp", [&](tessera_decode_result** r) { return tessera_decode_memory(bmp.data(), bmp.size(), nullptr, r); },
+         true},
+        {"rgb pixels",
+         [&](tessera_decode_result** r) {
+             return tessera_decode_pixels(rgb.data(), side, side, 3 * side, TESSERA_PIXELS_RGB, nullptr, r);
+         },
+         false},
+    };
+    for (const TRead& read : reads) {
+        SCOPED_TRACE(read.Name);
+        auto decode = [&](std::string& text) {
+            tessera_decode_result* r = nullptr;
+            const int32_t result = Inside([&] { return read.Call(&r); });
+            for (int32_t i = 0; r && i < r->count; ++i) text += r->symbols[i].text;
+            tessera_decode_result_free(r);
+            return result;
+        };
+        const long allocations = AllocationsOf([&] {
+            std::string text;
+            EXPECT_EQ(decode(text), TESSERA_OK);
+            EXPECT_EQ(text, "READ UNDER PRESSURE");
+        });
+        long outOfMemory = 0;
+        for (const bool later : {false, true})
+            for (long n = 1; n <= allocations; ++n) {
+                SCOPED_TRACE(testing::Message() << "allocation " << n << (later ? " and every later one" : " alone"));
+                std::string text, description;
+                int32_t result = TESSERA_OK;
+                std::thread([&] {
+                    result = WithFailingAllocation(n, later, [&] { return decode(text); });
+                    description = tessera_error_description();
+                }).join();
+                if (result == TESSERA_OK) {
+                    EXPECT_TRUE(text == "READ UNDER PRESSURE" || (read.MayLoseThePicture && text.empty())) << text;
+                    continue;
+                }
+                ++outOfMemory;
+                EXPECT_EQ(result, TESSERA_E_OUTOFMEMORY);
+                EXPECT_EQ(description.rfind("Out of memory", 0), 0u) << description;
+            }
+        EXPECT_GT(outOfMemory, allocations / 2);
+        std::string after;
+        EXPECT_EQ(decode(after), TESSERA_OK);
+        EXPECT_EQ(after, "READ UNDER PRESSURE");
+    }
 }

@@ -32,3 +32,33 @@ inline std::vector<uint8_t> Matrix(tessera_generator* g, int32_t* side = nullptr
 }
 
 } // namespace CApiTest
+
+namespace CApiTest {
+
+// A picture the generator saved, in memory.
+inline size_t AppendBytes(void* context, const void* data, size_t count) {
+    auto& out = *static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + count);
+    return count;
+}
+inline std::vector<uint8_t> SavedPicture(tessera_generator* g,
+                                         int32_t (*save)(tessera_generator*, const tessera_stream*)) {
+    std::vector<uint8_t> out;
+    const tessera_stream stream{&out, &AppendBytes, nullptr, nullptr};
+    EXPECT_EQ(save(g, &stream), TESSERA_OK) << tessera_error_description();
+    return out;
+}
+
+// A decode result that is freed with its scope.
+struct TDecoded {
+    tessera_decode_result* R = nullptr;
+    TDecoded() = default;
+    TDecoded(const TDecoded&) = delete;
+    TDecoded& operator=(const TDecoded&) = delete;
+    ~TDecoded() { tessera_decode_result_free(R); }
+    tessera_decode_result** Out() { return &R; }
+    const tessera_decode_result* operator->() const { return R; }
+};
+
+} // namespace CApiTest
