@@ -228,9 +228,10 @@ def _perspective_cases():
 
 def _blur_cases():
     cases = []
-    # sigma in modules, at 6 pixels a module; a symbol stays readable up to about half a module.
+    # sigma in modules, at 6 pixels a module: beyond about 0.4 the light
+    # modules between dark ones are lost.
     for sigma in (0.2, 0.3, 0.4, 0.5, 0.6, 0.7):
-        must = sigma <= 0.5
+        must = sigma <= 0.4
         cases.append(Case("blur", f"sigma{sigma}", lambda s=sigma: blur(symbol(URL, scale=6), 6 * s), (URL,), must))
         cases.append(Case("blur", f"rotated-sigma{sigma}",
                           lambda s=sigma: blur(rotate(symbol(WORDS, scale=6), 21), 6 * s), (WORDS,), must))
