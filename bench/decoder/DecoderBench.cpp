@@ -1,5 +1,6 @@
-// Reading QR codes out of grey pixels: tessera's reader against zbar's C
-// library (a black box), the same pixels in one run (see
+// Reading QR codes out of grey pixels: tessera's reader, as a user of
+// libtessera calls it (tessera_decode_pixels, then tessera_decode_result_free),
+// against zbar's C library (a black box), the same pixels in one run (see
 // bench/support/BenchTiming.h for the line format; ratio = zbar / tessera):
 //
 // clean_200     one upright symbol filling a 200 x 200 picture
@@ -25,12 +26,11 @@
 
 #include "DecoderPictures.h"
 #include "bench/support/BenchTiming.h"
-#include "decoder/QRDecoder.h"
+#include "tessera.h"
 
 namespace {
 
 using Testing::TGreyPicture;
-namespace QR = Varno::Common::QRDecoder;
 
 struct TScene {
     std::string Name;
@@ -107,8 +107,16 @@ private:
 };
 
 std::vector<std::string> ReadTessera(const TGreyPicture& picture) {
+    tessera_decode_result* result = nullptr;
+    if (tessera_decode_pixels(picture.Pixels.data(), picture.Width, picture.Height, picture.Width, TESSERA_PIXELS_GREY,
+                              nullptr, &result) != 0) {
+        std::fprintf(stderr, "tessera_bench_decoder: %s\n", tessera_error_description());
+        std::exit(1);
+    }
     std::vector<std::string> texts;
-    for (const QR::TDecodedSymbol& symbol : QR::DecodeGrey(picture.View())) texts.push_back(symbol.Text);
+    for (int32_t i = 0; i < result->count; ++i)
+        texts.emplace_back(result->symbols[i].text, result->symbols[i].text_length);
+    tessera_decode_result_free(result);
     return texts;
 }
 
