@@ -30,46 +30,52 @@ constexpr int32_t kMinContrast = 24; // grey levels between the darkest and ligh
 // at low contrast, moves the means of the tiles it crosses.
 constexpr int32_t kMinMeanContrast = 6;
 constexpr int32_t kUnresolved = -1;
+constexpr int32_t kAllDark = 256; // a threshold above every grey value
 
 struct TTileStats {
     int32_t TilesX = 0, TilesY = 0;
     std::vector<uint8_t> Min, Max, Mean;
 };
 
+// Column by column over a tile row's rows first (loops the compiler turns
+// into vector instructions), then tile by tile over the columns.
 TTileStats GatherTiles(const TGreyView& picture) {
     TTileStats s;
     s.TilesX = (picture.Width + kTile - 1) / kTile;
     s.TilesY = (picture.Height + kTile - 1) / kTile;
     const size_t count = static_cast<size_t>(s.TilesX) * static_cast<size_t>(s.TilesY);
-    s.Min.assign(count, 255);
-    s.Max.assign(count, 0);
+    s.Min.resize(count);
+    s.Max.resize(count);
     s.Mean.resize(count);
-    std::vector<uint32_t> sums(static_cast<size_t>(s.TilesX));
+    const size_t width = static_cast<size_t>(picture.Width);
+    std::vector<uint8_t> columnMin(width), columnMax(width);
+    std::vector<uint16_t> columnSum(width); // at most kTile * 255
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
         const int32_t y0 = ty * kTile, y1 = std::min(picture.Height, y0 + kTile);
-        uint8_t* mins = &s.Min[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
-        uint8_t* maxs = &s.Max[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX)];
-        std::fill(sums.begin(), sums.end(), 0U);
+        std::fill(columnMin.begin(), columnMin.end(), uint8_t{255});
+        std::fill(columnMax.begin(), columnMax.end(), uint8_t{0});
+        std::fill(columnSum.begin(), columnSum.end(), uint16_t{0});
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
-            for (int32_t tx = 0; tx < s.TilesX; ++tx) {
-                const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
-                uint8_t lo = mins[tx], hi = maxs[tx];
-                uint32_t sum = 0;
-                for (int32_t x = x0; x < x1; ++x) {
-                    lo = std::min(lo, row[x]);
-                    hi = std::max(hi, row[x]);
-                    sum += row[x];
-                }
-                mins[tx] = lo;
-                maxs[tx] = hi;
-                sums[static_cast<size_t>(tx)] += sum;
+            for (size_t x = 0; x < width; ++x) {
+                columnMin[x] = std::min(columnMin[x], row[x]);
+                columnMax[x] = std::max(columnMax[x], row[x]);
+                columnSum[x] = static_cast<uint16_t>(columnSum[x] + row[x]);
             }
         }
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
-            const int32_t pixels = (std::min(picture.Width, (tx + 1) * kTile) - tx * kTile) * (y1 - y0);
-            s.Mean[static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx)] =
-                static_cast<uint8_t>(sums[static_cast<size_t>(tx)] / static_cast<uint32_t>(pixels));
+            const size_t x0 = static_cast<size_t>(tx) * kTile, x1 = std::min(width, x0 + kTile);
+            uint8_t lo = 255, hi = 0;
+            uint32_t sum = 0;
+            for (size_t x = x0; x < x1; ++x) {
+                lo = std::min(lo, columnMin[x]);
+                hi = std::max(hi, columnMax[x]);
+                sum += columnSum[x];
+            }
+            const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(s.TilesX) + static_cast<size_t>(tx);
+            s.Min[t] = lo;
+            s.Max[t] = hi;
+            s.Mean[t] = static_cast<uint8_t>(sum / static_cast<uint32_t>((x1 - x0) * static_cast<size_t>(y1 - y0)));
         }
     }
     return s;
@@ -107,10 +113,13 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
 }
 
 // Flat tiles take the mean threshold of their resolved neighbours, ring by
-// ring outwards from the tiles that see an edge (a breadth-first fill). With
-// no edge anywhere, everything is light.
-void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t tilesY) {
-    enum : uint8_t { kFlat, kQueued, kKnown };
+// ring outwards from the tiles that see an edge (a breadth-first fill), and
+// by it one colour for the whole tile, that of their mean: a flat tile holds
+// no edge, and its noise must not speckle it. With no edge anywhere,
+// everything is light.
+void FillFlatTiles(std::vector<int32_t>& thresholds, const TTileStats& tiles) {
+    const int32_t tilesX = tiles.TilesX, tilesY = tiles.TilesY;
+    enum : uint8_t { kFlat, kQueued, kFilled, kKnown };
     std::vector<uint8_t> state(thresholds.size(), kFlat);
     std::vector<int32_t> frontier, next;
     for (size_t t = 0; t < thresholds.size(); ++t)
@@ -135,13 +144,15 @@ void FillFlatTiles(std::vector<int32_t>& thresholds, int32_t tilesX, int32_t til
         for (const int32_t t : next) {
             int32_t sum = 0, count = 0;
             forSides(t, [&](size_t n) {
-                if (state[n] == kKnown) sum += thresholds[n], ++count;
+                if (state[n] >= kFilled) sum += thresholds[n], ++count;
             });
             thresholds[static_cast<size_t>(t)] = sum / count;
         }
-        for (const int32_t t : next) state[static_cast<size_t>(t)] = kKnown;
+        for (const int32_t t : next) state[static_cast<size_t>(t)] = kFilled;
         frontier.swap(next);
     }
+    for (size_t t = 0; t < thresholds.size(); ++t)
+        if (state[t] == kFilled) thresholds[t] = tiles.Mean[t] < thresholds[t] ? kAllDark : 0;
 }
 
 } // namespace
@@ -158,18 +169,22 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
 
     const TTileStats tiles = GatherTiles(picture);
     std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
-    FillFlatTiles(thresholds, tiles.TilesX, tiles.TilesY);
+    FillFlatTiles(thresholds, tiles);
 
+    // Each tile row's thresholds spread to one per pixel, for a comparison
+    // loop the compiler turns into vector instructions.
     const uint8_t invert = lightOnDark ? 1 : 0;
+    const size_t width = static_cast<size_t>(picture.Width);
+    std::vector<int16_t> pixelThresholds(width);
     for (int32_t y = 0; y < picture.Height; ++y) {
-        const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
-        uint8_t* out = &image.Dark[static_cast<size_t>(y) * static_cast<size_t>(picture.Width)];
-        const int32_t* tileRow = &thresholds[static_cast<size_t>(y / kTile) * static_cast<size_t>(tiles.TilesX)];
-        for (int32_t tx = 0; tx < tiles.TilesX; ++tx) {
-            const int32_t x0 = tx * kTile, x1 = std::min(picture.Width, x0 + kTile);
-            const int32_t threshold = tileRow[tx];
-            for (int32_t x = x0; x < x1; ++x) out[x] = static_cast<uint8_t>((row[x] < threshold ? 1 : 0) ^ invert);
+        if (y % kTile == 0) {
+            const int32_t* tileRow = &thresholds[static_cast<size_t>(y / kTile) * static_cast<size_t>(tiles.TilesX)];
+            for (size_t x = 0; x < width; ++x) pixelThresholds[x] = static_cast<int16_t>(tileRow[x / kTile]);
         }
+        const uint8_t* row = picture.Pixels + static_cast<ptrdiff_t>(y) * picture.Stride;
+        uint8_t* out = &image.Dark[static_cast<size_t>(y) * width];
+        for (size_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t>((static_cast<int16_t>(row[x]) < pixelThresholds[x] ? 1 : 0) ^ invert);
     }
     return image;
 }

@@ -3,8 +3,9 @@
 // 14 (version 1) to 170 (version 40) modules apart along the legs, with one
 // module size. Each pattern only pairs with the patterns at a plausible
 // distance for its module size, so the work stays bounded with many
-// patterns; a leg that runs through another pattern of the same size joins
-// two symbols side by side, not one symbol's corners, and a leg askew to the
+// patterns; a leg that runs through another pattern of the same size most
+// likely joins two symbols side by side (though the data of a symbol may
+// look like a finder on it, so such a triple only ranks last), and a leg askew to the
 // sides of the patterns at its ends (the diagonal of a sheet of symbols in
 // rows) is none of a symbol's. The triples are ranked by how far they are
 // from the ideal shape, with legs a whole version long.
@@ -23,7 +24,7 @@ namespace {
 
 constexpr size_t kMaxPatterns = 160;    // the most often seen ones, when a picture shows more
 constexpr size_t kMaxPartners = 64;     // the nearest ones a pattern pairs with, when more are in reach
-constexpr float kMaxModuleRatio = 1.5f; // between the patterns of one symbol
+constexpr float kMaxModuleRatio = 1.7f; // between the patterns of one symbol, under perspective
 constexpr float kMinLeg = 10;           // leg lengths in modules, with slack for perspective
 constexpr float kMaxLeg = 240;
 constexpr float kMaxLegRatio = 1.45f;      // the longer leg over the shorter, in pixels
@@ -31,6 +32,7 @@ constexpr float kMaxModuleLegRatio = 1.2f; // and in modules at their ends
 constexpr float kMaxCosine = 0.35f;        // of the angle at the top-left pattern: 70 to 110 degrees
 constexpr float kMaxSkew = 0.35f;          // radians between a leg and the sides of the patterns at its ends
 constexpr float kMinBlockerGap = 11;       // modules: finders of two symbols with a quiet zone of 2 between
+constexpr float kBlockedPenalty = 1;       // more than any triple of a symbol's shape scores otherwise
 
 float Distance(const TPointF& a, const TPointF& b) noexcept { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
@@ -118,16 +120,15 @@ std::vector<TFinderTriple> GroupFinderPatterns(const std::vector<TFinderPattern>
                 if (sizeSpread > kMaxModuleRatio) continue;
                 const float skew = std::max({Skew(c, ux, uy), Skew(c, vx, vy), Skew(p, ux, uy), Skew(q, vx, vy)});
                 if (skew > kMaxSkew) continue;
-                if (RunsThroughAnother(patterns, count, corner, near[i]) ||
-                    RunsThroughAnother(patterns, count, corner, near[j]))
-                    continue;
+                const bool blocked = RunsThroughAnother(patterns, count, corner, near[i]) ||
+                                     RunsThroughAnother(patterns, count, corner, near[j]);
                 // Legs are 4 v + 10 modules for version v; the finders of neighbours
                 // with like quiet zones are an odd number of modules apart.
                 const float legModules = mu + mv;
                 const float version = std::clamp(std::round((legModules - 10) / 4), 1.0f, 40.0f);
                 const float versionMisfit = std::min(0.5f, std::abs(legModules - (4 * version + 10)) / 4);
-                const float score =
-                    versionMisfit + std::log(moduleLegRatio) + std::abs(cosine) + 0.5f * std::log(sizeSpread) + skew;
+                const float score = (blocked ? kBlockedPenalty : 0) + versionMisfit + std::log(moduleLegRatio) +
+                                    std::abs(cosine) + 0.5f * std::log(sizeSpread) + skew;
                 // (p - c) x (q - c) > 0 names p the top-right one (y down).
                 const bool pIsRight = ux * vy - uy * vx > 0;
                 scored.push_back(TScoredTriple{TFinderTriple{c, pIsRight ? p : q, pIsRight ? q : p}, score});

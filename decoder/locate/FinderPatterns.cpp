@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -28,11 +29,15 @@ using Locate::TFiveRuns;
 using Locate::TLineRuns;
 
 constexpr float kSqrt2 = 1.41421356f;
+// Fewer pixels across a pattern on its row are noise, not modules that can be
+// read (which leaves room for a threshold that thins 2-pixel modules).
+constexpr int32_t kMinRowTotal = 10;
+constexpr int32_t kMinHits = 2;
 
 int32_t Total(const TFiveRuns& runs) noexcept { return runs[0] + runs[1] + runs[2] + runs[3] + runs[4]; }
 
-// The module size from the spans (6 modules through the centre) along the
-// two axes and the two diagonals. A line at angle a to the pattern's sides
+// A first module size, for merging and as the guess of FinderShape.h, from
+// the spans (6 modules through the centre) along the two axes and the two diagonals. A line at angle a to the pattern's sides
 // spans 6 / max(|cos a|, |sin a|) modules' lengths, so for a pattern turned
 // by r (0 .. 45 degrees) the axes see 6 m / cos r and the diagonals
 // 6 m / cos(45 - r), whose ratio gives tan r = sqrt2 * axes / diagonals - 1.
@@ -90,14 +95,19 @@ void Merge(std::vector<TDetection>& detections, const TFinderPattern& found) {
     detections.push_back(TDetection{x, y, module, 1});
 }
 
-// The runs of one row, dark or light alternately; the first one's colour in firstDark.
+// The runs of one row, dark or light alternately; the first one's colour in
+// firstDark. Long runs are skipped eight pixels at a time.
 void RowRuns(const uint8_t* row, int32_t width, std::vector<int32_t>& runs, bool& firstDark) {
     runs.clear();
     firstDark = row[0] != 0;
     uint8_t colour = row[0];
-    int32_t start = 0;
-    for (int32_t x = 1; x < width; ++x) {
-        if (row[x] == colour) continue;
+    int32_t start = 0, x = 1;
+    while (x < width) {
+        const uint64_t same = colour ? 0x0101010101010101ULL : 0;
+        uint64_t eight = 0;
+        while (x + 8 <= width && (std::memcpy(&eight, row + x, 8), eight == same)) x += 8;
+        while (x < width && row[x] == colour) ++x;
+        if (x == width) break;
         runs.push_back(x - start);
         start = x;
         colour = row[x];
@@ -120,7 +130,8 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
         for (size_t i = 0; i + 5 <= runs.size(); start += runs[i], ++i) {
             if (((i % 2 == 0) == firstDark) == false) continue; // five runs begin with a dark one
             const TFiveRuns five{runs[i], runs[i + 1], runs[i + 2], runs[i + 3], runs[i + 4]};
-            if (!InFinderProportion(five)) continue;
+            // A row through a pattern of 2-pixel modules crosses 14 pixels or more.
+            if (Total(five) < kMinRowTotal || !InFinderProportion(five)) continue;
             const float centreX =
                 static_cast<float>(start + runs[i] + runs[i + 1]) + static_cast<float>(runs[i + 2]) / 2;
             TFinderPattern found;
@@ -132,6 +143,8 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
     std::vector<TFinderPattern> patterns;
     patterns.reserve(detections.size());
     for (const TDetection& d : detections) {
+        // A finder's centre run is 3 modules high, at least 6 rows: a pattern met on one row only is chance.
+        if (d.Hits < kMinHits) continue;
         // Stripes in 1:1:3:1:1 pass every line through them but the one along
         // them; their spans do not fit a square's.
         const TPointF centre{static_cast<float>(d.X), static_cast<float>(d.Y)};

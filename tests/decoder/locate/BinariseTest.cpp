@@ -110,6 +110,27 @@ TEST(Binarise, FlatPicturesShowNoFinders) {
     }
 }
 
+TEST(Binarise, NoisyPaperAroundALabelComesOutOneColour) {
+    // A white label on grey paper: the label's edge is a faint edge, whose
+    // threshold must not reach into the paper and speckle its noise, which
+    // would make the pattern search wade through runs of one pixel.
+    TSymbolOptions options;
+    options.FixedVersion = 2;
+    const TSymbolGrid grid = EncodeSymbol(u"label", options);
+    for (const double sigma : {3.0, 4.0, 6.0}) {
+        TGreyPicture picture(480, 360, 240);
+        DrawSymbol(picture, grid, Similarity(grid.Side, 3, 0, 70, 70));
+        AddNoise(picture, sigma, 21);
+        const TBinaryImage image = Binarise(picture.View());
+        // Speckled, about every other pixel would change colour along a row.
+        int32_t changes = 0;
+        for (int32_t y = 180; y < 360; ++y)
+            for (int32_t x = 241; x < 480; ++x) changes += image.At(x, y) != image.At(x - 1, y) ? 1 : 0;
+        EXPECT_LT(changes, 180 * 240 / 100) << sigma;
+        EXPECT_EQ(FindFinderPatterns(image).size(), 3U) << sigma;
+    }
+}
+
 TEST(Binarise, ViewsOfAnySizeAndStrideAndInconsistentOnes) {
     // A stride wider than the row and a size that is no multiple of the tiles.
     TSymbolOptions options;
@@ -134,6 +155,13 @@ TEST(Binarise, ViewsOfAnySizeAndStrideAndInconsistentOnes) {
     EXPECT_THROW(Binarise(TGreyView{padded.data(), 10, 10, 9}), std::invalid_argument);
     EXPECT_THROW(Binarise(TGreyView{padded.data(), -1, 10, 9}), std::invalid_argument);
     EXPECT_THROW(Binarise(TGreyView{nullptr, 10, 10, 10}), std::invalid_argument);
+    // Pictures a pixel wide or high, and a binary image whose bytes do not match its size.
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 57}, {61, 1}, {9, 2}}) {
+        const TBinaryImage thin = Binarise(TGreyView{padded.data(), w, h, stride});
+        EXPECT_TRUE(FindFinderPatterns(thin).empty()) << w << "x" << h;
+    }
+    EXPECT_THROW(FindFinderPatterns(TBinaryImage{10, 10, std::vector<uint8_t>(99)}), std::invalid_argument);
+    EXPECT_TRUE(FindFinderPatterns(TBinaryImage{}).empty());
 }
 
 } // namespace

@@ -97,6 +97,31 @@ TEST(FinderGrouping, WhatNoSymbolsCornersCanBeMakesNoTriple) {
     EXPECT_EQ(GroupFinderPatterns({unmeasured.TopLeft, unmeasured.TopRight, unmeasured.BottomLeft}).size(), 1U);
 }
 
+TEST(FinderGrouping, FindersOfNeighboursInASquareRankAfterTheSymbols) {
+    // Four symbols of legs 18 modules, 34 modules apart: the top-left finders
+    // of three of them make a right isosceles triangle as good as a version
+    // 6 symbol's, whose legs run through the top-right and bottom-left
+    // finders between. The symbols' own triples come first, the neighbours'
+    // finders 16 modules apart (no whole version) may follow, and the
+    // triangles through other finders come last.
+    std::vector<TFinderPattern> patterns;
+    for (int32_t i = 0; i < 4; ++i) {
+        const TFinderTriple s =
+            Corners(100 + 34 * 3.0f * static_cast<float>(i % 2), 100 + 34 * 3.0f * static_cast<float>(i / 2), 3, 18, 0);
+        patterns.insert(patterns.end(), {s.TopLeft, s.TopRight, s.BottomLeft});
+    }
+    const std::vector<TFinderTriple> triples = GroupFinderPatterns(patterns);
+    ASSERT_GE(triples.size(), 4U);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(Gap(triples[i].TopLeft.Centre, triples[i].TopRight.Centre), 54, 0.01);
+    bool through = false; // past the first triangle through other finders
+    for (size_t i = 0; i < triples.size(); ++i) {
+        const bool long_ = Gap(triples[i].TopLeft.Centre, triples[i].TopRight.Centre) > 60;
+        EXPECT_TRUE(long_ || !through) << i;
+        through = through || long_;
+    }
+    EXPECT_TRUE(through);
+}
+
 TEST(FinderGrouping, AmongManyPatternsASymbolsTripleComesFirst) {
     // A version 40 symbol's corners, and 600 patterns of other sizes and of
     // its own size strewn over the picture, every one within reach of it.

@@ -4,6 +4,7 @@
 // symbol's sense (swapped when it is seen in a mirror).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -62,6 +63,10 @@ void ExpectFound(const TView& view) {
     if (view.Ill) view.Ill(picture);
     if (view.Inverted) Invert(picture);
     const TLocated located = Locate(picture, view.Inverted);
+    // Two finders are at least 7 modules apart: patterns nearer are one met twice.
+    for (size_t i = 0; i < located.Patterns.size(); ++i)
+        for (size_t j = i + 1; j < located.Patterns.size(); ++j)
+            EXPECT_GT(Gap(located.Patterns[i].Centre, located.Patterns[j].Centre), 3 * located.Patterns[i].ModuleSize);
     ASSERT_FALSE(located.Triples.empty()) << located.Patterns.size() << " patterns";
     EXPECT_TRUE(TripleIs(located.Triples[0], TrueFinders(grid.Side, placement), view.Mirror, view.Tolerance, 0.12));
 }
@@ -95,6 +100,7 @@ TEST(FinderPatterns, PerspectiveMirrorAndInversion) {
         {"skew 0.2", 3, 5, 0, 0.2},
         {"skew 0.3, 25 deg", 4, 5, 25, 0.3},
         {"skew -0.25, 100 deg", 2, 6, 100, -0.25},
+        {"skew 0.4, 10 deg", 4, 4, 10, 0.4}, // modules 1.5 times as large on the right
         {"mirrored", 2, 4, 0, 0, nullptr, {}, false, true},
         {"mirrored, 70 deg", 3, 4, 70, 0, nullptr, {}, false, true},
         {"inverted", 2, 4, 10, 0, nullptr, {}, true},
@@ -119,6 +125,50 @@ TEST(FinderPatterns, BlurNoiseUnevenLightAndLowContrast) {
         {"dark picture", 3, 3, 0, 0, nullptr, {10, 50}},
     };
     for (const TView& view : views) ExpectFound(view);
+}
+
+// Symbols whose data shows a finder-like pattern of their own module size
+// on the line between two of their finders, where the finders of a
+// neighbouring symbol would be: the symbol's triple still comes first.
+TEST(FinderPatterns, DataThatLooksLikeAFinderOnALegHidesNoSymbol) {
+    const std::u16string texts[] = {u"https://example.com/tessera?item=12345", u"HELLO WORLD 0123456789",
+                                    u"finder-like patterns in the data"};
+    const struct {
+        int32_t Text, Version, Level, Mask;
+    } cases[] = {{0, 15, 0, 3}, {1, 11, 1, 1}, {1, 14, 2, 4}, {1, 17, 3, 2},
+                 {1, 18, 1, 7}, {2, 15, 0, 3}, {2, 15, 2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Text) + ": " + std::to_string(c.Version) + "-" + "LMQH"[c.Level] + " mask " +
+                     std::to_string(c.Mask));
+        TSymbolOptions options;
+        options.FixedVersion = c.Version, options.Level = c.Level, options.Mask = c.Mask;
+        const TSymbolGrid grid = EncodeSymbol(texts[c.Text], options);
+        const int32_t size = (grid.Side + 8) * 3;
+        TGreyPicture picture(size, size);
+        const TPlacement placement = Similarity(grid.Side, 3, 0, size / 2.0, size / 2.0);
+        DrawSymbol(picture, grid, placement, TDrawing{0, 255, 4, 1});
+        const TLocated located = Locate(picture);
+        EXPECT_GT(located.Patterns.size(), 3U);
+        ASSERT_FALSE(located.Triples.empty());
+        EXPECT_TRUE(TripleIs(located.Triples[0], TrueFinders(grid.Side, placement), false, 0.3, 0.12));
+    }
+}
+
+// Pictures with no symbol but with many edges: heavy noise (whose 1:1:3:1:1
+// runs by chance pass a line or two), a checkerboard, a bullseye.
+TEST(FinderPatterns, BusyPicturesWithoutSymbolsGiveNoTriple) {
+    const std::function<uint8_t(int32_t, int32_t)> shades[] = {
+        [](int32_t, int32_t) { return uint8_t{128}; },
+        [](int32_t x, int32_t y) { return uint8_t((x / 3 + y / 3) % 2 ? 20 : 230); },
+        [](int32_t x, int32_t y) { return uint8_t(int32_t(std::hypot(x - 300, y - 200)) / 4 % 2 ? 20 : 230); },
+    };
+    for (size_t i = 0; i < std::size(shades); ++i) {
+        TGreyPicture picture(600, 400);
+        for (int32_t y = 0; y < picture.Height; ++y)
+            for (int32_t x = 0; x < picture.Width; ++x) picture.At(x, y) = shades[i](x, y);
+        if (i == 0) AddNoise(picture, 60, 9);
+        EXPECT_TRUE(Locate(picture).Triples.empty()) << i;
+    }
 }
 
 } // namespace

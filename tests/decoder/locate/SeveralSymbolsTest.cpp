@@ -71,6 +71,11 @@ TEST(SeveralSymbols, AlikeSideBySideInARowAndInASquare) {
     for (int32_t i = 0; i < 9; ++i) square.push_back({2, 4, 0, 70 + 132.0 * (i % 3), 70 + 132.0 * (i / 3)});
     ExpectEachFirst(540, 140, row);
     ExpectEachFirst(410, 410, square);
+    // 34 modules apart, the finders of neighbours are as far apart as a
+    // version 6 symbol's: only the patterns between them tell.
+    std::vector<TPlaced> wider;
+    for (int32_t i = 0; i < 9; ++i) wider.push_back({2, 4, 0, 70 + 136.0 * (i % 3), 70 + 136.0 * (i / 3)});
+    ExpectEachFirst(420, 420, wider);
     // Turned together, as a sheet of labels photographed askew.
     std::vector<TPlaced> turned;
     for (int32_t i = 0; i < 4; ++i) {
