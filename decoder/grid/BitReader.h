@@ -12,7 +12,13 @@ public:
     // The next bits (1 .. 24) as a number; the caller has checked Remaining.
     uint32_t Read(int32_t bits) noexcept {
         uint32_t v = 0;
-        for (int32_t i = 0; i < bits; ++i, ++FAt) v = v << 1 | ((FBytes[FAt >> 3] >> (7 - (FAt & 7))) & 1u);
+        while (bits > 0) { // the rest of the current byte, or as much of it as wanted
+            const int32_t left = 8 - (FAt & 7);
+            const int32_t take = bits < left ? bits : left;
+            v = v << take | ((static_cast<uint32_t>(FBytes[FAt >> 3]) >> (left - take)) & ((1u << take) - 1));
+            FAt += take;
+            bits -= take;
+        }
         return v;
     }
 

@@ -1,6 +1,8 @@
 #include "decoder/grid/Codewords.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "encoder/BitGrid.h"
 #include "encoder/SymbolLayout.h"
@@ -8,26 +10,58 @@
 
 namespace Varno::Common::QRDecoder::Grid {
 
-void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure) {
-    using QRCode::Fast::GridWords;
-    const QRCode::Fast::TSymbolLayout& layout = QRCode::Fast::SymbolLayout(version);
-    const QRCode::Fast::TBitGrid& inverted = QRCode::Fast::MaskRows(mask);
-    const size_t codewords = layout.Order.size() / 8;
-    const uint8_t* dark = grid.Dark.data();
-    const uint8_t* doubtful = grid.Unsure.empty() ? nullptr : grid.Unsure.data();
-    const uint16_t* order = layout.Order.data();
-    for (size_t c = 0; c < codewords; ++c) {
-        uint32_t value = 0, anyUnsure = 0;
-        for (int32_t b = 0; b < 8; ++b) {
-            const uint32_t p = order[8 * c + static_cast<size_t>(b)];
-            const uint32_t x = p % (64 * GridWords), y = p / (64 * GridWords);
-            const size_t cell = static_cast<size_t>(y) * static_cast<size_t>(grid.Side) + x;
-            const uint32_t flip = static_cast<uint32_t>(inverted.Line[y][x >> 6] >> (x & 63)) & 1;
-            value = value << 1 | ((dark[cell] != 0 ? 1u : 0u) ^ flip);
-            if (doubtful) anyUnsure |= doubtful[cell];
+namespace {
+
+// Where a version's stream bits lie in a grid of its side, and which of them
+// each mask inverts: worked out once per version from the encoder's layout.
+struct TStreamCells {
+    std::once_flag Once;
+    std::vector<uint16_t> Cell;   // y * side + x of stream bit i
+    std::vector<uint8_t> Flip[8]; // per mask: the bits it inverts, codeword by codeword
+};
+
+const TStreamCells& StreamCells(int32_t version) {
+    static TStreamCells all[40];
+    TStreamCells& cells = all[version - 1];
+    std::call_once(cells.Once, [&cells, version] {
+        using QRCode::Fast::GridWords;
+        const QRCode::Fast::TSymbolLayout& layout = QRCode::Fast::SymbolLayout(version);
+        const size_t bits = layout.Order.size();
+        cells.Cell.resize(bits);
+        for (auto& flip : cells.Flip) flip.assign(bits / 8, 0);
+        for (size_t i = 0; i < bits; ++i) {
+            const uint32_t x = layout.Order[i] % (64 * GridWords), y = layout.Order[i] / (64 * GridWords);
+            cells.Cell[i] = static_cast<uint16_t>(y * static_cast<uint32_t>(layout.Side) + x);
+            for (int32_t mask = 0; mask < 8; ++mask)
+                if (QRCode::Fast::MaskRows(mask).Get(static_cast<int32_t>(x), static_cast<int32_t>(y)))
+                    cells.Flip[mask][i / 8] = static_cast<uint8_t>(cells.Flip[mask][i / 8] | 0x80 >> (i % 8));
         }
-        stream[c] = static_cast<uint8_t>(value);
-        unsure[c] = anyUnsure != 0 ? 1 : 0;
+    });
+    return cells;
+}
+
+} // namespace
+
+void ReadStream(const TModuleGrid& grid, int32_t version, int32_t mask, uint8_t* stream, uint8_t* unsure) {
+    const TStreamCells& cells = StreamCells(version);
+    const size_t codewords = cells.Cell.size() / 8;
+    const uint16_t* cell = cells.Cell.data();
+    const uint8_t* flip = cells.Flip[mask].data();
+    const uint8_t* dark = grid.Dark.data();
+    for (size_t c = 0; c < codewords; ++c, cell += 8) {
+        uint32_t value = 0;
+        for (int32_t b = 0; b < 8; ++b) value = value << 1 | (dark[cell[b]] != 0 ? 1u : 0u);
+        stream[c] = static_cast<uint8_t>(value ^ flip[c]);
+    }
+    if (grid.Unsure.empty()) {
+        std::memset(unsure, 0, codewords);
+        return;
+    }
+    cell = cells.Cell.data();
+    for (size_t c = 0; c < codewords; ++c, cell += 8) {
+        uint8_t any = 0;
+        for (int32_t b = 0; b < 8; ++b) any |= grid.Unsure[cell[b]];
+        unsure[c] = any != 0 ? 1 : 0;
     }
 }
 

@@ -28,7 +28,12 @@ struct TGridResult {
 
 // Reads the grid; Corners are left in grid units ((0,0), (Side,0), (Side,Side), (0,Side)).
 // With tryMirrored, a grid that does not read is read again transposed
-// (Mirrored then true). Never raises for the grid's contents.
+// (Mirrored then true, and the corners those of the grid as it lies); when
+// neither reads, the failure of the reading that came further. A grid of
+// version 7 or more reads only when one of its version blocks names its
+// version or neither block reads. A Dark or a non-empty Unsure of another
+// size than Side x Side is BadSide. Never raises for the grid's contents
+// (std::bad_alloc may pass).
 TGridResult DecodeGrid(const TModuleGrid& grid, bool tryMirrored = true);
 
 // The version that 18 version-information bits (bit 17 the most significant,

@@ -78,6 +78,7 @@ bool ReadAlphanumeric(TBitReader& in, int32_t count, bool fnc1, std::string& out
 
 bool ReadBytes(TBitReader& in, int32_t count, std::string& out) {
     if (8 * static_cast<int64_t>(count) > in.Remaining()) return false;
+    out.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) out += static_cast<char>(in.Read(8));
     return true;
 }

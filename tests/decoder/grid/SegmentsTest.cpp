@@ -356,3 +356,24 @@ TEST(EncodedSegments, StructuredAppendParts) {
         EXPECT_EQ(joined, text) << count;
     }
 }
+
+// Every assignment this reader knows has its converter (ASCII letters read
+// as themselves in each); the gaps of the register (14, 19) are unknown.
+TEST(HandBuiltSegments, EveryKnownEciHasItsConverter) {
+    std::vector<int32_t> known = {170, 899};
+    for (int32_t eci = 0; eci <= 30; ++eci)
+        if (eci != 14 && eci != 19 && eci != 25) known.push_back(eci);
+    for (const int32_t eci : known) {
+        const QRDecoder::TGridResult r =
+            ReadHandBuilt([eci](auto& w) { Eci(w, static_cast<uint32_t>(eci)), Bytes(w, "AZaz09 "); });
+        ASSERT_TRUE(r.Symbol) << eci;
+        EXPECT_EQ(r.Symbol->Text, "AZaz09 ") << eci;
+        EXPECT_FALSE(r.Symbol->Segments.back().Latin1Fallback) << eci;
+    }
+    for (const int32_t eci : {14, 19, 31, 999}) {
+        const QRDecoder::TGridResult r =
+            ReadHandBuilt([eci](auto& w) { Eci(w, static_cast<uint32_t>(eci)), Bytes(w, "AZ"); });
+        ASSERT_TRUE(r.Symbol) << eci;
+        EXPECT_TRUE(r.Symbol->Segments.back().Latin1Fallback) << eci;
+    }
+}
