@@ -141,18 +141,23 @@ TLocalFrame FrameAt(const TPerspectiveTransform& t, float x, float y) {
 }
 
 std::optional<TPointF> FindAlignmentPattern(const TBinaryImage& image, const TLocalFrame& f, float radius) {
-    if (!(f.Module > 0.5f) || !std::isfinite(f.Centre.X) || !std::isfinite(f.Centre.Y)) {
+    if (!(f.Module > 0.5f) || !(f.Module < static_cast<float>(std::max(image.Width, image.Height))) ||
+        !std::isfinite(f.Centre.X) || !std::isfinite(f.Centre.Y)) {
         return std::nullopt;
     }
     const float reach = radius * f.Module + 2;
-    const int32_t left = std::max(0, static_cast<int32_t>(f.Centre.X - reach));
-    const int32_t right = std::min(image.Width, static_cast<int32_t>(f.Centre.X + reach) + 1);
-    const int32_t top = std::max(0, static_cast<int32_t>(f.Centre.Y - reach));
-    const int32_t bottom = std::min(image.Height, static_cast<int32_t>(f.Centre.Y + reach) + 1);
+    // Clamped as floats first: a wild prediction must not overflow the conversion.
+    const auto within = [](float v, int32_t limit) {
+        return static_cast<int32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+    };
+    const int32_t left = within(f.Centre.X - reach, image.Width);
+    const int32_t right = within(f.Centre.X + reach + 1, image.Width);
+    const int32_t top = within(f.Centre.Y - reach, image.Height);
+    const int32_t bottom = within(f.Centre.Y + reach + 1, image.Height);
     if (left >= right || top >= bottom) {
         return std::nullopt;
     }
-    const int32_t middle = std::clamp(static_cast<int32_t>(f.Centre.Y), top, bottom - 1);
+    const int32_t middle = std::clamp(within(f.Centre.Y, image.Height), top, bottom - 1);
     std::optional<TPointF> best;
     float bestDistance = 0;
     // Rows outward from the prediction, so that the search ends once a row is

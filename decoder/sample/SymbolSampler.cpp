@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decoder/grid/GridDecode.h"
+#include "decoder/sample/FinderRefinement.h"
 #include "decoder/sample/ModuleSampler.h"
 #include "decoder/sample/SymbolGeometry.h"
 
@@ -19,9 +20,9 @@ void AddOnce(std::vector<int32_t>& versions, int32_t version) {
 } // namespace
 
 TSymbolSampler::TSymbolSampler(const TBinaryImage& image, const TFinderTriple& triple)
-    : FImage(image), FTriple(triple) {
+    : FImage(image), FTriple(RefineFinders(image, triple)) {
     FMaps.reserve(6);
-    const int32_t estimate = EstimateVersion(triple);
+    const int32_t estimate = EstimateVersion(FTriple);
     if (estimate == 0) {
         return;
     }

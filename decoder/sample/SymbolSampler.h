@@ -13,7 +13,8 @@ namespace Varno::Common::QRDecoder::Sampling {
 
 class TSymbolSampler {
 public:
-    // Works out the versions worth trying; keeps references to both.
+    // Refines the finder centres and works out the versions worth trying; keeps
+    // a reference to the image.
     TSymbolSampler(const TBinaryImage& image, const TFinderTriple& triple);
 
     // The likeliest first: one the version information confirms (read through

@@ -17,15 +17,18 @@ using namespace Varno::Common;
 struct TSaved {
     const char* Name;
     bool Png;
-    int32_t Color, Background;
+    int32_t Color, Background; // 0x00BBGGRR
+    bool LightOnDark;          // as grey: 0.299 R + 0.587 G + 0.114 B
 };
 
 TEST(DecodeStream, ReadsTheGeneratorsPngAndBmp) {
     const TSaved cases[] = {
-        {"PNG", true, 0x000000, 0xFFFFFF},
-        {"BMP", false, 0x000000, 0xFFFFFF},
-        {"coloured PNG", true, 0x802010, 0xC0F0FF}, // dark blue on pale yellow
-        {"light on dark BMP", false, 0xFFFFFF, 0x202020},
+        {"PNG", true, 0x000000, 0xFFFFFF, false},
+        {"BMP", false, 0x000000, 0xFFFFFF, false},
+        {"coloured PNG", true, 0x802010, 0xC0F0FF, false}, // dark blue on pale yellow
+        {"light on dark BMP", false, 0xFFFFFF, 0x202020, true},
+        // Red (grey 76) on blue (grey 29) is light on dark, whatever the numbers say.
+        {"red on blue PNG", true, 0x0000FF, 0xFF0000, true},
     };
     for (const TSaved& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -41,7 +44,7 @@ TEST(DecodeStream, ReadsTheGeneratorsPngAndBmp) {
         const auto symbols = QRDecoder::DecodeStream(stream);
         ASSERT_EQ(symbols.size(), 1u);
         EXPECT_EQ(symbols[0].Text, "https://example.org/tessera?read=1");
-        EXPECT_EQ(symbols[0].LightOnDark, c.Color > c.Background);
+        EXPECT_EQ(symbols[0].LightOnDark, c.LightOnDark);
         // The raster itself reads the same.
         const auto direct = QRDecoder::DecodeRaster(raster);
         ASSERT_EQ(direct.size(), 1u);

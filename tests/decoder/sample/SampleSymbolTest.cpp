@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -153,6 +154,30 @@ TEST(SampleSymbol, FollowsACurvedPrintThroughItsAlignmentPatterns) {
     }
 }
 
+// Finder centres a third of a module off, as a finder search at 2 pixels a
+// module gives them: version 1 has nothing but its finders to go by, and the
+// error would grow to most of a module at its far edge.
+TEST(SampleSymbol, RefinesFinderCentresThatAreAFractionOfAModuleOff) {
+    const std::pair<float, float> shifts[3] = {{0.35f, -0.3f}, {-0.3f, -0.35f}, {0.3f, 0.35f}};
+    for (const double angle : {0.0, 11.0, 55.0, 220.0}) {
+        SCOPED_TRACE(angle);
+        const TSymbolGrid symbol = SymbolOfVersion(1);
+        const double module = 2;
+        const TPlacement placement = Testing::Similarity(symbol.Side, module, angle, 45, 45);
+        TGreyPicture picture(90, 90);
+        Testing::DrawSymbol(picture, symbol, placement);
+        TFinderTriple triple = Testing::TrueFinders(symbol.Side, placement);
+        TFinderPattern* patterns[3] = {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft};
+        for (size_t i = 0; i < 3; ++i) {
+            patterns[i]->Centre.X += static_cast<float>(shifts[i].first * module);
+            patterns[i]->Centre.Y += static_cast<float>(shifts[i].second * module);
+        }
+        const auto candidates = SampleSymbol(Testing::Threshold(picture), triple);
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_EQ(Differences(candidates[0].Grid, symbol), "");
+    }
+}
+
 // Finder module sizes that say one version more or less than the symbol has:
 // its version information puts the true version first.
 TEST(SampleSymbol, VersionInformationOverridesAnEstimateOffByOne) {
@@ -181,6 +206,36 @@ TEST(SampleSymbol, VersionInformationOverridesAnEstimateOffByOne) {
             }
             EXPECT_TRUE(estimateTried || version == 40);
         }
+    }
+}
+
+// A smudge over one copy of the version information: the other copy names
+// the version. Each copy in turn loses 7 of its 18 modules (beyond the 3 bits
+// its code corrects), with finder sizes that say one version less.
+TEST(SampleSymbol, EitherCopyOfTheVersionInformationServes) {
+    for (const bool smudgeTopRight : {true, false}) {
+        SCOPED_TRACE(smudgeTopRight ? "top-right copy smudged" : "bottom-left copy smudged");
+        TSymbolGrid symbol = SymbolOfVersion(9);
+        const int32_t side = symbol.Side;
+        for (int32_t i = 0; i < 18; i += 3) {
+            const int32_t along = side - 11 + i % 3, across = i / 3;
+            const int32_t x = smudgeTopRight ? along : across, y = smudgeTopRight ? across : along;
+            symbol.Dark[static_cast<size_t>(y * side + x)] ^= 1;
+        }
+        symbol.Dark[static_cast<size_t>(smudgeTopRight ? side - 10 : (side - 10) * side)] ^= 1;
+        const double module = 3;
+        const int32_t size = static_cast<int32_t>((side + 10) * module * 1.3);
+        const TPlacement placement = Testing::Similarity(side, module, 200, size / 2.0, size / 2.0);
+        TGreyPicture picture(size, size);
+        Testing::DrawSymbol(picture, symbol, placement);
+        TFinderTriple triple = Testing::TrueFinders(side, placement);
+        const double scale = (side - 7.0) / (side - 7.0 - 4);
+        for (TFinderPattern* p : {&triple.TopLeft, &triple.TopRight, &triple.BottomLeft}) {
+            p->ModuleSize = static_cast<float>(p->ModuleSize * scale);
+        }
+        const auto candidates = SampleSymbol(Testing::Threshold(picture), triple);
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_EQ(Differences(candidates[0].Grid, symbol), "");
     }
 }
 
@@ -219,6 +274,15 @@ TEST(SampleSymbol, RefusesTriplesThatCannotBeASymbol) {
     EXPECT_TRUE(SampleSymbol(image, {{a.Centre, 0}, b, c}).empty());
     EXPECT_TRUE(SampleSymbol(image, {{a.Centre, 0.05f}, {b.Centre, 0.05f}, {c.Centre, 0.05f}}).empty());
     EXPECT_TRUE(SampleSymbol(image, {a, a, a}).empty());
+    EXPECT_TRUE(SampleSymbol(image, {{{NAN, 10}, 1}, b, c}).empty());
+    // Far off the picture, at a plausible size: every module unsure, nothing read past the picture.
+    const float far = 1e7f;
+    const auto off = SampleSymbol(image, {{{far, far}, 1e5f}, {{far + 2e6f, far}, 1e5f}, {{far, far + 2e6f}, 1e5f}});
+    ASSERT_FALSE(off.empty());
+    for (const TSampledSymbol& s : off) {
+        ASSERT_EQ(s.Grid.Unsure.size(), s.Grid.Dark.size());
+        EXPECT_EQ(std::count(s.Grid.Unsure.begin(), s.Grid.Unsure.end(), 1), s.Grid.Side * s.Grid.Side);
+    }
 }
 
 } // namespace
