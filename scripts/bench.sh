@@ -43,6 +43,8 @@ python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_python.py || status=1
 echo "=== bench/python/bench_structured_append.py"
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_structured_append.py || status=1
+echo "=== bench/python/bench_read.py"
+PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_read.py || status=1
 # tessera.dask on a local cluster against tessera --batch, the same texts and workers.
 echo "=== bench/python/bench_dask.py"
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_dask.py --tool "$build/tools/tessera" \

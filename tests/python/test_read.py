@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 import tessera
 from PIL import Image
+from test_threads import ran_inside
 
 SCALE = 4  # pixels per module
 
@@ -53,12 +54,13 @@ def png_file(tmp_path_factory):
     lambda path: bytearray(path.read_bytes()),
     lambda path: memoryview(path.read_bytes()),
     lambda path: memoryview(b"xx" + path.read_bytes())[2:],
+    lambda path: memoryview(bytes(b for byte in path.read_bytes() for b in (byte, 0)))[::2],  # every other byte
     lambda path: np.frombuffer(path.read_bytes(), dtype=np.uint8),  # one dimension: the file's bytes
     lambda path: io.BytesIO(path.read_bytes()),
     lambda path: open(path, "rb"),
     lambda path: open(path, "rb", buffering=0),
-], ids=["str", "pathlib", "bytes", "bytearray", "memoryview", "memoryview-offset", "numpy-1d", "bytesio",
-        "open-file", "raw-file"])
+], ids=["str", "pathlib", "bytes", "bytearray", "memoryview", "memoryview-offset", "memoryview-step", "numpy-1d",
+        "bytesio", "open-file", "raw-file"])
 def test_every_kind_of_picture_source(png_file, make):
     source = make(png_file)
     try:
@@ -104,22 +106,30 @@ def test_numpy_arrays_of_any_layout():
     pixels = grey(CODE)
     rgb = np.dstack([pixels] * 3)
     rgba = np.dstack([pixels] * 3 + [np.zeros_like(pixels)])  # alpha is not used
+    # Blue modules on red are dark on light only when red and blue are read
+    # from the right bytes: stored blue, green, red and shown reversed.
+    dark = pixels < 128
+    bgr = np.zeros(pixels.shape + (3,), dtype=np.uint8)
+    bgr[..., 0] = np.where(dark, 255, 0)
+    bgr[..., 2] = np.where(dark, 0, 255)
     wide = np.full((pixels.shape[0] + 6, pixels.shape[1] + 10), 0, dtype=np.uint8)
     wide[3:-3, 5:-5] = pixels
     cases = {
         "grey": (pixels, False),
+        "grey with one channel": (pixels[:, :, np.newaxis], False),
         "rgb": (rgb, False),
         "rgba": (rgba, False),
         "padded rows": (wide[3:-3, 5:-5], False),  # a view of a wider array, rows in place
         "negative strides": (pixels[::-1, ::-1], False),  # turned 180 degrees
-        "channels reversed": (rgb[:, :, ::-1], False),
+        "rows upside down": (pixels[::-1], True),  # a negative row stride: seen from behind
+        "channels reversed": (bgr[:, :, ::-1], False),
         "fortran order": (np.asfortranarray(pixels), False),
         "odd strides": (np.repeat(pixels, 3, axis=1)[:, 1::3], False),
         "transposed": (pixels.T, True),  # the symbol seen from behind
     }
     for name, (array, mirrored) in cases.items():
         symbol = only(tessera.read(array), CODE)
-        assert (symbol.text, symbol.mirrored) == ("READ ME BACK", mirrored), name
+        assert (symbol.text, symbol.mirrored, symbol.light_on_dark) == ("READ ME BACK", mirrored, False), name
     assert tessera.read(pixels.T, mirrored=False) == []
 
 
@@ -194,6 +204,7 @@ def test_a_picture_without_a_symbol_gives_an_empty_list():
     (io.StringIO("text"), TypeError, "binary file object"),
     (np.zeros((10, 10), dtype=np.uint16), TypeError, "uint8"),
     (np.zeros((10, 10, 2), dtype=np.uint8), TypeError, "shape (10, 10, 2)"),
+    (np.zeros((2, 10, 10, 3), dtype=np.uint8), TypeError, "shape (2, 10, 10, 3)"),
     (np.zeros((0, 10), dtype=np.uint8), ValueError, "no pixels"),
 ])
 def test_sources_that_are_no_picture(source, error, words):
@@ -237,3 +248,13 @@ def test_threads_reading_at_once_each_get_their_own_symbols():
         worker.join()
     assert not failures, failures
     assert results == [[f"THREAD {i}"] * 3 for i in range(len(codes))]
+
+
+@pytest.mark.parametrize("kind", ["pixels", "bytes", "file"])
+def test_the_gil_is_released_while_reading(tmp_path, kind):
+    code = tessera.QRCode("x" * 500)
+    png = code.png(size=1500)
+    path = tmp_path / "big.png"
+    path.write_bytes(png)
+    sources = {"pixels": grey(code), "bytes": png, "file": str(path)}
+    assert ran_inside(lambda: tessera.read(sources[kind])) is True

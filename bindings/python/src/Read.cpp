@@ -135,17 +135,18 @@ py::list ReadEncoded(const TBufferView& buffer, const tessera_decode_options& op
     return Symbols(*owned);
 }
 
-// height x width grey, or height x width x 3 (RGB) or 4 (RGBA), of uint8:
-// read in place when each row's pixels lie side by side, else copied.
+// height x width grey (or height x width x 1), or height x width x 3 (RGB)
+// or 4 (RGBA), of uint8: read in place when each row's pixels lie side by
+// side, else copied.
 py::list ReadPixels(const TBufferView& buffer, const tessera_decode_options& options) {
     const Py_buffer& view = buffer.View();
-    const bool grey = view.ndim == 2;
-    if (!(grey || (view.ndim == 3 && (view.shape[2] == 3 || view.shape[2] == 4))) || !OfBytes(view))
+    const Py_ssize_t channels = view.ndim == 2 ? 1 : view.ndim == 3 ? view.shape[2] : 0;
+    if ((channels != 1 && channels != 3 && channels != 4) || !OfBytes(view))
         throw py::type_error("a picture's pixels must be uint8, height x width (grey) or height x width x 3 (RGB) "
                              "or 4 (RGBA), not " +
                              std::string(view.format ? view.format : "B") + " of shape " + ShapeText(view));
+    const bool grey = channels == 1;
     const Py_ssize_t height = view.shape[0], width = view.shape[1];
-    const Py_ssize_t channels = grey ? 1 : view.shape[2];
     if (width == 0 || height == 0) throw py::value_error("no pixels in an array of shape " + ShapeText(view));
     if (width > INT32_MAX || height > INT32_MAX)
         throw py::value_error("too many pixels for a picture: shape " + ShapeText(view));

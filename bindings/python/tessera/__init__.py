@@ -489,8 +489,8 @@ def read(source, *, light_on_dark=True, mirrored=True, max_symbols=0):
     (bytes, bytearray, memoryview, or any other one-dimensional buffer);
     a binary file object to read one from; a PIL image (any mode); or an
     array of uint8 pixels through the buffer protocol (numpy's included):
-    height x width grey, or height x width x 3 (RGB) or 4 (RGBA, the alpha
-    not used), of any strides. Picture files are BMP, PNG, JPEG, GIF, TIFF,
+    height x width grey (or x 1), or height x width x 3 (RGB) or 4 (RGBA,
+    the alpha not used), of any strides. Picture files are BMP, PNG, JPEG, GIF, TIFF,
     WebP or icons.
     light_on_dark: also look for light symbols on a dark ground.
     mirrored: also read symbols seen from behind (mirror images).

@@ -244,4 +244,4 @@ def read(
     max_symbols: int = 0,
 ) -> list[DecodedSymbol]:
     """The symbols in a picture (a path, its bytes, a binary file object, a PIL image, or uint8 pixels
-    height x width, x 3 or x 4), in reading order. Raises DecodeError for a picture that cannot be read."""
+    height x width, x 1, x 3 or x 4), in reading order. Raises DecodeError for a picture that cannot be read."""

@@ -327,7 +327,7 @@ struct TSource {
         if (source.FailReads) return -1;
         const size_t n =
             std::min({count, source.Chunk, source.Data.size() - std::min(source.Position, source.Data.size())});
-        std::memcpy(buffer, source.Data.data() + source.Position, n);
+        if (n) std::memcpy(buffer, source.Data.data() + source.Position, n);
         source.Position += n;
         return static_cast<int64_t>(n);
     }
@@ -382,6 +382,21 @@ TEST(CApiDecode, StreamsThatFailOrAreNoPicture) {
         EXPECT_STREQ(tessera_error_description(), seekable ? "No picture was read from the caller's stream."
                                                            : "No picture was read from the caller's stream (0 bytes).");
     }
+    // A size and a seek that fail, and a read that claims more than it was asked.
+    TSource source{png};
+    const auto failingSize = [](void*, int64_t*) { return 1; };
+    const tessera_input_stream noSize{&source, &TSource::Read, &TSource::Seek, failingSize};
+    EXPECT_EQ(tessera_decode_stream(&noSize, nullptr, &untouched), TESSERA_E_UNEXPECTED);
+    EXPECT_STREQ(tessera_error_description(), "The caller's stream failed to report its size.");
+    const auto failingSeek = [](void*, int64_t, int, int64_t*) { return 1; };
+    const tessera_input_stream noSeek{&source, &TSource::Read, failingSeek, nullptr};
+    EXPECT_EQ(tessera_decode_stream(&noSeek, nullptr, &untouched), TESSERA_E_UNEXPECTED);
+    EXPECT_STREQ(tessera_error_description(), "The caller's stream failed to seek.");
+    const auto overlong = [](void*, void*, size_t count) { return static_cast<int64_t>(count) + 1; };
+    const tessera_input_stream tooMuch{&source, overlong, nullptr, nullptr};
+    EXPECT_EQ(tessera_decode_stream(&tooMuch, nullptr, &untouched), TESSERA_E_UNEXPECTED);
+    EXPECT_STREQ(tessera_error_description(), "The caller's stream returned 65537 bytes for a read of 65536.");
+
     const tessera_input_stream noRead{nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(tessera_decode_stream(&noRead, nullptr, &untouched), TESSERA_E_POINTER);
     EXPECT_STREQ(tessera_error_description(), "tessera_decode_stream: the stream has no read callback.");
