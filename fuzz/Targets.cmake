@@ -7,7 +7,7 @@
 set(TESSERA_FUZZ_TARGETS
   utf8_strict capi_utf8 capi_symbol_options capi_micro capi_gs1 capi_structured_append command_line deflate_round_trip
   picture_load picture_bmp picture_png picture_jpeg picture_gif picture_tiff picture_webp
-  icon_reader webp debug_view url_passwords)
+  icon_reader webp debug_view url_passwords decoder)
 
 set(utf8_strict_SOURCES Utf8StrictFuzz.cpp)
 set(utf8_strict_LIBS tessera_foundation)
@@ -62,6 +62,11 @@ set(debug_view_LIBS tessera_debugview)
 # The masking of URL passwords in the process report's environment values.
 set(url_passwords_SOURCES UrlPasswordsFuzz.cpp)
 set(url_passwords_LIBS tessera_debugtools)
+
+# The QR code reader: module grids through DecodeGrid, pictures through
+# DecodeStream and grey buffers through DecodeGrey.
+set(decoder_SOURCES DecoderFuzz.cpp)
+set(decoder_LIBS tessera_decoder tessera_raster_input)
 
 foreach(name IN LISTS TESSERA_FUZZ_TARGETS)
   if(NOT DEFINED ${name}_CORPUS)

@@ -530,7 +530,50 @@ def debug_view():
         write("debug_view", name, data)
 
 
+def tessera(*arguments):
+    """The bytes the tessera tool writes to standard output (TESSERA_CLI, or the release build's)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    program = os.environ.get("TESSERA_CLI", os.path.join(root, "build", "release", "tools", "tessera"))
+    return subprocess.run([program, "-o", "-", *arguments], check=True, stdout=subprocess.PIPE).stdout
+
+
+def grid_bits(text_grid):
+    """A grid of tessera -t text ('X' dark, '.' light) as bits, most significant first, row by row."""
+    cells = [c == "X" for line in text_grid.decode().splitlines() for c in line]
+    data = bytearray((len(cells) + 7) // 8)
+    for i, dark in enumerate(cells):
+        if dark:
+            data[i // 8] |= 0x80 >> (i % 8)
+    return len(text_grid.decode().splitlines()), bytes(data)
+
+
+def decoder_seeds():
+    # Grids: kind byte 0, side byte (side = 21 + 4 * byte for the symbol sides), flags, modules.
+    for name, arguments in {
+        "grid-v1-hello": ["HELLO WORLD"],
+        "grid-v2-m-mask3": ["-l", "M", "--mask", "3", "https://example.com/"],
+        "grid-v7-version-bits": ["-v", "7", "version information"],
+        "grid-kanji-eci": ["--optimize", "--eci", "\u65e5\u672c 2027 ABC"],
+    }.items():
+        side, bits = grid_bits(tessera("-t", "text", "-q", "0", *arguments))
+        write("decoder", name, bytes([0, (side - 21) // 4, 1]) + bits)
+    side, bits = grid_bits(tessera("-t", "text", "-q", "0", "HELLO WORLD"))
+    write("decoder", "grid-bad-side", bytes([0, 160 + side - 1, 0]) + bits)
+    # Pictures: kind byte 1, flags (bit 0 light on dark, bit 1 mirrored, bit 4 raw grey), then the picture.
+    write("decoder", "picture-bmp-scale-1", bytes([1, 3]) + tessera("-t", "bmp", "--scale", "1", "-q", "1", "HELLO"))
+    write("decoder", "picture-png-scale-2", bytes([1, 3]) + tessera("-t", "png", "--scale", "2", "-q", "2", "A1"))
+    write("decoder", "picture-png-inverted",
+          bytes([1, 1]) + tessera("-t", "png", "--scale", "2", "--color", "white", "--background", "black", "Q"))
+    text = tessera("-t", "text", "-q", "1", "GREY")
+    rows = text.decode().splitlines()
+    grey = bytes(0 if c == "X" else 255 for line in rows for c in line)
+    write("decoder", "grey-scale-1", bytes([1, 16 | 3]) + struct.pack("<H", len(rows[0]) - 1) + grey)
+
+
 def main():
+    if sys.argv[1:] == ["decoder"]:  # only the seeds made with the built tool
+        decoder_seeds()
+        return 0
     utf8_strict()
     capi_utf8()
     capi_symbol_options()
@@ -547,6 +590,7 @@ def main():
     icon_seeds()
     picture_load_seeds()
     debug_view()
+    decoder_seeds()
     return 0
 
 

@@ -46,7 +46,7 @@ fi
 max_len() {
   case $1 in
     deflate_round_trip) echo 65536 ;;
-    picture_*|icon_reader|webp) echo 32768 ;;
+    picture_*|icon_reader|webp|decoder) echo 32768 ;;
     *) echo 4096 ;;
   esac
 }

@@ -30,7 +30,7 @@ if want deb || want wheel; then
   if ! grep -q '^TESSERA_PYTHON:BOOL=ON' "$linux/CMakeCache.txt" 2>/dev/null; then
     cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSERA_PYTHON=ON "${launcher[@]}" >/dev/null
   fi
-  cmake --build "$linux" -j "${TESSERA_JOBS:-$(nproc)}" --target tessera_capi tessera tessera-convert tessera-debugview tessera_python >/dev/null
+  cmake --build "$linux" -j "${TESSERA_JOBS:-$(nproc)}" --target tessera_capi tessera tessera-convert tessera-debugview tessera-read tessera_python >/dev/null
 fi
 if want deb; then
   rm -f "$dist"/*.deb

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: install what the Linux build needs, build the library and the
-# three tools (build/release/tools/tessera, tools/convert/tessera-convert,
-# tools/debugview/tessera-debugview; `cmake --install build/release` installs
+# tools (build/release/tools/tessera, tools/convert/tessera-convert,
+# tools/debugview/tessera-debugview, tools/read/tessera-read; `cmake --install build/release` installs
 # them), and write a QR code picture of "HELLO WORLD" to hello.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."

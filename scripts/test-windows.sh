@@ -279,6 +279,11 @@ stderr_holds "tessera-convert.exe: a message with its own \\r\\n, unchanged" \
 stderr_holds "tessera.exe: a wrong command line, its lines ending in \\n" \
   $'tessera: unknown option \'--bogus\'\nTry \'tessera --help\' for more information.\n' 2 \
   "$build/tools/tessera.exe" --bogus
+printf 'A\n' >"$out/verify-list.txt"
+stderr_holds "tessera.exe: --verify refused, the reader being built for Linux only" \
+  $'tessera: --verify is not available on Windows: the QR code reader is built for Linux only\n' 2 \
+  "$build/tools/tessera.exe" --batch "$(winpath "$out/verify-list.txt")" -o "$(winpath "$out/verified")" --verify
+check "the refused --verify made no folder" test ! -e "$out/verified"
 stderr_holds "tessera-debugview.exe: a wrong command line, its lines ending in \\n" \
   $'tessera-debugview: unexpected operand \'x\' (the viewer takes options only)\n' 2 \
   "$build/tools/debugview/tessera-debugview.exe" x

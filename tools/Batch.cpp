@@ -19,6 +19,7 @@
 #include "encoder/Fnc1.h"
 #include "OutputWriter.h"
 #include "TextInput.h"
+#include "VerifiedPicture.h"
 #include "foundation/streams/Folders.h"
 #include "foundation/streams/PathText.h"
 
@@ -191,6 +192,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     TLineQueue queue;
     std::atomic<std::size_t> read{0}, done{0};
     TBatchReport report(job.ShowProgress);
+    TVerifyCost verifyCost;
     const std::string tooLong =
         std::string("the line is longer than ") + kMaxTextDescription + ", the most a text may be";
     const auto finish = [&](std::size_t line, const char* failure, const char* note = nullptr) {
@@ -203,6 +205,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     const auto work = [&] {
         std::optional<QRCodeGenerator::TQCodeGenerator> generator; // its own object
         for (TLine line; queue.Pop(line);) {
+            const auto started = std::chrono::steady_clock::now();
             try {
                 if (!generator) generator.emplace(settings);
                 std::u16string text = TextAsUtf16(line.Text);
@@ -214,13 +217,22 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
                 generator->SetData(std::move(text));
                 QRCodeGenerator::TFileDestination destination(folder /
                                                               (std::to_string(line.Number) + Extension(job.Type)));
-                WritePicture(*generator, job.Type, destination, job.Scale);
+                if (job.Verify) {
+                    TVerifiedDestination verified(destination, TextAsRead(*generator), verifyCost);
+                    WritePicture(*generator, job.Type, verified, job.Scale);
+                } else {
+                    WritePicture(*generator, job.Type, destination, job.Scale);
+                }
                 finish(line.Number, nullptr, leftOut ? leftOut->c_str() : nullptr);
             } catch (const std::bad_alloc&) {
                 finish(line.Number, TBatchReport::kNoMemory);
             } catch (const std::exception& error) {
                 finish(line.Number, error.what());
             }
+            if (job.Verify)
+                verifyCost.AddLine(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+                        .count());
         }
     };
     const TWorkerStarter start =
@@ -272,6 +284,7 @@ int RunBatch(const QRCodeGenerator::TQCodeGenerator& settings, const TBatchJob& 
     }
     if (readFailure[0]) std::fprintf(stderr, "tessera: %s after line %zu\n", readFailure, read.load());
     report.PrintSummary(read.load());
+    if (job.Verify) verifyCost.PrintSummary();
     return readFailure[0] || report.Failed() > 0 ? 1 : 0;
 }
 

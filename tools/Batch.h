@@ -28,7 +28,11 @@ struct TBatchJob {
     TOutputType Type = TOutputType::Png;
     int32_t Scale = 0; // pixels per module (WritePicture); 0: the generator's size
     unsigned Workers = 1;
-    bool ShowProgress = false;  // a bar on standard error
+    bool ShowProgress = false; // a bar on standard error
+    // Each picture read back from its bytes before it is written
+    // (VerifiedPicture.h): a line whose picture does not give its text fails
+    // and leaves no file. PNG and BMP only; the summary tells the cost.
+    bool Verify = false;
     TWorkerStarter StartWorker; // empty: std::thread
 };
 

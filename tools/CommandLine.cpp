@@ -42,6 +42,7 @@ enum class TOptionId {
     Input,
     Batch,
     Jobs,
+    Verify,
     Help,
     Version
 };
@@ -71,6 +72,7 @@ constexpr TOptionSpec<TOptionId> kOptions[] = {
     {"input", 'i', true, TOptionId::Input},
     {"batch", 0, true, TOptionId::Batch},
     {"jobs", 'j', true, TOptionId::Jobs},
+    {"verify", 0, false, TOptionId::Verify},
     {"help", 'h', false, TOptionId::Help},
     {"version", 0, false, TOptionId::Version},
 };
@@ -151,6 +153,7 @@ void Apply(TOptions& options, const TOptionSpec<TOptionId>& definition, const st
     case TOptionId::Input: options.Input = value; break;
     case TOptionId::Batch: options.Batch = value; break;
     case TOptionId::Jobs: options.Jobs = RequireInRange(name, value, "number of jobs", 1, kMaxJobs, ""); break;
+    case TOptionId::Verify: options.Verify = true; break;
     case TOptionId::Help: options.Help = true; break;
     case TOptionId::Version: options.Version = true; break;
     }
@@ -305,6 +308,10 @@ const char* UsageText() {
            "  -j, --jobs N             batch workers, 1 to 256 (default: one per processor, at\n"
            "                           most 256); if the system cannot start them all, the\n"
            "                           batch runs on those it could start\n"
+           "      --verify             read each picture of --batch back from its pixels\n"
+           "                           (PNG and BMP; Linux): a line whose picture does not\n"
+           "                           give its text fails and leaves no file; the cost is\n"
+           "                           told at the end\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"

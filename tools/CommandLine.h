@@ -53,6 +53,7 @@ struct TOptions {
     std::optional<std::string> Input; // -i; "-" = standard input
     std::optional<std::string> Batch; // --batch
     std::optional<int32_t> Jobs;      // -j (batch workers), 1 to kMaxJobs
+    bool Verify = false;              // --verify: each batch picture read back
     std::optional<std::string> Text;  // the TEXT operand
     bool Help = false;
     bool Version = false;

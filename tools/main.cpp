@@ -9,6 +9,7 @@
 #include "LeftOutNote.h"
 #include "OutputWriter.h"
 #include "PartFiles.h"
+#include "ReadBack.h"
 #include "StandardOutputStream.h"
 #include "TextInput.h"
 #include "encoder/Fnc1.h"
@@ -83,11 +84,25 @@ std::string ReadText(const TOptions& options) {
     return text;
 }
 
+// What --verify can read back: QR symbols in PNG and BMP pictures.
+void RequireReadBack(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
+    if (!CanReadBack()) throw TUsageError(kNoReadBack);
+    const TOutputType type = options.Type.value_or(TOutputType::Png);
+    if (type == TOutputType::Svg || type == TOutputType::Eps)
+        throw TUsageError(std::string("--verify reads back PNG and BMP pictures: ") +
+                          (type == TOutputType::Svg ? "SVG" : "EPS") + " cannot be read back from pixels");
+    if (type != TOutputType::Png && type != TOutputType::Bmp)
+        throw TUsageError("--verify reads back PNG and BMP pictures: text output cannot be read back from pixels");
+    if (generator.GetOptions().Micro != Varno::Common::QRCode::kMicroOff)
+        throw TUsageError("--verify reads QR codes back; Micro QR symbols (--micro, --micro-auto) cannot be read back");
+}
+
 int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator& generator) {
     if (options.Text || options.Input) throw TUsageError("--batch takes its texts from its file, not from TEXT or -i");
     if (options.Parts) throw TUsageError("--parts makes the symbols of one text: not with --batch");
     if (!options.Output || *options.Output == "-") throw TUsageError("--batch needs an output folder (-o FOLDER)");
     if (options.Gs1) throw TUsageError("--gs1 takes one TEXT, not a --batch file");
+    if (options.Verify) RequireReadBack(options, generator);
     TBatchJob job;
     job.ListFile = *options.Batch;
     job.Folder = *options.Output;
@@ -97,6 +112,7 @@ int RunBatchMode(const TOptions& options, const QRCodeGenerator::TQCodeGenerator
     const int32_t workers = options.Jobs.value_or(Varno::Common::SMP::TSMPThread::RecommendedThreadCount());
     job.Workers = static_cast<unsigned>(std::clamp(workers, 1, kMaxJobs));
     job.ShowProgress = Console::IsTerminal(2);
+    job.Verify = options.Verify;
     return RunBatch(generator, job);
 }
 
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
         }
         QRCodeGenerator::TQCodeGenerator generator = MakeGenerator(options);
         if (options.Batch) return RunBatchMode(options, generator);
+        if (options.Verify) throw TUsageError("--verify checks the pictures of --batch: give --batch FILE");
         return RunSingle(options, generator);
     });
 }

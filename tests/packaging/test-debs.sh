@@ -33,7 +33,7 @@ holds() {   # package, expected file list (a pattern)
 }
 holds libtessera1 "usr/lib/libtessera.so.1 usr/lib/libtessera.so.1.0.0 "
 holds libtessera-dev "usr/include/tessera.h usr/lib/cmake/Tessera/TesseraConfig.cmake usr/lib/cmake/Tessera/TesseraConfigVersion.cmake usr/lib/cmake/Tessera/TesseraTargets-release.cmake usr/lib/cmake/Tessera/TesseraTargets.cmake usr/lib/libtessera.so usr/lib/pkgconfig/tessera.pc "
-holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview usr/share/man/man1/tessera-convert.1.gz usr/share/man/man1/tessera-debugview.1.gz usr/share/man/man1/tessera.1.gz "
+holds tessera-tools "usr/bin/tessera usr/bin/tessera-convert usr/bin/tessera-debugview usr/bin/tessera-read usr/share/man/man1/tessera-convert.1.gz usr/share/man/man1/tessera-debugview.1.gz usr/share/man/man1/tessera-read.1.gz usr/share/man/man1/tessera.1.gz "
 holds python3-tessera "usr/lib/python3/dist-packages/tessera/__init__.py usr/lib/python3/dist-packages/tessera/__init__.pyi usr/lib/python3/dist-packages/tessera/_colors.py usr/lib/python3/dist-packages/tessera/_settings.py usr/lib/python3/dist-packages/tessera/_terminal.py usr/lib/python3/dist-packages/tessera/_tessera.cpython-3*-linux-gnu.so usr/lib/python3/dist-packages/tessera/dask.py usr/lib/python3/dist-packages/tessera/py.typed "
 version=$(field libtessera1 Version)
 depends() {   # package, pattern the Depends field must match
@@ -83,8 +83,14 @@ check "tessera's picture is the build's" \
 check "tessera-convert from the package converts it to BMP" \
   bash -c "'$tools/usr/bin/tessera-convert' '$work/hello.png' '$work/hello.bmp' && test \"\$(head -c 2 '$work/hello.bmp')\" = BM"
 check "tessera-debugview from the package answers --help" "$tools/usr/bin/tessera-debugview" --help
+check "tessera-read from the package reads the PNG and the BMP back" \
+  bash -c "test \"\$('$tools/usr/bin/tessera-read' --no-filename '$work/hello.png' '$work/hello.bmp')\" = \"\$(printf 'HELLO WORLD\\nHELLO WORLD')\""
+check "tessera from the package verifies a batch" \
+  bash -c "printf 'ONE\\nTWO\\n' | '$tools/usr/bin/tessera' --batch - -o '$work/verified' --verify 2>&1 | grep -q '^tessera: verify: 2 pictures read back'"
 check "man finds the packaged tessera(1)" \
   bash -c "MANPATH='$tools/usr/share/man' man -P cat tessera 2>/dev/null | grep -q -- '--batch'"
+check "man finds the packaged tessera-read(1)" \
+  bash -c "MANPATH='$tools/usr/share/man' man -P cat tessera-read 2>/dev/null | grep -q -- '--json'"
 
 # ---- the Python module with the library it depends on, by Debian's python3
 python=$(unpack python libtessera1 python3-tessera)

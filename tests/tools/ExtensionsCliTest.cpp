@@ -345,8 +345,10 @@ TEST_F(ToolExtensions, HelpAndManPagesListEveryOption) {
             names.insert((*it)[2]);
         return names;
     };
-    const std::pair<const char*, const char*> tools[] = {
-        {TESSERA_CLI, "tessera.1"}, {TESSERA_CONVERT, "tessera-convert.1"}, {TESSERA_DEBUGVIEW, "tessera-debugview.1"}};
+    const std::pair<const char*, const char*> tools[] = {{TESSERA_CLI, "tessera.1"},
+                                                         {TESSERA_CONVERT, "tessera-convert.1"},
+                                                         {TESSERA_DEBUGVIEW, "tessera-debugview.1"},
+                                                         {TESSERA_READ, "tessera-read.1"}};
     for (const auto& [tool, page] : tools) {
         SCOPED_TRACE(page);
         const TRun help = TesseraTest::RunChild(tool, {"--help"});
