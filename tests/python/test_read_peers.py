@@ -59,7 +59,6 @@ def test_segno_symbols_read_back_with_every_mask(mask):
     assert texts(picture) == [URL]
 
 
-@pytest.mark.xfail(strict=True, reason="a pattern on the line between two finders drops their triple")
 def test_a_finder_like_pattern_between_two_finders_hides_no_symbol():
     # At 14-Q with mask 4 the data shows 1:1:3:1:1 on the top finders' row.
     made, picture = segno_png(URL, error="Q", version=14, mask=4)
