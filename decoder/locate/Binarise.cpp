@@ -22,8 +22,11 @@ namespace Varno::Common::QRDecoder {
 namespace {
 
 constexpr int32_t kTile = 8;
-constexpr int32_t kRadius = 2;       // tiles on each side of a tile's neighbourhood
-constexpr int32_t kMinContrast = 24; // grey levels between the darkest and lightest pixel of an edge
+constexpr int32_t kRadius = 2; // tiles on each side of a tile's neighbourhood
+// Grey levels between the darkest and lightest pixel of an edge: a symbol
+// printed as faint as 12 levels has them (flat noisy paper, which spreads
+// its pixels further, is told apart by its tile means below).
+constexpr int32_t kMinContrast = 10;
 // Between the darkest and lightest tile mean of a neighbourhood with an edge.
 // Noise spreads single pixels far apart but hardly moves a mean of 64, so a
 // noisy flat area falls below this, while any edge, even of 2-pixel modules

@@ -268,12 +268,13 @@ def _jpeg_cases():
 
 def _contrast_cases():
     cases = []
-    for dark, light in ((110, 150), (60, 100), (150, 200), (180, 210), (20, 60), (100, 125)):
+    # Down to 12 grey levels between dark and light, which zbar still reads.
+    for dark, light in ((110, 150), (60, 100), (150, 200), (180, 210), (20, 60), (100, 125), (115, 135), (38, 59),
+                        (128, 140)):
         cases.append(Case("contrast", f"{dark}-on-{light}",
-                          lambda d=dark, l=light: contrast(symbol(URL, scale=4), d, l), (URL,), light - dark >= 30))
+                          lambda d=dark, l=light: contrast(symbol(URL, scale=4), d, l), (URL,)))
         cases.append(Case("contrast", f"rotated-{dark}-on-{light}",
-                          lambda d=dark, l=light: contrast(rotate(symbol(WORDS, scale=5), 25), d, l), (WORDS,),
-                          light - dark >= 30))
+                          lambda d=dark, l=light: contrast(rotate(symbol(WORDS, scale=5), 25), d, l), (WORDS,)))
     return cases
 
 
