@@ -48,11 +48,11 @@ void Keep(TSearchState& state, TDecodedSymbol symbol, const TFinderTriple& tripl
 } // namespace
 
 void SearchPicture(const TGreyView& picture, bool lightOnDark, float scale, const TDecodeOptions& options,
-                   TSearchState& state) {
+                   TSearchState& state, TNeighbourhood neighbourhood) {
     if (Full(state, options)) {
         return;
     }
-    const TBinaryImage image = Binarise(picture, lightOnDark);
+    const TBinaryImage image = Binarise(picture, lightOnDark, neighbourhood);
     const std::vector<TFinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(image));
     for (const TFinderTriple& triple : triples) {
         if (AlreadyRead(state, triple, scale)) {

@@ -8,6 +8,7 @@
 // hardly differ, shows no edge (the inside of a large module, a blank
 // margin): its tiles take the thresholds of the nearest tiles that do see
 // an edge. A second pass compares every pixel with its tile's threshold.
+// The narrow neighbourhood follows light that changes within a few modules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,9 @@ namespace Varno::Common::QRDecoder {
 namespace {
 
 constexpr int32_t kTile = 8;
-constexpr int32_t kRadius = 2; // tiles on each side of a tile's neighbourhood
+// Tiles on each side of a tile's neighbourhood, wide and narrow.
+constexpr int32_t kWideRadius = 2;
+constexpr int32_t kNarrowRadius = 1;
 // Grey levels between the darkest and lightest pixel of an edge: a symbol
 // printed as faint as 12 levels has them (flat noisy paper, which spreads
 // its pixels further, is told apart by its tile means below).
@@ -86,12 +89,12 @@ TTileStats GatherTiles(const TGreyView& picture) {
 
 // Each tile's threshold from its neighbourhood, or kUnresolved where the
 // neighbourhood is flat.
-std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
+std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, int32_t radius) {
     std::vector<int32_t> thresholds(s.Min.size());
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
-        const int32_t ny0 = std::max(0, ty - kRadius), ny1 = std::min(s.TilesY - 1, ty + kRadius);
+        const int32_t ny0 = std::max(0, ty - radius), ny1 = std::min(s.TilesY - 1, ty + radius);
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
-            const int32_t nx0 = std::max(0, tx - kRadius), nx1 = std::min(s.TilesX - 1, tx + kRadius);
+            const int32_t nx0 = std::max(0, tx - radius), nx1 = std::min(s.TilesX - 1, tx + radius);
             int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0;
             for (int32_t ny = ny0; ny <= ny1; ++ny) {
                 const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
@@ -160,7 +163,7 @@ void FillFlatTiles(std::vector<int32_t>& thresholds, const TTileStats& tiles) {
 
 } // namespace
 
-TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
+TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark, TNeighbourhood neighbourhood) {
     if (picture.Width < 0 || picture.Height < 0 || (picture.Width > 0 && picture.Height > 0 && !picture.Pixels) ||
         picture.Stride < picture.Width)
         throw std::invalid_argument("Binarise: the grey view's size or stride is not consistent");
@@ -171,7 +174,8 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
     image.Dark.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
 
     const TTileStats tiles = GatherTiles(picture);
-    std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
+    std::vector<int32_t> thresholds =
+        NeighbourhoodThresholds(tiles, neighbourhood == TNeighbourhood::Narrow ? kNarrowRadius : kWideRadius);
     FillFlatTiles(thresholds, tiles);
 
     // Each tile row's thresholds spread to one per pixel, for a comparison

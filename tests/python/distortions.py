@@ -228,10 +228,10 @@ def _perspective_cases():
 
 def _blur_cases():
     cases = []
-    # sigma in modules, at 6 pixels a module: beyond about 0.4 the light
-    # modules between dark ones are lost.
-    for sigma in (0.2, 0.3, 0.4, 0.5, 0.6, 0.7):
-        must = sigma <= 0.4
+    # sigma in modules, at 6 pixels a module: beyond about 0.45 the light
+    # modules between dark ones fade below any threshold.
+    for sigma in (0.2, 0.3, 0.4, 0.45, 0.5, 0.6, 0.7):
+        must = sigma <= 0.45
         cases.append(Case("blur", f"sigma{sigma}", lambda s=sigma: blur(symbol(URL, scale=6), 6 * s), (URL,), must))
         cases.append(Case("blur", f"rotated-sigma{sigma}",
                           lambda s=sigma: blur(rotate(symbol(WORDS, scale=6), 21), 6 * s), (WORDS,), must))
@@ -287,10 +287,10 @@ def _light_cases():
                           lambda s=start, e=end, a=angle: gradient(rotate(symbol(LONG, scale=4), 11), s, e, a), (LONG,),
                           end >= 0.3))
     for centre, radius, strength in (((0.5, 0.5), 0.2, 0.6), ((0.3, 0.35), 0.15, 0.7), ((0.6, 0.4), 0.25, -0.6),
-                                     ((0.7, 0.7), 0.2, 0.85)):
+                                     ((0.7, 0.7), 0.2, 0.85), ((0.5, 0.5), 0.2, 0.9), ((0.5, 0.5), 0.2, -0.8)):
         name = f"{'spot' if strength > 0 else 'shadow'}-{centre[0]}-{centre[1]}-{strength}"
         cases.append(Case("light", name, lambda c=centre, r=radius, s=strength: spot(symbol(URL, scale=5), c, r, s),
-                          (URL,), abs(strength) <= 0.7))
+                          (URL,), abs(strength) <= 0.9))
     return cases
 
 
