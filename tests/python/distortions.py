@@ -223,6 +223,10 @@ def _perspective_cases():
                           (URL,), must))
         cases.append(Case("perspective", f"v10-{name}",
                           lambda c=corners: perspective(symbol(LONG, scale=5, border=6), c), (LONG,), must))
+    # Under a steep view the near finder is a trapezoid, no square's shape.
+    cases.append(Case("perspective", "v2-steep-keystone",
+                      lambda: perspective(symbol(WORDS[:20], scale=6, border=6), ((0.2, 0), (-0.2, 0), (0, 0), (0, 0))),
+                      (WORDS[:20],)))
     return cases
 
 

@@ -41,6 +41,13 @@ Testing::TDrawing Faint() {
 TEST(HardPictures, EachReadsToItsText) {
     const THardCase cases[] = {
         {"12 grey levels between dark and light", u"https://example.com/faint", 3, 4, kUpright, Faint(), nullptr},
+        {"version 2 in steep perspective",
+         u"The quick brown fox ",
+         2,
+         6,
+         {{{4.5, 0}, {-4.5, 0}, {0, 0}, {0, 0}}},
+         {},
+         nullptr},
     };
     for (const THardCase& c : cases) {
         Varno::Common::QRCode::TSymbolOptions options;
