@@ -223,6 +223,11 @@ def _perspective_cases():
                           (URL,), must))
         cases.append(Case("perspective", f"v10-{name}",
                           lambda c=corners: perspective(symbol(LONG, scale=5, border=6), c), (LONG,), must))
+    # Version 1 has no alignment pattern: its fourth corner is found by trial.
+    for name in ("mild-keystone", "tilt-left", "tilt-back", "corner", "two-ways", "strong-two-ways"):
+        cases.append(Case("perspective", f"v1-{name}",
+                          lambda c=_PERSPECTIVES[name]: perspective(symbol("HELLO", "L", scale=6, border=6), c),
+                          ("HELLO",)))
     # Under a steep view the near finder is a trapezoid, no square's shape.
     cases.append(Case("perspective", "v2-steep-keystone",
                       lambda: perspective(symbol(WORDS[:20], scale=6, border=6), ((0.2, 0), (-0.2, 0), (0, 0), (0, 0))),

@@ -1,8 +1,8 @@
 // The reader on pictures at the edge of what it reads, drawn small enough to
-// run under the sanitizers: a faint symbol, a blurred one, version 1 (no
-// alignment pattern) seen from one side, and a view so steep that the near
-// finder pattern is no square. (The full distortion tables, with zbar beside
-// them, are tests/python/test_read_distortions.py.)
+// run under the sanitizers: a faint symbol, version 1 (no alignment pattern)
+// seen from one side, and a view so steep that the near finder pattern is no
+// square. (The full distortion tables, with zbar beside them, are
+// tests/python/test_read_distortions.py.)
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,9 @@ Testing::TDrawing Faint() {
 TEST(HardPictures, EachReadsToItsText) {
     const THardCase cases[] = {
         {"12 grey levels between dark and light", u"https://example.com/faint", 3, 4, kUpright, Faint(), nullptr},
+        {"version 1 tilted back", u"HELLO", 1, 6, {{{1.5, 0}, {-1.5, 0}, {0, 0}, {0, 0}}}, {}, nullptr},
+        {"version 1 turned to one side", u"HELLO", 1, 6, {{{0, 1.5}, {0, 0}, {0, 0}, {0, -1.5}}}, {}, nullptr},
+        {"version 1 corner pulled in", u"HELLO", 1, 6, {{{2.5, 1.5}, {0, 0}, {0, 0}, {0, 0}}}, {}, nullptr},
         {"version 2 in steep perspective",
          u"The quick brown fox ",
          2,
