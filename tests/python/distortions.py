@@ -218,11 +218,11 @@ _PERSPECTIVES = {
 def _perspective_cases():
     cases = []
     for name, corners in _PERSPECTIVES.items():
-        must = not name.startswith("strong")
         cases.append(Case("perspective", name, lambda c=corners: perspective(symbol(URL, scale=6, border=6), c),
-                          (URL,), must))
+                          (URL,)))
         cases.append(Case("perspective", f"v10-{name}",
-                          lambda c=corners: perspective(symbol(LONG, scale=5, border=6), c), (LONG,), must))
+                          lambda c=corners: perspective(symbol(LONG, scale=5, border=6), c), (LONG,),
+                          name != "strong-keystone"))
     # Version 1 has no alignment pattern: its fourth corner is found by trial.
     for name in ("mild-keystone", "tilt-left", "tilt-back", "corner", "two-ways", "strong-two-ways"):
         cases.append(Case("perspective", f"v1-{name}",
@@ -251,15 +251,14 @@ def _noise_cases():
     cases = []
     for seed, deviation in enumerate((20, 40, 60, 80, 100)):
         cases.append(Case("noise", f"gaussian{deviation}",
-                          lambda d=deviation, s=seed: gaussian_noise(symbol(URL, scale=5), d, s), (URL,),
-                          deviation <= 80))
+                          lambda d=deviation, s=seed: gaussian_noise(symbol(URL, scale=5), d, s), (URL,)))
         cases.append(Case("noise", f"rotated-gaussian{deviation}",
                           lambda d=deviation, s=seed: gaussian_noise(rotate(symbol(WORDS, scale=5), 30), d, s + 100),
-                          (WORDS,), deviation <= 60))
+                          (WORDS,)))
     for seed, fraction in enumerate((0.02, 0.05, 0.1, 0.15, 0.2)):
         cases.append(Case("noise", f"salt-pepper{fraction}",
                           lambda f=fraction, s=seed: salt_and_pepper(symbol(URL, scale=5), f, s + 200), (URL,),
-                          fraction <= 0.1))
+                          fraction <= 0.15))
     return cases
 
 
@@ -269,8 +268,7 @@ def _jpeg_cases():
         cases.append(Case("jpeg", f"q{quality}", lambda q=quality: jpeg(symbol(URL, scale=4), q), (URL,)))
         cases.append(Case("jpeg", f"rotated-q{quality}", lambda q=quality: jpeg(rotate(symbol(WORDS, scale=4), 17), q),
                           (WORDS,)))
-        cases.append(Case("jpeg", f"v10-3px-q{quality}", lambda q=quality: jpeg(symbol(LONG, scale=3), q), (LONG,),
-                          quality >= 20))
+        cases.append(Case("jpeg", f"v10-3px-q{quality}", lambda q=quality: jpeg(symbol(LONG, scale=3), q), (LONG,)))
     cases.append(Case("jpeg", "blurred-q15", lambda: jpeg(blur(rotate(symbol(URL, scale=5), 40), 1.5), 15), (URL,)))
     return cases
 
@@ -291,10 +289,10 @@ def _light_cases():
     cases = []
     for start, end, angle in ((1.0, 0.5, 0), (1.0, 0.35, 90), (0.4, 1.0, 45), (1.0, 0.25, 160)):
         cases.append(Case("light", f"gradient-{start}-{end}-{angle}deg",
-                          lambda s=start, e=end, a=angle: gradient(symbol(URL, scale=5), s, e, a), (URL,), end >= 0.3))
+                          lambda s=start, e=end, a=angle: gradient(symbol(URL, scale=5), s, e, a), (URL,)))
         cases.append(Case("light", f"v10-gradient-{start}-{end}-{angle}deg",
-                          lambda s=start, e=end, a=angle: gradient(rotate(symbol(LONG, scale=4), 11), s, e, a), (LONG,),
-                          end >= 0.3))
+                          lambda s=start, e=end, a=angle: gradient(rotate(symbol(LONG, scale=4), 11), s, e, a),
+                          (LONG,)))
     for centre, radius, strength in (((0.5, 0.5), 0.2, 0.6), ((0.3, 0.35), 0.15, 0.7), ((0.6, 0.4), 0.25, -0.6),
                                      ((0.7, 0.7), 0.2, 0.85), ((0.5, 0.5), 0.2, 0.9), ((0.5, 0.5), 0.2, -0.8)):
         name = f"{'spot' if strength > 0 else 'shadow'}-{centre[0]}-{centre[1]}-{strength}"
@@ -340,11 +338,11 @@ def _small_module_cases():
         cases.append(Case("small-modules", f"{scale}px-blurred",
                           lambda s=scale: blur(symbol(URL, scale=s), 0.35 * s), (URL,)))
         cases.append(Case("small-modules", f"{scale}px-rotated",
-                          lambda s=scale: rotate(symbol(URL, scale=s), 9), (URL,), scale == 3))
+                          lambda s=scale: rotate(symbol(URL, scale=s), 9), (URL,)))
     # Fractional pixels a module: a 6 px picture scaled down.
     for factor in (0.42, 0.55):
         cases.append(Case("small-modules", f"{6 * factor:.1f}px-resampled",
-                          lambda f=factor: resize(symbol(URL, scale=6), f), (URL,), factor >= 0.5))
+                          lambda f=factor: resize(symbol(URL, scale=6), f), (URL,)))
     return cases
 
 
@@ -384,8 +382,7 @@ def _several_cases():
 def _curvature_cases():
     cases = []
     for bend in (0.3, 0.5, 0.7, 0.9, 1.1):
-        cases.append(Case("curvature", f"bend{bend}", lambda b=bend: cylinder(symbol(URL, scale=6), b), (URL,),
-                          bend <= 0.7))
+        cases.append(Case("curvature", f"bend{bend}", lambda b=bend: cylinder(symbol(URL, scale=6), b), (URL,)))
         cases.append(Case("curvature", f"v10-bend{bend}", lambda b=bend: cylinder(symbol(LONG, scale=5), b), (LONG,),
                           bend <= 0.5))
     return cases
