@@ -212,6 +212,8 @@ _PERSPECTIVES = {
     "two-ways": ((0.1, 0.05), (-0.05, 0), (0, 0), (0.05, -0.08)),
     "strong-keystone": ((0.18, 0), (-0.18, 0), (0, 0), (0, 0)),
     "strong-two-ways": ((0.15, 0.1), (-0.05, 0.03), (-0.03, -0.03), (0.03, -0.12)),
+    # One leg a quarter longer than the other in modules, the patterns' sizes alike.
+    "stretched": ((0.01, -0.08), (-0.08, -0.02), (-0.07, 0.1), (0.02, 0.08)),
 }
 
 
