@@ -1,5 +1,5 @@
 // The real tessera-read binary on pictures the real tessera writes: PNG and
-// BMP, several files, standard input and a pipe, a file with no symbol, a
+// BMP (and JPEG, GIF, TIFF, WebP through PIL), several files, standard input and a pipe, a file with no symbol, a
 // missing one, one cut short, a file that is no picture, several symbols in
 // one picture (made with PIL), and --json read by Python's json module.
 
@@ -68,6 +68,14 @@ TEST_F(ToolRead, PngAndBmpPicturesGiveTheirTexts) {
                          "e \xe2\x82\xac\n");
     EXPECT_EQ(Read({"--no-filename", "url.bmp", "hello.png"}).Out, "https://example.com/a?b=c\nHELLO WORLD\n");
     EXPECT_EQ(Read({"-H", "hello.png"}).Out, "hello.png: HELLO WORLD\n");
+
+    // The other formats the raster reads, written by PIL.
+    Python("from PIL import Image\nim = Image.open('hello.png').convert('RGB')\n"
+           "im.save('hello.jpg', quality=40); im.save('hello.gif'); im.save('hello.tiff'); im.save('hello.webp')\n");
+    const TRun others = Read({"hello.jpg", "hello.gif", "hello.tiff", "hello.webp"});
+    EXPECT_EQ(others.ExitCode, 0) << others.Err;
+    EXPECT_EQ(others.Out,
+              "hello.jpg: HELLO WORLD\nhello.gif: HELLO WORLD\nhello.tiff: HELLO WORLD\nhello.webp: HELLO WORLD\n");
 }
 
 // A file that gives nothing does not stop the others, and fails the run.
