@@ -8,7 +8,8 @@
 // hardly differ, shows no edge (the inside of a large module, a blank
 // margin): its tiles take the thresholds of the nearest tiles that do see
 // an edge. A second pass compares every pixel with its tile's threshold.
-// The narrow neighbourhood follows light that changes within a few modules.
+// The narrow neighbourhood takes the mean of its tiles' means instead, which
+// follows light that changes within a few modules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,13 +90,15 @@ TTileStats GatherTiles(const TGreyView& picture) {
 
 // Each tile's threshold from its neighbourhood, or kUnresolved where the
 // neighbourhood is flat.
-std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, int32_t radius) {
+std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, TNeighbourhood neighbourhood) {
+    const bool narrow = neighbourhood == TNeighbourhood::Narrow;
+    const int32_t radius = narrow ? kNarrowRadius : kWideRadius;
     std::vector<int32_t> thresholds(s.Min.size());
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
         const int32_t ny0 = std::max(0, ty - radius), ny1 = std::min(s.TilesY - 1, ty + radius);
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
             const int32_t nx0 = std::max(0, tx - radius), nx1 = std::min(s.TilesX - 1, tx + radius);
-            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0;
+            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0, meanSum = 0, tiles = 0;
             for (int32_t ny = ny0; ny <= ny1; ++ny) {
                 const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
                 for (int32_t nx = nx0; nx <= nx1; ++nx) {
@@ -104,6 +107,8 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, int32_t radius
                     hi = std::max<int32_t>(hi, s.Max[t]);
                     meanLo = std::min<int32_t>(meanLo, s.Mean[t]);
                     meanHi = std::max<int32_t>(meanHi, s.Mean[t]);
+                    meanSum += s.Mean[t];
+                    ++tiles;
                 }
             }
             int32_t& threshold =
@@ -112,7 +117,7 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, int32_t radius
                 threshold = kUnresolved;
                 continue;
             }
-            threshold = (lo + hi + 1) / 2;
+            threshold = narrow ? (meanSum + tiles / 2) / tiles : (lo + hi + 1) / 2;
         }
     }
     return thresholds;
@@ -174,8 +179,7 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark, TNeighbourhood
     image.Dark.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
 
     const TTileStats tiles = GatherTiles(picture);
-    std::vector<int32_t> thresholds =
-        NeighbourhoodThresholds(tiles, neighbourhood == TNeighbourhood::Narrow ? kNarrowRadius : kWideRadius);
+    std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles, neighbourhood);
     FillFlatTiles(thresholds, tiles);
 
     // Each tile row's thresholds spread to one per pixel, for a comparison

@@ -16,12 +16,13 @@
 
 namespace Varno::Common::QRDecoder {
 
-// How far around a pixel its threshold looks. Wide: 5 x 5 tiles of 8 pixels,
-// steady over wide margins and large modules. Narrow: 3 x 3 tiles, which
-// follows light that changes within a few modules (a bright spot, the edge
-// of a shadow) and keeps the light modules between dark ones in a blurred
-// symbol, at the price of stray dark pixels where a wide margin's light
-// falls steeply.
+// How far around a pixel its threshold looks, and what it takes there.
+// Wide: halfway between the darkest and lightest pixel of 5 x 5 tiles of 8
+// pixels, steady over wide margins and large modules. Narrow: the mean of
+// 3 x 3 tiles, which follows light that changes within a few modules (a
+// bright spot whose middle leaves 12 grey levels, the edge of a shadow) and
+// keeps the light modules between dark ones in a blurred symbol, at the
+// price of stray dark pixels where a wide margin's light falls steeply.
 enum class TNeighbourhood : uint8_t { Wide, Narrow };
 
 // The picture after a local threshold; lightOnDark inverts the result, so

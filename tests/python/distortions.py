@@ -296,10 +296,11 @@ def _light_cases():
                           lambda s=start, e=end, a=angle: gradient(rotate(symbol(LONG, scale=4), 11), s, e, a),
                           (LONG,)))
     for centre, radius, strength in (((0.5, 0.5), 0.2, 0.6), ((0.3, 0.35), 0.15, 0.7), ((0.6, 0.4), 0.25, -0.6),
-                                     ((0.7, 0.7), 0.2, 0.85), ((0.5, 0.5), 0.2, 0.9), ((0.5, 0.5), 0.2, -0.8)):
+                                     ((0.7, 0.7), 0.2, 0.85), ((0.5, 0.5), 0.2, 0.9), ((0.5, 0.5), 0.2, -0.8),
+                                     ((0.4, 0.5), 0.3, 0.95)):
         name = f"{'spot' if strength > 0 else 'shadow'}-{centre[0]}-{centre[1]}-{strength}"
         cases.append(Case("light", name, lambda c=centre, r=radius, s=strength: spot(symbol(URL, scale=5), c, r, s),
-                          (URL,), abs(strength) <= 0.9))
+                          (URL,)))
     return cases
 
 
