@@ -461,8 +461,48 @@ def _plain_cases():
             for v, e in ((3, "L"), (3, "H"), (7, "Q"), (15, "M"), (40, "L"))]
 
 
+def _mixed(seed):
+    """One picture with ills drawn at random from a seed: a symbol of a text,
+    level and scale, then each ill with its chance, in a camera's order."""
+    import random
+    rng = random.Random(seed)
+    text = rng.choice([URL, WORDS, LONG, NUMBER, "HELLO", "x" * 200])
+    error, scale = rng.choice("LMQH"), rng.choice([2, 3, 4, 5, 6, 8])
+
+    def make():
+        r = random.Random(seed * 7919)
+        p = symbol(text, error, scale=scale)
+        if r.random() < 0.6:
+            p = rotate(p, r.uniform(0, 360))
+        if r.random() < 0.3:
+            p = perspective(pad(p, 20), tuple((r.uniform(-0.1, 0.1), r.uniform(-0.1, 0.1)) for _ in range(4)))
+        if r.random() < 0.4:
+            p = blur(p, r.uniform(0.1, 0.5) * scale)
+        if r.random() < 0.3:
+            p = gaussian_noise(p, r.uniform(5, 50), seed)
+        if r.random() < 0.3:
+            dark = r.randint(0, 150)
+            p = contrast(p, dark, min(255, dark + r.randint(15, 100)))
+        if r.random() < 0.3:
+            p = gradient(p, 1.0, r.uniform(0.2, 0.8), r.uniform(0, 360))
+        if r.random() < 0.3:
+            p = jpeg(p, r.randint(8, 40))
+        if r.random() < 0.15:
+            p = invert(p)
+        return p
+
+    return Case("mixed", f"seed{seed}", make, (text,), False)
+
+
+def _mixed_cases():
+    """Pictures with several ills at once, drawn from fixed seeds: no case
+    has to read, but none may give a wrong text, and over all of them a
+    reader should read what zbar reads."""
+    return [_mixed(seed) for seed in range(1, 241)]
+
+
 CASES = [case for make in (_plain_cases, _rotation_cases, _perspective_cases, _blur_cases, _noise_cases,
                            _jpeg_cases, _contrast_cases, _light_cases, _inverted_cases, _mirrored_cases,
                            _small_module_cases, _several_cases, _curvature_cases, _occlusion_cases,
-                           _nothing_cases) for case in make()]
+                           _nothing_cases, _mixed_cases) for case in make()]
 KINDS = list(dict.fromkeys(case.kind for case in CASES))
