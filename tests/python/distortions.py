@@ -1,8 +1,8 @@
 """Pictures of tessera's own symbols as a camera or a scanner gives them:
-rotated, in perspective, blurred, noisy, badly compressed, dim, unevenly lit,
-inverted, mirrored, with few pixels per module, several in one picture,
-bent round a cylinder, covered in part, and with several ills at once; and
-pictures with no symbol. Every picture is an 8-bit grey numpy array (0
+rotated, in perspective, blurred, smeared by motion, noisy, badly
+compressed, dim, unevenly lit, inverted, mirrored, with few pixels per
+module, several in one picture, bent round a cylinder, covered in part, and
+with several ills at once; and pictures with no symbol. Every picture is an 8-bit grey numpy array (0
 black, 255 white, rows top-down) made from fixed seeds, so that a failing
 case replays exactly. The table of cases, CASES, is what the reader's tests
 and the rate comparison with zbar (bench/decoder/decoder_rates.py) both use."""
@@ -63,6 +63,22 @@ def perspective(pixels, corners):
 def blur(pixels, sigma):
     """Gaussian blur of standard deviation sigma pixels."""
     return np.asarray(_image(pixels).filter(ImageFilter.GaussianBlur(radius=sigma)))
+
+
+def motion_blur(pixels, length, vertical=False):
+    """Smeared over length pixels along the rows (or the columns): the
+    camera moved while the shutter was open."""
+    p = pixels.astype(float)
+    if vertical:
+        p = p.T
+    padded = np.pad(p, ((0, 0), (length, length)), mode="edge")
+    sums = np.cumsum(padded, axis=1)
+    start = length - length // 2
+    out = (sums[:, start + length - 1:start + length - 1 + p.shape[1]] -
+           np.pad(sums, ((0, 0), (1, 0)))[:, start:start + p.shape[1]]) / length
+    if vertical:
+        out = out.T
+    return out.round().astype(np.uint8)
 
 
 def gaussian_noise(pixels, deviation, seed):
@@ -247,6 +263,18 @@ def _blur_cases():
         cases.append(Case("blur", f"sigma{sigma}", lambda s=sigma: blur(symbol(URL, scale=6), 6 * s), (URL,), must))
         cases.append(Case("blur", f"rotated-sigma{sigma}",
                           lambda s=sigma: blur(rotate(symbol(WORDS, scale=6), 21), 6 * s), (WORDS,), must))
+    return cases
+
+
+def _motion_cases():
+    cases = []
+    for length in (3, 5, 7, 9):  # pixels, at 6 pixels a module
+        cases.append(Case("motion-blur", f"across-{length}px", lambda n=length: motion_blur(symbol(URL, scale=6), n),
+                          (URL,)))
+        cases.append(Case("motion-blur", f"rotated-{length}px",
+                          lambda n=length: motion_blur(rotate(symbol(URL, scale=6), 25), n), (URL,)))
+        cases.append(Case("motion-blur", f"v10-down-{length}px",
+                          lambda n=length: motion_blur(symbol(LONG, scale=6), n, vertical=True), (LONG,)))
     return cases
 
 
@@ -502,7 +530,7 @@ def _mixed_cases():
     return [_mixed(seed) for seed in range(1, 241)]
 
 
-CASES = [case for make in (_plain_cases, _rotation_cases, _perspective_cases, _blur_cases, _noise_cases,
+CASES = [case for make in (_plain_cases, _rotation_cases, _perspective_cases, _blur_cases, _motion_cases, _noise_cases,
                            _jpeg_cases, _contrast_cases, _light_cases, _inverted_cases, _mirrored_cases,
                            _small_module_cases, _several_cases, _curvature_cases, _occlusion_cases,
                            _nothing_cases, _mixed_cases) for case in make()]
