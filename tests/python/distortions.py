@@ -2,10 +2,11 @@
 rotated, in perspective, blurred, smeared by motion, noisy, badly
 compressed, dim, unevenly lit, inverted, mirrored, with few pixels per
 module, several in one picture, bent round a cylinder, covered in part, and
-with several ills at once; and pictures with no symbol. Every picture is an 8-bit grey numpy array (0
-black, 255 white, rows top-down) made from fixed seeds, so that a failing
-case replays exactly. The table of cases, CASES, is what the reader's tests
-and the rate comparison with zbar (bench/decoder/decoder_rates.py) both use."""
+with several ills at once; and pictures with no symbol. Every picture is an
+8-bit grey numpy array (0 black, 255 white, rows top-down) made from fixed
+seeds, so that a failing case replays exactly. The table of cases, CASES, is
+what the reader's tests and the rate comparison with zbar
+(bench/decoder/decoder_rates.py) both use."""
 
 import io
 from dataclasses import dataclass
