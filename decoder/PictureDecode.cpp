@@ -1,6 +1,8 @@
 // The decoder's entry points: the view checked, then passes over the picture
 // until one reads something: dark on light; light on dark; the same two over
-// a half-size copy, which averages out noise and blur. A clean picture pays
+// a half-size copy, which averages out noise and blur; the same two with the
+// threshold's narrow neighbourhood, which follows a bright spot and keeps
+// the light modules of a blurred symbol. A clean picture pays
 // for one pass (the threshold is most of its cost); the price is that a
 // picture with symbols of both polarities gives only its dark-on-light ones.
 
@@ -36,10 +38,11 @@ void CheckView(const TGreyView& picture) {
 }
 
 // Dark on light, then, when that reads nothing and the options allow, light on dark.
-void EitherPolarity(const TGreyView& picture, float scale, const TDecodeOptions& options, Driver::TSearchState& state) {
-    Driver::SearchPicture(picture, false, scale, options, state);
+void EitherPolarity(const TGreyView& picture, float scale, const TDecodeOptions& options, Driver::TSearchState& state,
+                    TNeighbourhood neighbourhood = TNeighbourhood::Wide) {
+    Driver::SearchPicture(picture, false, scale, options, state, neighbourhood);
     if (state.Symbols.empty() && options.TryLightOnDark) {
-        Driver::SearchPicture(picture, true, scale, options, state);
+        Driver::SearchPicture(picture, true, scale, options, state, neighbourhood);
     }
 }
 
@@ -58,6 +61,9 @@ std::vector<TDecodedSymbol> DecodeGrey(const TGreyView& picture, const TDecodeOp
     if (state.Symbols.empty() && std::min(picture.Width, picture.Height) >= kSmallestHalvedSide) {
         const Driver::TGreyBuffer half = Driver::HalfSize(picture);
         EitherPolarity(half.View(), 2, options, state);
+    }
+    if (state.Symbols.empty()) {
+        EitherPolarity(picture, 1, options, state, TNeighbourhood::Narrow);
     }
     std::stable_sort(state.Symbols.begin(), state.Symbols.end(), [](const TDecodedSymbol& a, const TDecodedSymbol& b) {
         return a.Corners[0].Y != b.Corners[0].Y ? a.Corners[0].Y < b.Corners[0].Y : a.Corners[0].X < b.Corners[0].X;

@@ -5,6 +5,9 @@
 
 #include "decoder/grid/GridDecode.h"
 #include "decoder/locate/Locate.h"
+#include "decoder/sample/GridMap.h"
+#include "decoder/sample/ModuleSampler.h"
+#include "decoder/sample/SymbolGeometry.h"
 #include "decoder/sample/SymbolSampler.h"
 
 namespace Varno::Common::QRDecoder::Driver {
@@ -45,27 +48,61 @@ void Keep(TSearchState& state, TDecodedSymbol symbol, const TFinderTriple& tripl
     }
 }
 
+// Versions up to this one have at most the one alignment pattern, so that
+// their perspective may rest on the three finders alone.
+constexpr int32_t kLargestFinderPerspective = 6;
+
+// A grid whose format information read but whose data did not: a symbol,
+// perhaps sampled with its fourth corner off.
+bool NearMiss(TGridFailure failure) {
+    return failure == TGridFailure::BlockUncorrectable || failure == TGridFailure::BadData;
+}
+
+// The grid read again with the fourth corner where the finders' module sizes
+// put it (see FinderPerspective); kept when it reads.
+bool ReadThroughFinderPerspective(TSearchState& state, const TBinaryImage& image, const TFinderTriple& triple,
+                                  int32_t version, const TDecodeOptions& options, bool lightOnDark, float scale) {
+    const int32_t side = Sampling::SideOf(version);
+    const TPerspectiveTransform transform = Sampling::FinderPerspective(triple, side);
+    TGridResult result =
+        DecodeGrid(Sampling::SampleGrid(image, Sampling::TGridMap(transform), side), options.TryMirrored);
+    if (!result.Symbol) {
+        return false;
+    }
+    Keep(state, std::move(*result.Symbol), triple, transform, lightOnDark, scale);
+    return true;
+}
+
 } // namespace
 
 void SearchPicture(const TGreyView& picture, bool lightOnDark, float scale, const TDecodeOptions& options,
-                   TSearchState& state) {
+                   TSearchState& state, TNeighbourhood neighbourhood) {
     if (Full(state, options)) {
         return;
     }
-    const TBinaryImage image = Binarise(picture, lightOnDark);
+    const TBinaryImage image = Binarise(picture, lightOnDark, neighbourhood);
     const std::vector<TFinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(image));
     for (const TFinderTriple& triple : triples) {
         if (AlreadyRead(state, triple, scale)) {
             continue;
         }
         Sampling::TSymbolSampler sampler(image, triple);
+        std::vector<int32_t> nearMisses; // small versions whose format information read
+        bool read = false;
         for (const int32_t version : sampler.Versions()) {
             const TSampledSymbol sampled = sampler.Sample(version);
             TGridResult result = DecodeGrid(sampled.Grid, options.TryMirrored);
             if (result.Symbol) {
                 Keep(state, std::move(*result.Symbol), triple, sampled.GridToPicture, lightOnDark, scale);
+                read = true;
                 break;
             }
+            if (version <= kLargestFinderPerspective && NearMiss(result.Failure)) {
+                nearMisses.push_back(version);
+            }
+        }
+        for (size_t i = 0; !read && i < nearMisses.size(); ++i) {
+            read = ReadThroughFinderPerspective(state, image, triple, nearMisses[i], options, lightOnDark, scale);
         }
         if (Full(state, options)) {
             return;

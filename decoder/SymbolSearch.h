@@ -7,6 +7,7 @@
 
 #include "decoder/DecoderTypes.h"
 #include "decoder/QRDecoder.h"
+#include "decoder/locate/Locate.h"
 
 namespace Varno::Common::QRDecoder::Driver {
 
@@ -20,8 +21,9 @@ struct TSearchState {
 
 // Adds the symbols this pass reads to state (stopping at options.MaxSymbols
 // when that is not 0). scale: picture pixels per pixel of `picture` (2 for a
-// half-size copy), applied to the corners and centres kept.
+// half-size copy), applied to the corners and centres kept; neighbourhood:
+// the threshold's (see Binarise).
 void SearchPicture(const TGreyView& picture, bool lightOnDark, float scale, const TDecodeOptions& options,
-                   TSearchState& state);
+                   TSearchState& state, TNeighbourhood neighbourhood = TNeighbourhood::Wide);
 
 } // namespace Varno::Common::QRDecoder::Driver

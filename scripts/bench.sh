@@ -3,6 +3,10 @@
 # one line per case: CASE tessera=MEDIAN_US peer=MEDIAN_US ratio=R ...
 # (ratio = the peer's median over ours; for the file case the peer is the
 # floor of an atomic save, so ratio >= 0.5 means "at most twice the floor").
+# The reader against zbar's C library on the same pixels (ratio = zbar's time
+# over ours: a clean symbol, a rotated one, several in a large picture), and
+# the two readers' decode rates by kind of distortion (also in
+# $build/decoder-rates.txt).
 # Then the Python package against segno and python-qrcode (same line format),
 # tessera.dask on a local cluster against tessera --batch (same line format),
 # and the tool's batch mode: 100,000 texts to PNG files with one worker and
@@ -34,6 +38,7 @@ run deflate/bench_deflate
 run crc32/bench_crc32
 run generator/tessera_bench_pipeline
 run generator/tessera_bench_batch
+run decoder/tessera_bench_decoder
 # The Python package against segno and python-qrcode, with the interpreter it was built for.
 echo "=== bench/python/bench_python.py"
 python=$(sed -n 's/^TESSERA_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -42,6 +47,9 @@ echo "=== bench/python/bench_structured_append.py"
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_structured_append.py || status=1
 echo "=== bench/python/bench_read.py"
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_read.py || status=1
+# The reader's decode rates by kind of distortion beside zbar's, on the tests' distorted pictures.
+echo "=== bench/decoder/decoder_rates.py"
+PYTHONPATH="$build/bindings/python" "$python" bench/decoder/decoder_rates.py --out "$build/decoder-rates.txt" || status=1
 # tessera.dask on a local cluster against tessera --batch, the same texts and workers.
 echo "=== bench/python/bench_dask.py"
 PYTHONPATH="$build/bindings/python" "$python" bench/python/bench_dask.py --tool "$build/tools/tessera" \

@@ -17,7 +17,7 @@ build=(build-essential cmake ninja-build pkg-config zlib1g-dev
 # A real PNG reader, a PNG checker, a QR decoder, the format check, the
 # Windows cross build with its Wine test run, libwebp (loaded at run time)
 # with its command-line tools for the WebP tests, pytest and Pillow for the
-# Python package, an SVG renderer, Ghostscript, xmllint and the SVG 1.1
+# Python package (numpy for the reader's distorted pictures), an SVG renderer, Ghostscript, xmllint and the SVG 1.1
 # DTD for the vector pictures; segno, a black box, for the reference grids of
 # the error-correction levels and the SVG size, the qrencode tool for the
 # tool's conventions, and groff for the man pages; python-qrcode, a black box
@@ -30,15 +30,16 @@ test=(libgtest-dev libpng-dev pngcheck libzbar-dev zbar-tools clang-format pytho
       wine64 wine64-tools libwine-dev
       libqrencode-dev
       libwebp7 webp
-      python3-pytest python3-pil python3-qrcode python3-ipython
+      python3-pytest python3-pil python3-numpy python3-qrcode python3-ipython
       librsvg2-bin ghostscript libxml2-utils w3c-sgml-lib
       qrencode groff-base
       lintian python3-venv python3-pip wixl msitools
       python3-dask python3-distributed python3-numpy)
 # clang's libFuzzer with its sanitizer runtimes and symbolizer (scripts/fuzz.sh).
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 libwebp7)
-# Peers, used as black boxes; Pillow draws python-qrcode's pictures.
-bench=(libpng-dev libqrencode-dev python3-segno python3-qrcode python3-pil)
+# Peers, used as black boxes; Pillow draws python-qrcode's pictures; zbar and
+# numpy for the reader's benchmark and its rate table.
+bench=(libpng-dev libqrencode-dev python3-segno python3-qrcode python3-pil libzbar-dev python3-numpy)
 # The Python module: pybind11's headers and CMake package, Python's headers.
 python=(pybind11-dev python3-dev)
 # scripts/package.sh: the Debian packages, the wheel, the Windows installer.

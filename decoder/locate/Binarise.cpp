@@ -8,6 +8,8 @@
 // hardly differ, shows no edge (the inside of a large module, a blank
 // margin): its tiles take the thresholds of the nearest tiles that do see
 // an edge. A second pass compares every pixel with its tile's threshold.
+// The narrow neighbourhood takes the mean of its tiles' means instead, which
+// follows light that changes within a few modules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +24,13 @@ namespace Varno::Common::QRDecoder {
 namespace {
 
 constexpr int32_t kTile = 8;
-constexpr int32_t kRadius = 2;       // tiles on each side of a tile's neighbourhood
-constexpr int32_t kMinContrast = 24; // grey levels between the darkest and lightest pixel of an edge
+// Tiles on each side of a tile's neighbourhood, wide and narrow.
+constexpr int32_t kWideRadius = 2;
+constexpr int32_t kNarrowRadius = 1;
+// Grey levels between the darkest and lightest pixel of an edge: a symbol
+// printed as faint as 12 levels has them (flat noisy paper, which spreads
+// its pixels further, is told apart by its tile means below).
+constexpr int32_t kMinContrast = 10;
 // Between the darkest and lightest tile mean of a neighbourhood with an edge.
 // Noise spreads single pixels far apart but hardly moves a mean of 64, so a
 // noisy flat area falls below this, while any edge, even of 2-pixel modules
@@ -83,13 +90,15 @@ TTileStats GatherTiles(const TGreyView& picture) {
 
 // Each tile's threshold from its neighbourhood, or kUnresolved where the
 // neighbourhood is flat.
-std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
+std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s, TNeighbourhood neighbourhood) {
+    const bool narrow = neighbourhood == TNeighbourhood::Narrow;
+    const int32_t radius = narrow ? kNarrowRadius : kWideRadius;
     std::vector<int32_t> thresholds(s.Min.size());
     for (int32_t ty = 0; ty < s.TilesY; ++ty) {
-        const int32_t ny0 = std::max(0, ty - kRadius), ny1 = std::min(s.TilesY - 1, ty + kRadius);
+        const int32_t ny0 = std::max(0, ty - radius), ny1 = std::min(s.TilesY - 1, ty + radius);
         for (int32_t tx = 0; tx < s.TilesX; ++tx) {
-            const int32_t nx0 = std::max(0, tx - kRadius), nx1 = std::min(s.TilesX - 1, tx + kRadius);
-            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0;
+            const int32_t nx0 = std::max(0, tx - radius), nx1 = std::min(s.TilesX - 1, tx + radius);
+            int32_t lo = 255, hi = 0, meanLo = 255, meanHi = 0, meanSum = 0, tiles = 0;
             for (int32_t ny = ny0; ny <= ny1; ++ny) {
                 const size_t base = static_cast<size_t>(ny) * static_cast<size_t>(s.TilesX);
                 for (int32_t nx = nx0; nx <= nx1; ++nx) {
@@ -98,6 +107,8 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
                     hi = std::max<int32_t>(hi, s.Max[t]);
                     meanLo = std::min<int32_t>(meanLo, s.Mean[t]);
                     meanHi = std::max<int32_t>(meanHi, s.Mean[t]);
+                    meanSum += s.Mean[t];
+                    ++tiles;
                 }
             }
             int32_t& threshold =
@@ -106,7 +117,7 @@ std::vector<int32_t> NeighbourhoodThresholds(const TTileStats& s) {
                 threshold = kUnresolved;
                 continue;
             }
-            threshold = (lo + hi + 1) / 2;
+            threshold = narrow ? (meanSum + tiles / 2) / tiles : (lo + hi + 1) / 2;
         }
     }
     return thresholds;
@@ -157,7 +168,7 @@ void FillFlatTiles(std::vector<int32_t>& thresholds, const TTileStats& tiles) {
 
 } // namespace
 
-TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
+TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark, TNeighbourhood neighbourhood) {
     if (picture.Width < 0 || picture.Height < 0 || (picture.Width > 0 && picture.Height > 0 && !picture.Pixels) ||
         picture.Stride < picture.Width)
         throw std::invalid_argument("Binarise: the grey view's size or stride is not consistent");
@@ -168,7 +179,7 @@ TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark) {
     image.Dark.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
 
     const TTileStats tiles = GatherTiles(picture);
-    std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles);
+    std::vector<int32_t> thresholds = NeighbourhoodThresholds(tiles, neighbourhood);
     FillFlatTiles(thresholds, tiles);
 
     // Each tile row's thresholds spread to one per pixel, for a comparison

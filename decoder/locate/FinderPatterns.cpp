@@ -149,8 +149,12 @@ std::vector<TFinderPattern> FindFinderPatterns(const TBinaryImage& image) {
         // them; their spans do not fit a square's.
         const TPointF centre{static_cast<float>(d.X), static_cast<float>(d.Y)};
         Locate::TFinderShape shape;
-        if (Locate::MeasureFinderShape(image, centre, static_cast<float>(d.Module), shape))
-            patterns.push_back(TFinderPattern{centre, shape.ModuleSize, shape.Orientation});
+        if (!Locate::MeasureFinderShape(image, centre, static_cast<float>(d.Module), shape)) continue;
+        // A pattern whose spans fit no square stands only when rows across a
+        // module's height of it found it: a finder in steep perspective, not
+        // a ring-like blot in noise.
+        if (shape.Orientation < 0 && d.Hits < std::max(3.0, d.Module)) continue;
+        patterns.push_back(TFinderPattern{centre, shape.ModuleSize, shape.Orientation});
     }
     return patterns;
 }

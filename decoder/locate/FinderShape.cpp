@@ -107,7 +107,15 @@ bool MeasureFinderShape(const TBinaryImage& image, TPointF centre, float moduleG
         use[i] = std::abs(spans[i] - expected) <= kMaxMisfit * expected;
         kept += use[i] ? 1 : 0;
     }
-    if (kept < kMinLines) return false;
+    if (kept < kMinLines) {
+        // Every line crossing ring within ring is a finder all the same, seen in
+        // steep perspective (its square drawn as a trapezoid); stripes never
+        // show that, the lines along them meeting no ring.
+        if (clean < kLines) return false;
+        shape.ModuleSize = fit.Module;
+        shape.Orientation = -1;
+        return true;
+    }
     if (kept < clean) fit = FitSpans(spans, use);
     shape.ModuleSize = fit.Module;
     shape.Orientation = static_cast<float>(std::numbers::pi / 2 * fit.Turn / kTurns);

@@ -16,11 +16,21 @@
 
 namespace Varno::Common::QRDecoder {
 
+// How far around a pixel its threshold looks, and what it takes there.
+// Wide: halfway between the darkest and lightest pixel of 5 x 5 tiles of 8
+// pixels, steady over wide margins and large modules. Narrow: the mean of
+// 3 x 3 tiles, which follows light that changes within a few modules (a
+// bright spot whose middle leaves 12 grey levels, the edge of a shadow) and
+// keeps the light modules between dark ones in a blurred symbol, at the
+// price of stray dark pixels where a wide margin's light falls steeply.
+enum class TNeighbourhood : uint8_t { Wide, Narrow };
+
 // The picture after a local threshold; lightOnDark inverts the result, so
 // that an inverted symbol's modules come out dark. An empty view gives an
 // empty image; raises std::invalid_argument for a view whose size or stride
 // is not consistent.
-TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark = false);
+TBinaryImage Binarise(const TGreyView& picture, bool lightOnDark = false,
+                      TNeighbourhood neighbourhood = TNeighbourhood::Wide);
 
 // Every finder pattern found in the binary picture, the ones met on most
 // rows first, each with its module size and the direction of its sides.

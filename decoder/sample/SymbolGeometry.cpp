@@ -37,6 +37,13 @@ TPerspectiveTransform FinderParallelogram(const TFinderTriple& t, int32_t side) 
         {{t.TopLeft.Centre, t.TopRight.Centre, corner, t.BottomLeft.Centre}});
 }
 
+TPerspectiveTransform FinderPerspective(const TFinderTriple& t, int32_t side) {
+    const float far = static_cast<float>(side) - 3.5f;
+    return TPerspectiveTransform::FromQuadrilaterals(
+        {{{3.5f, 3.5f}, {far, 3.5f}, {far, far}, {3.5f, far}}},
+        {{t.TopLeft.Centre, t.TopRight.Centre, PerspectivePrediction(t, side, far, far), t.BottomLeft.Centre}});
+}
+
 TPointF PerspectivePrediction(const TFinderTriple& t, int32_t side, float x, float y) {
     const float span = static_cast<float>(side) - 7;
     const float wRight = std::pow(t.TopLeft.ModuleSize / t.TopRight.ModuleSize, 2.0f / 3);

@@ -33,6 +33,12 @@ TPerspectiveTransform FinderParallelogram(const TFinderTriple& triple, int32_t s
 // per cent): equal sizes give the parallelogram.
 TPointF PerspectivePrediction(const TFinderTriple& triple, int32_t side, float x, float y);
 
+// The transform whose fourth corner (grid (side - 3.5, side - 3.5), where a
+// fourth finder would sit) is where PerspectivePrediction puts it: for a
+// symbol with no alignment pattern to go by (version 1, or one not found)
+// seen at a slant, where the parallelogram puts that corner modules off.
+TPerspectiveTransform FinderPerspective(const TFinderTriple& triple, int32_t side);
+
 // The same, with the bottom-right alignment centre (grid (side - 6.5,
 // side - 6.5)) at the picture point given: the perspective the four say.
 TPerspectiveTransform FinderAndAlignment(const TFinderTriple& triple, int32_t side, TPointF alignment);
