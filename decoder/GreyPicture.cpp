@@ -1,5 +1,7 @@
 #include "decoder/GreyPicture.h"
 
+#include "decoder/GreyLevel.h"
+
 #include "raster/Raster.h"
 
 namespace Varno::Common::QRDecoder::Driver {
@@ -16,10 +18,7 @@ TGreyBuffer GreyOfRaster(const Raster::TRaster& raster) {
     for (int32_t y = 0; y < grey.Height; ++y) {
         const uint8_t* bgr = raster.PaneRow(pane, y);
         uint8_t* out = grey.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(grey.Width);
-        for (int32_t x = 0; x < grey.Width; ++x, bgr += 3) {
-            // Weights in thousandths; + 500 rounds.
-            out[x] = static_cast<uint8_t>((114u * bgr[0] + 587u * bgr[1] + 299u * bgr[2] + 500u) / 1000u);
-        }
+        for (int32_t x = 0; x < grey.Width; ++x, bgr += 3) out[x] = GreyLevel(bgr[2], bgr[1], bgr[0]);
     }
     return grey;
 }

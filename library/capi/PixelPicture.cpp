@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ApiErrors.h"
+#include "decoder/GreyLevel.h"
 #include "tessera.h"
 
 namespace Tessera::CApi {
@@ -25,21 +26,13 @@ constexpr TFormat kFormats[] = {
     {"grey", 1, 0, 0, 0}, {"RGB", 3, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"BGR", 3, 2, 1, 0}, {"BGRA", 4, 2, 1, 0},
 };
 
-// 0.299, 0.587 and 0.114 in thousandths, + 500 to round: the decoder's own
-// weights for a raster's colour pane, so that a picture file and its pixels
-// read alike.
-constexpr uint32_t kRedWeight = 299;
-constexpr uint32_t kGreenWeight = 587;
-constexpr uint32_t kBlueWeight = 114;
-
 // One loop per layout, so that the channel offsets are constants in it.
 template <int32_t Bytes, int32_t Red, int32_t Green, int32_t Blue>
 void ToGrey(const uint8_t* pixels, int32_t width, int32_t height, ptrdiff_t stride, uint8_t* grey) {
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = pixels + y * stride;
         for (int32_t x = 0; x < width; ++x, in += Bytes, ++grey)
-            *grey = static_cast<uint8_t>(
-                (kRedWeight * in[Red] + kGreenWeight * in[Green] + kBlueWeight * in[Blue] + 500u) / 1000u);
+            *grey = Varno::Common::QRDecoder::GreyLevel(in[Red], in[Green], in[Blue]);
     }
 }
 
