@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GridFixtures.h"
+#include "ModuleRows.h"
 
 #include "decoder/grid/GridDecode.h"
 #include "encoder/Fnc1.h"
@@ -376,4 +377,25 @@ TEST(HandBuiltSegments, EveryKnownEciHasItsConverter) {
         ASSERT_TRUE(r.Symbol) << eci;
         EXPECT_TRUE(r.Symbol->Segments.back().Latin1Fallback) << eci;
     }
+}
+
+// The symbol that the C API's, Python's and tessera-read's tests read for the
+// segments' fallback flag, as tests/decoder/fixtures/latin1-fallback.txt holds
+// it: these modules, from this bit stream. One segment under UTF-8 reads in
+// it, the next under an ECI with no character set here shows as ISO-8859-1.
+TEST(HandBuiltSegments, TheLatin1FallbackFixtureIsItsBitStream) {
+    const QRDecoder::TModuleGrid grid = Testing::HandBuiltGrid(
+        1, QRCode::kLevelL, 3, [](auto& w) { Eci(w, 26), Bytes(w, "\xC3\xBC"), Eci(w, 1000), Bytes(w, "\xE9"); });
+    std::vector<std::string> rows(static_cast<size_t>(grid.Side));
+    for (int32_t y = 0; y < grid.Side; ++y)
+        for (int32_t x = 0; x < grid.Side; ++x)
+            rows[static_cast<size_t>(y)] += grid.Dark[static_cast<size_t>(y * grid.Side + x)] ? 'X' : '.';
+    EXPECT_EQ(TesseraTest::ReadModuleRows(TESSERA_DECODER_FIXTURES "/latin1-fallback.txt"), rows);
+
+    const QRDecoder::TGridResult r = DecodeGrid(grid);
+    ASSERT_TRUE(r.Symbol);
+    EXPECT_EQ(r.Symbol->Text, "\xC3\xBC\xC3\xA9"); // "üé"
+    ASSERT_EQ(r.Symbol->Segments.size(), 4u);
+    const bool fallback[] = {false, false, false, true};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(r.Symbol->Segments[i].Latin1Fallback, fallback[i]) << i;
 }
