@@ -57,6 +57,7 @@ void FillSegment(const TDecodedSegment& from, tessera_decoded_segment& to, TBloc
     to.application_indicator = from.ApplicationIndicator;
     to.bytes = reinterpret_cast<const uint8_t*>(cursor.Copy(from.Bytes));
     to.length = from.Bytes.size();
+    to.latin1_fallback = from.Latin1Fallback ? 1 : 0;
 }
 
 void FillSymbol(const TDecodedSymbol& from, tessera_decoded_symbol& to, tessera_decoded_segment* segments,

@@ -393,6 +393,10 @@ typedef struct tessera_decoded_segment {
      * Empty for headers. */
     const uint8_t* bytes;
     size_t length;
+    /* Data segments: 1 when the ECI in force names a character set this
+     * reader does not know, or the bytes are not valid in it, so that the
+     * symbol's text shows them as ISO-8859-1; else 0. */
+    int32_t latin1_fallback;
 } tessera_decoded_segment;
 
 typedef struct tessera_structured_append_header {

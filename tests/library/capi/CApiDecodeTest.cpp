@@ -1,7 +1,8 @@
 // Reading symbols back through the C API: the generator's own PNG and BMP
 // pictures from memory, files and callers' streams, pixel buffers of every
-// format and stride, the options, every field of the result, and the
-// failures a caller can cause (ASan checks that every result is freed).
+// format and stride, the options, every field of the result (the ISO-8859-1
+// fallback of a segment from a symbol kept as text), and the failures a
+// caller can cause (ASan checks that every result is freed).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CApiTestSupport.h"
+#include "ModuleRows.h"
 #include "ScratchFolder.h"
 #include "tessera.h"
 
@@ -85,7 +87,22 @@ struct TSegmentSeen {
     int32_t Count;
     int32_t Eci;
     std::string Bytes;
+    int32_t Latin1Fallback = 0;
 };
+
+void ExpectSegments(const tessera_decoded_symbol& s, const std::vector<TSegmentSeen>& expected) {
+    ASSERT_EQ(s.segment_count, static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const tessera_decoded_segment& got = s.segments[i];
+        const TSegmentSeen& want = expected[i];
+        EXPECT_EQ(got.mode, want.Mode) << "segment " << i;
+        EXPECT_EQ(got.count, want.Count) << "segment " << i;
+        EXPECT_EQ(got.eci, want.Eci) << "segment " << i;
+        EXPECT_EQ(Bytes(got.bytes, got.length), want.Bytes) << "segment " << i;
+        EXPECT_EQ(got.bytes[got.length], '\0');
+        EXPECT_EQ(got.latin1_fallback, want.Latin1Fallback) << "segment " << i;
+    }
+}
 
 struct TContentCase {
     const char* Name;
@@ -186,16 +203,7 @@ TEST_P(CApiDecodeContent, EveryFieldOfTheSymbolFromItsPng) {
     const tessera_decoded_symbol& s = *found;
     EXPECT_EQ(std::string(s.text, s.text_length), c.ExpectedText);
     EXPECT_EQ(Bytes(s.bytes, s.bytes_length), c.ExpectedBytes);
-    ASSERT_EQ(s.segment_count, static_cast<int32_t>(c.ExpectedSegments.size()));
-    for (size_t i = 0; i < c.ExpectedSegments.size(); ++i) {
-        const tessera_decoded_segment& got = s.segments[i];
-        const TSegmentSeen& want = c.ExpectedSegments[i];
-        EXPECT_EQ(got.mode, want.Mode) << "segment " << i;
-        EXPECT_EQ(got.count, want.Count) << "segment " << i;
-        EXPECT_EQ(got.eci, want.Eci) << "segment " << i;
-        EXPECT_EQ(Bytes(got.bytes, got.length), want.Bytes) << "segment " << i;
-        EXPECT_EQ(got.bytes[got.length], '\0');
-    }
+    ExpectSegments(s, c.ExpectedSegments);
     EXPECT_EQ(s.mirrored, 0);
     EXPECT_EQ(s.light_on_dark, 0);
     EXPECT_EQ(s.corrected_codewords, 0); // a clean picture needs no correction
@@ -411,13 +419,12 @@ struct TRgb {
     uint8_t R, G, B;
 };
 
-// The generator's grid drawn at kScale pixels per module in format, each
-// row followed by padding bytes of 0 (dark, should they be read as pixels).
-// Alpha bytes are 0: they are not used. light/dark: the colours.
-std::vector<uint8_t> Draw(tessera_generator* g, int32_t format, ptrdiff_t padding, TRgb dark, TRgb light, int32_t* side,
-                          ptrdiff_t* stride) {
-    int32_t modules = 0;
-    const std::vector<uint8_t> grid = CApiTest::Matrix(g, &modules);
+// A grid of modules x modules (row-major, 1 dark) drawn at kScale pixels per
+// module in format, each row followed by padding bytes of 0 (dark, should
+// they be read as pixels). Alpha bytes are 0: they are not used. light/dark:
+// the colours.
+std::vector<uint8_t> DrawGrid(const std::vector<uint8_t>& grid, int32_t modules, int32_t format, ptrdiff_t padding,
+                              TRgb dark, TRgb light, int32_t* side, ptrdiff_t* stride) {
     const int32_t bytesPerPixel = format == TESSERA_PIXELS_GREY                                  ? 1
                                   : format == TESSERA_PIXELS_RGB || format == TESSERA_PIXELS_BGR ? 3
                                                                                                  : 4;
@@ -438,6 +445,14 @@ std::vector<uint8_t> Draw(tessera_generator* g, int32_t format, ptrdiff_t paddin
             p[2] = bgr ? c.R : c.B;
         }
     return pixels;
+}
+
+// The same for the generator's grid.
+std::vector<uint8_t> Draw(tessera_generator* g, int32_t format, ptrdiff_t padding, TRgb dark, TRgb light, int32_t* side,
+                          ptrdiff_t* stride) {
+    int32_t modules = 0;
+    const std::vector<uint8_t> grid = CApiTest::Matrix(g, &modules);
+    return DrawGrid(grid, modules, format, padding, dark, light, side, stride);
 }
 
 // Blue modules on red are dark on light only when red and blue are taken
@@ -463,6 +478,35 @@ TEST(CApiDecode, EveryPixelFormatWithPaddedRows) {
             ExpectText(OnlySymbol(decoded, g), "PIXELS");
         }
     }
+}
+
+// A symbol tessera does not write: a segment under UTF-8, then one under
+// ECI 1000, which names no character set the reader knows, so that the text
+// shows its byte as ISO-8859-1; only that segment says so.
+TEST(CApiDecode, ASegmentSaysItsBytesFellBackToLatin1) {
+    const std::vector<std::string> rows = TesseraTest::ReadModuleRows(TESSERA_DECODER_FIXTURES "/latin1-fallback.txt");
+    ASSERT_EQ(rows.size(), 21u);
+    const int32_t modules = 21 + 2 * kQuietZone;
+    std::vector<uint8_t> grid(static_cast<size_t>(modules * modules), 0);
+    for (int32_t y = 0; y < 21; ++y)
+        for (int32_t x = 0; x < 21; ++x)
+            grid[static_cast<size_t>((y + kQuietZone) * modules + x + kQuietZone)] =
+                rows[static_cast<size_t>(y)].at(static_cast<size_t>(x)) == 'X' ? 1 : 0;
+    int32_t side = 0;
+    ptrdiff_t stride = 0;
+    const std::vector<uint8_t> pixels =
+        DrawGrid(grid, modules, TESSERA_PIXELS_GREY, 0, {0, 0, 0}, {255, 255, 255}, &side, &stride);
+    TDecoded decoded;
+    ASSERT_EQ(tessera_decode_pixels(pixels.data(), side, side, stride, TESSERA_PIXELS_GREY, nullptr, decoded.Out()),
+              TESSERA_OK)
+        << tessera_error_description();
+    ASSERT_EQ(decoded->count, 1);
+    const tessera_decoded_symbol& s = decoded->symbols[0];
+    EXPECT_EQ(std::string(s.text, s.text_length), "\xC3\xBC\xC3\xA9"); // "üé"
+    ExpectSegments(s, {{TESSERA_MODE_ECI, 0, 26, ""},
+                       {TESSERA_MODE_BYTE, 2, 26, "\xC3\xBC"},
+                       {TESSERA_MODE_ECI, 0, 1000, ""},
+                       {TESSERA_MODE_BYTE, 1, 1000, "\xE9", 1}});
 }
 
 TEST(CApiDecode, OptionsForInvertedMirroredAndSeveralSymbols) {
