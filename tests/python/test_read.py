@@ -1,7 +1,8 @@
 """tessera.read: the package's own symbols read back from every kind of
 source (paths, bytes, file objects, PIL images of every mode, numpy arrays of
-any strides), every field of the result against the QRCode that made it, the
-options, the errors, and threads reading at once."""
+any strides), every field of the result against the QRCode that made it (and
+a segment's ISO-8859-1 fallback, from a symbol kept as text), the options, the
+errors, and threads reading at once."""
 
 import io
 import os
@@ -136,12 +137,12 @@ def test_numpy_arrays_of_any_layout():
 # ---- what a symbol holds ----
 
 @pytest.mark.parametrize("data, settings, text, segments", [
-    ("HELLO WORLD", {}, "HELLO WORLD", [("alphanumeric", 11, None, None, b"HELLO WORLD")]),
-    ("0123456789", {"error": "H", "mask": 3}, "0123456789", [("numeric", 10, None, None, b"0123456789")]),
-    (b"\x00\xff bytes", {}, "\x00\xff bytes", [("byte", 8, None, None, b"\x00\xff bytes")]),
+    ("HELLO WORLD", {}, "HELLO WORLD", [("alphanumeric", 11, None, None, b"HELLO WORLD", False)]),
+    ("0123456789", {"error": "H", "mask": 3}, "0123456789", [("numeric", 10, None, None, b"0123456789", False)]),
+    (b"\x00\xff bytes", {}, "\x00\xff bytes", [("byte", 8, None, None, b"\x00\xff bytes", False)]),
     ("Grüße €", {"eci": True}, "Grüße €",
-     [("eci", 0, 26, None, b""), ("byte", 11, 26, None, "Grüße €".encode())]),
-    ("x" * 100, {"version": "9-Q"}, "x" * 100, [("byte", 100, None, None, b"x" * 100)]),
+     [("eci", 0, 26, None, b"", False), ("byte", 11, 26, None, "Grüße €".encode(), False)]),
+    ("x" * 100, {"version": "9-Q"}, "x" * 100, [("byte", 100, None, None, b"x" * 100, False)]),
     ("AB12", {"fnc1_second": "a"}, None, None),
 ])
 def test_every_field_against_the_code_that_made_it(data, settings, text, segments):
@@ -159,6 +160,24 @@ def test_every_field_against_the_code_that_made_it(data, settings, text, segment
     q, n = code.quiet_zone * SCALE, (code.quiet_zone + code.rows - 2 * code.quiet_zone) * SCALE
     for (x, y), (ex, ey) in zip(symbol.corners, [(q, q), (n, q), (n, n), (q, n)]):
         assert abs(x - ex) <= 1 and abs(y - ey) <= 1, symbol.corners
+
+
+# A symbol tessera does not write (tests/decoder/fixtures holds its modules):
+# "ü" under ECI 26 (UTF-8), then the byte E9 under ECI 1000, which names no
+# character set tessera knows, shown as ISO-8859-1; only that segment says so.
+FALLBACK_GRID = pathlib.Path(__file__).resolve().parent.parent / "decoder" / "fixtures" / "latin1-fallback.txt"
+
+
+def test_a_segment_says_its_bytes_fell_back_to_latin1():
+    rows = [line for line in FALLBACK_GRID.read_text().splitlines() if not line.startswith("#")]
+    dark = np.array([[c == "X" for c in row] for row in rows])
+    pixels = np.where(np.pad(dark, 4), 0, 255).astype(np.uint8).repeat(SCALE, axis=0).repeat(SCALE, axis=1)
+    [symbol] = tessera.read(pixels)
+    assert symbol.text == "üé"
+    assert [tuple(segment) for segment in symbol.segments] == [
+        ("eci", 0, 26, None, b"", False), ("byte", 2, 26, None, "ü".encode(), False),
+        ("eci", 0, 1000, None, b"", False), ("byte", 1, 1000, None, b"\xe9", True)]
+    assert symbol.segments[-1].latin1_fallback is True
 
 
 def test_structured_append_symbols_read_back_in_order():

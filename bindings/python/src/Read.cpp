@@ -44,6 +44,8 @@ py::str ApplicationIndicator(int32_t value) {
     return py::str(std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)});
 }
 
+// (mode, count, eci, application_indicator, data, latin1_fallback), as
+// tessera.DecodedSegment lists them.
 py::tuple Segment(const tessera_decoded_segment& s) {
     const bool data =
         s.mode & (TESSERA_MODE_NUMERIC | TESSERA_MODE_ALPHANUMERIC | TESSERA_MODE_BYTE | TESSERA_MODE_KANJI);
@@ -51,7 +53,7 @@ py::tuple Segment(const tessera_decoded_segment& s) {
     return py::make_tuple(ModeName(s.mode), s.count, hasEci ? py::object(py::int_(s.eci)) : py::object(py::none()),
                           s.mode == TESSERA_MODE_FNC1_SECOND ? py::object(ApplicationIndicator(s.application_indicator))
                                                              : py::object(py::none()),
-                          Bytes(s.bytes, s.length));
+                          Bytes(s.bytes, s.length), s.latin1_fallback != 0);
 }
 
 // (text, data, version, error, mask, corners, mirrored, light_on_dark,

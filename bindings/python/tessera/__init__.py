@@ -441,6 +441,9 @@ class DecodedSegment(typing.NamedTuple):
     it: a letter, or two digits; None for the others.
     data: a data segment's bytes (digits and alphanumerics as ASCII, bytes
     as coded, Kanji as Shift JIS pairs); b"" for headers.
+    latin1_fallback: True for a data segment whose ECI names a character set
+    tessera does not know, or whose bytes are not valid in it: the symbol's
+    text shows them as ISO-8859-1 instead. False for the others.
     """
 
     mode: str
@@ -448,6 +451,7 @@ class DecodedSegment(typing.NamedTuple):
     eci: typing.Optional[int]
     application_indicator: typing.Optional[str]
     data: bytes
+    latin1_fallback: bool
 
 
 class DecodedSymbol(typing.NamedTuple):

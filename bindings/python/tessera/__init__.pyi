@@ -220,6 +220,7 @@ class DecodedSegment(NamedTuple):
     eci: Optional[int]
     application_indicator: Optional[str]
     data: bytes
+    latin1_fallback: bool
 
 class DecodedSymbol(NamedTuple):
     """A symbol found by read(): its text and bytes, version, level, mask, corners in the picture and segments."""
