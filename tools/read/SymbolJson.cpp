@@ -77,6 +77,7 @@ std::string SegmentJson(const TDecodedSegment& segment) {
         .Field("eci", segment.Eci < 0 ? std::string("null") : std::to_string(segment.Eci))
         .Field("application_indicator", segment.ApplicationIndicator)
         .Field("bytes", Quoted(Base64(segment.Bytes)))
+        .Flag("latin1_fallback", segment.Latin1Fallback)
         .Close();
 }
 

@@ -14,7 +14,9 @@
 //   SEGMENT: {"mode": "numeric"|"alphanumeric"|"byte"|"kanji"|"eci"|
 //             "structured_append"|"fnc1_first"|"fnc1_second",
 //             "character_count": N, "eci": N | null, "application_indicator": N,
-//             "bytes": BASE64}
+//             "bytes": BASE64, "latin1_fallback": BOOL}
+//   latin1_fallback: the segment's ECI names a character set this reader does
+//   not know, or its bytes are not valid in it; the text shows them as ISO-8859-1.
 
 #include <string>
 #include <vector>

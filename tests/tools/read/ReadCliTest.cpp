@@ -1,7 +1,8 @@
 // The real tessera-read binary on pictures the real tessera writes: PNG and
 // BMP (and JPEG, GIF, TIFF, WebP through PIL), several files, standard input and a pipe, a file with no symbol, a
 // missing one, one cut short, a file that is no picture, several symbols in
-// one picture (made with PIL), and --json read by Python's json module.
+// one picture (made with PIL), and --json read by Python's json module, with
+// the ISO-8859-1 fallback of a segment from a symbol kept as text.
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,7 @@ TEST_F(ToolRead, JsonLinesCarryEveryField) {
         "assert (s['version'], s['level'], s['mask']) == (2, 'Q', 5), s\n"
         "assert [g['mode'] for g in s['segments']] == ['alphanumeric'], s['segments']\n"
         "assert s['segments'][0]['character_count'] == 10 and s['segments'][0]['eci'] is None, s\n"
+        "assert s['segments'][0]['latin1_fallback'] is False, s\n"
         "assert base64.b64decode(s['segments'][0]['bytes']) == b'HELLO 2027'\n"
         "assert s['structured_append'] is None\n"
         "side = (17 + 4 * 2) * 4\n"
@@ -221,6 +223,31 @@ TEST_F(ToolRead, JsonLinesCarryEveryField) {
                      mirrored.Out),
               "HELLO 2027 True False\n");
     EXPECT_EQ(Read({"--no-mirrored", "mirrored.png"}).ExitCode, 1);
+}
+
+// A symbol tessera does not write, drawn by PIL from its modules kept as
+// text: "ü" under ECI 26 (UTF-8), then the byte E9 under ECI 1000, which
+// names no character set the reader knows, shown as ISO-8859-1; only that
+// segment says so.
+TEST_F(ToolRead, JsonSaysWhichSegmentFellBackToLatin1) {
+    Python("from PIL import Image\n"
+           "rows = [l for l in open('" TESSERA_DECODER_FIXTURES "/latin1-fallback.txt').read().splitlines()\n"
+           "        if not l.startswith('#')]\n"
+           "im = Image.new('L', (len(rows) + 8, len(rows) + 8), 255)\n"
+           "for y, row in enumerate(rows):\n"
+           "    for x, c in enumerate(row):\n"
+           "        if c == 'X': im.putpixel((x + 4, y + 4), 0)\n"
+           "im.resize((im.width * 4, im.height * 4), Image.NEAREST).save('fallback.png')\n");
+    const TRun run = Read({"--json", "fallback.png"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Python("import base64, json, sys\n"
+                     "s = json.loads(sys.stdin.read())['symbols'][0]\n"
+                     "print(s['text'], [(g['mode'], g['eci'], base64.b64decode(g['bytes']), g['latin1_fallback'])\n"
+                     "                  for g in s['segments']])\n",
+                     run.Out),
+              "\xC3\xBC\xC3\xA9 [('eci', 26, b'', False), ('byte', 26, b'\\xc3\\xbc', False), "
+              "('eci', 1000, b'', False), ('byte', 1000, b'\\xe9', True)]\n");
+    EXPECT_EQ(Read({"fallback.png"}).Out, "\xC3\xBC\xC3\xA9\n"); // the text as ISO-8859-1 shows it
 }
 
 TEST_F(ToolRead, WrongCommandLinesExitTwo) {

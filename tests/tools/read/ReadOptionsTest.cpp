@@ -163,6 +163,7 @@ TEST(ReadJson, EveryFieldOfASymbol) {
     data.CharacterCount = 3;
     data.Eci = 26;
     data.Bytes = "A\"1";
+    data.Latin1Fallback = true;
     TDecodedSegment second;
     second.Mode = TSegmentMode::Fnc1Second;
     second.ApplicationIndicator = 197;
@@ -172,18 +173,18 @@ TEST(ReadJson, EveryFieldOfASymbol) {
     symbol.Mirrored = true;
     symbol.LightOnDark = false;
     symbol.CorrectedCodewords = 4;
-    EXPECT_EQ(
-        SymbolsJson("a\\b.png", {symbol}),
-        "{\"file\": \"a\\\\b.png\", \"symbols\": [{\"text\": \"A\\\"1\", \"bytes\": \"QSIx\", \"version\": 7, "
-        "\"level\": \"Q\", \"mask\": 5, \"segments\": ["
-        "{\"mode\": \"eci\", \"character_count\": 0, \"eci\": 26, \"application_indicator\": 0, \"bytes\": \"\"}, "
-        "{\"mode\": \"fnc1_second\", \"character_count\": 0, \"eci\": null, \"application_indicator\": 197, "
-        "\"bytes\": \"\"}, "
-        "{\"mode\": \"byte\", \"character_count\": 3, \"eci\": 26, \"application_indicator\": 0, \"bytes\": "
-        "\"QSIx\"}], "
-        "\"structured_append\": {\"index\": 1, \"total\": 3, \"parity\": 90}, "
-        "\"corners\": [{\"x\": 10, \"y\": 12.5}, {\"x\": 60.25, \"y\": 12}, {\"x\": 60, \"y\": 62}, "
-        "{\"x\": -0.5, \"y\": 62}], \"mirrored\": true, \"light_on_dark\": false, \"corrected_codewords\": 4}]}");
+    EXPECT_EQ(SymbolsJson("a\\b.png", {symbol}),
+              "{\"file\": \"a\\\\b.png\", \"symbols\": [{\"text\": \"A\\\"1\", \"bytes\": \"QSIx\", \"version\": 7, "
+              "\"level\": \"Q\", \"mask\": 5, \"segments\": ["
+              "{\"mode\": \"eci\", \"character_count\": 0, \"eci\": 26, \"application_indicator\": 0, \"bytes\": \"\", "
+              "\"latin1_fallback\": false}, "
+              "{\"mode\": \"fnc1_second\", \"character_count\": 0, \"eci\": null, \"application_indicator\": 197, "
+              "\"bytes\": \"\", \"latin1_fallback\": false}, "
+              "{\"mode\": \"byte\", \"character_count\": 3, \"eci\": 26, \"application_indicator\": 0, \"bytes\": "
+              "\"QSIx\", \"latin1_fallback\": true}], "
+              "\"structured_append\": {\"index\": 1, \"total\": 3, \"parity\": 90}, "
+              "\"corners\": [{\"x\": 10, \"y\": 12.5}, {\"x\": 60.25, \"y\": 12}, {\"x\": 60, \"y\": 62}, "
+              "{\"x\": -0.5, \"y\": 62}], \"mirrored\": true, \"light_on_dark\": false, \"corrected_codewords\": 4}]}");
     EXPECT_EQ(SymbolsJson("-", {}), "{\"file\": \"-\", \"symbols\": []}");
     EXPECT_EQ(ErrorJson("x", "Cannot open file \"x\"."),
               "{\"file\": \"x\", \"error\": \"Cannot open file \\\"x\\\".\"}");
