@@ -67,7 +67,9 @@ const tessera_decoded_symbol* OnlySymbol(const TDecoded& decoded, tessera_genera
 }
 
 void ExpectText(const tessera_decoded_symbol* symbol, const std::string& text) {
-    if (symbol) EXPECT_EQ(std::string(symbol->text, symbol->text_length), text);
+    if (symbol) {
+        EXPECT_EQ(std::string(symbol->text, symbol->text_length), text);
+    }
 }
 
 using TSave = int32_t (*)(tessera_generator*, const tessera_stream*);
