@@ -25,7 +25,6 @@ class _Zbar:
             raise RuntimeError("libzbar is not installed (libzbar0)")
         lib = ctypes.CDLL(path)
         lib.zbar_image_scanner_create.restype = ctypes.c_void_p
-        lib.zbar_image_scanner_destroy.argtypes = [ctypes.c_void_p]
         lib.zbar_image_scanner_set_config.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int]
         lib.zbar_image_create.restype = ctypes.c_void_p
         lib.zbar_image_destroy.argtypes = [ctypes.c_void_p]
@@ -43,21 +42,23 @@ class _Zbar:
         lib.zbar_symbol_get_data_length.restype = ctypes.c_uint
         self._lib = lib
         self._y800 = int.from_bytes(b"Y800", "little")
+        # One scanner for every picture, as a program that reads many would
+        # keep it (the benchmark times zbar this way); QR only, so that a
+        # stray match of another symbology is never counted.
+        self._scanner = lib.zbar_image_scanner_create()
+        lib.zbar_image_scanner_set_config(self._scanner, 0, self.CFG_ENABLE, 0)
+        lib.zbar_image_scanner_set_config(self._scanner, self.QRCODE, self.CFG_ENABLE, 1)
 
     def texts(self, pixels):
         lib = self._lib
         pixels = np.ascontiguousarray(pixels, dtype=np.uint8)
         height, width = pixels.shape
-        scanner = lib.zbar_image_scanner_create()
         image = lib.zbar_image_create()
         try:
-            # QR only, so that a stray match of another symbology is never counted.
-            lib.zbar_image_scanner_set_config(scanner, 0, self.CFG_ENABLE, 0)
-            lib.zbar_image_scanner_set_config(scanner, self.QRCODE, self.CFG_ENABLE, 1)
             lib.zbar_image_set_format(image, self._y800)
             lib.zbar_image_set_size(image, width, height)
             lib.zbar_image_set_data(image, pixels.ctypes.data, pixels.size, None)
-            lib.zbar_scan_image(scanner, image)
+            lib.zbar_scan_image(self._scanner, image)
             found = []
             symbol = lib.zbar_image_first_symbol(image)
             while symbol:
@@ -67,7 +68,6 @@ class _Zbar:
             return found
         finally:
             lib.zbar_image_destroy(image)
-            lib.zbar_image_scanner_destroy(scanner)
 
 
 _zbar = None
